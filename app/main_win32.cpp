@@ -1,0 +1,21 @@
+// QuarrixClient.exe's entry point.
+#include <vector>
+
+#include "app/entry.h"
+#include "app/launcher.h"
+#include "base/windows_win32.h"
+
+#include <objbase.h>
+
+int wmain(int argc, wchar_t** argv) {
+    using namespace quarrix::client;
+    std::vector<NativeString> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    if (HandOffToLauncher(arguments)) return kExitSuccess;
+
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return kExitComFailed;
+    const int result = RunClient(arguments);
+    CoUninitialize();
+    return result;
+}

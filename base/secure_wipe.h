@@ -1,0 +1,43 @@
+#pragma once
+// Wiping secrets (login tickets, tokens, passwords, keys) from memory.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quarrix {
+
+// Overwrites the bytes with zero; the compiler may not drop it.
+void SecureWipe(void* data, std::size_t size);
+
+// Zeroes the string's whole buffer (its capacity: an older, longer secret may
+// still lie past the size) and empties it.
+template <typename Char>
+void SecureWipe(std::basic_string<Char>& text) {
+    SecureWipe(text.data(), text.capacity() * sizeof(Char));
+    text.clear();
+}
+
+template <typename Char>
+void SecureWipe(std::vector<std::basic_string<Char>>& texts) {
+    for (auto& text : texts) SecureWipe(text);
+    texts.clear();
+}
+
+// Wipes the strings it was given when the scope ends, exceptions included.
+class WipeOnExit {
+public:
+    WipeOnExit() = default;
+    explicit WipeOnExit(std::string& text) { Add(text); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+    ~WipeOnExit() {
+        for (std::string* text : texts_) SecureWipe(*text);
+    }
+    void Add(std::string& text) { texts_.push_back(&text); }
+
+private:
+    std::vector<std::string*> texts_;
+};
+
+}  // namespace quarrix

@@ -1,0 +1,28 @@
+#pragma once
+// UTF-8 / UTF-16 conversions. Text is UTF-8 inside the program and UTF-16 at
+// Windows calls; these are the only conversions between the two.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarrix {
+
+// Strict: nullopt for unpaired surrogates.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+// Strict: nullopt for malformed, overlong or surrogate-encoding sequences.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+// Never fails: each malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16Lossy(std::string_view text);
+
+#if defined(_WIN32)
+// wchar_t is UTF-16 on Windows.
+inline std::u16string_view AsUtf16(std::wstring_view text) {
+    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+inline std::wstring ToWide(std::u16string_view text) {
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+#endif
+
+}  // namespace quarrix

@@ -1,0 +1,50 @@
+# GoogleTest on both sides. The host uses Debian's installed build; the Windows
+# build compiles GoogleTest from the sources that Debian's googletest package
+# installs in /usr/src/googletest.
+include_guard(GLOBAL)
+include(GoogleTest)
+
+if(WIN32)
+    set(QUARRIX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(${QUARRIX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL)
+    # GoogleTest's own CMake files define the GTest:: aliases.
+else()
+    find_package(GTest REQUIRED)
+endif()
+
+# quarrix_add_test(<name> SOURCES ... [DEPS ...] [WIN32_LIBS ...] [TIMEOUT seconds])
+#
+# One GoogleTest executable. On the host each test case is its own CTest test;
+# in the Windows build the whole executable is one CTest test run under Wine,
+# since every Wine start costs seconds.
+function(quarrix_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;WIN32_LIBS;POSIX_LIBS" ${ARGN})
+    quarrix_select_sources(sources ${ARG_SOURCES})
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    quarrix_apply_common(${name})
+    target_include_directories(${name} PRIVATE "${QUARRIX_ROOT}" "${QUARRIX_ROOT}/tests")
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        QUARRIX_SOURCE_DIR="${QUARRIX_ROOT}" QUARRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(WIN32)
+        target_link_libraries(${name} PRIVATE ${ARG_WIN32_LIBS})
+    else()
+        target_link_libraries(${name} PRIVATE ${ARG_POSIX_LIBS})
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    if(WIN32)
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS windows)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+            PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS host)
+    endif()
+endfunction()

@@ -1,0 +1,81 @@
+#pragma once
+// The codec's two exception types and the one table of every message text the
+// codec raises.
+//
+// Texts marked "protected" below have a protected-text identifier in the rest
+// of the client; the codec sits below the protected text store, so it keeps
+// its own wording of them here.
+
+#include <stdexcept>
+#include <string>
+
+namespace quarrix::server::protocol {
+
+// Malformed data from the server or from a recording.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A TCP payload or a datagram outside the older client's receive limits.
+class PacketSizeError : public std::length_error {
+public:
+    using std::length_error::length_error;
+};
+
+enum class CodecText {
+    // Framing and size limits.
+    TcpPayloadSize,
+    DatagramSize,
+    TcpFrameLength,
+    // Bit reader.
+    ReaderOffset,
+    FieldPastEnd,
+    StringLength,
+    PacketTail,
+    BoundedCount,         // protected 458
+    DecimalValue,         // protected 459
+    QuantizerDefinition,  // protected 460
+    CodeWidth,            // protected 462
+    // Decoder and server messages.
+    WeaponSlotRange,           // protected 464
+    WeaponDataBeforeSettings,  // protected 465
+    StreamControlKind,         // protected 466
+    UpdateMagic,               // protected 467
+    HelloStringCount,          // protected 468
+    IdGroupCount,              // protected 469
+    GridSize,                  // protected 470
+    PhysicsOpcode,
+    PhysicsVersion,
+    PhysicsTickDuration,
+    PhysicsScalar,
+    PhysicsBoolean,
+    PhysicsFeedbackScale,
+    PhysicsCurveLength,
+    VehiclePhysicsLimits,
+    MaximumVisibility,
+    // Bit writer and encoders.
+    BitFieldWidth,
+    FixedRange,
+    StringTooLong,
+    NonFiniteQuantized,   // protected 463
+    ChangedFieldCount,    // protected 471
+    ChangedFieldIndex,    // protected 472
+    IdBatchCount,         // protected 473
+    TeamRange,            // protected 475
+    LoginMode,            // protected 476
+    ChatArguments,        // protected 477
+    ChatCharacter,        // protected 478
+    ClientOptionValue,    // protected 479
+    LoadoutArguments,     // protected 480
+    MarkerTextLength,     // protected 481
+    MarkerPosition,       // protected 482
+    MarkerKind,           // protected 483
+};
+
+// The message text; never empty.
+const char* CodecMessage(CodecText text);
+
+[[noreturn]] void ThrowDecodeError(CodecText text);
+
+}  // namespace quarrix::server::protocol

@@ -1,0 +1,34 @@
+#include "net/protocol/framing.h"
+
+#include "net/protocol/codec_error.h"
+
+namespace quarrix::server::protocol {
+
+std::vector<std::uint8_t> FrameTcpPayload(std::span<const std::uint8_t> payload) {
+    if (payload.empty() || payload.size() > kMaxTcpPayloadBytes) {
+        throw PacketSizeError(CodecMessage(CodecText::TcpPayloadSize));
+    }
+    const std::size_t length = payload.size() + 2;
+    std::vector<std::uint8_t> frame;
+    frame.reserve(length);
+    frame.push_back(static_cast<std::uint8_t>(length >> 8));
+    frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+bool ExtractTcpFrame(std::vector<std::uint8_t>& buffer, std::vector<std::uint8_t>& payload) {
+    if (buffer.size() < 2) return false;
+    const std::size_t length = std::size_t{buffer[0]} << 8 | buffer[1];
+    if (length < 3 || length > kMaxTcpPayloadBytes + 2) ThrowDecodeError(CodecText::TcpFrameLength);
+    if (buffer.size() < length) return false;
+    payload.assign(buffer.begin() + 2, buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    return true;
+}
+
+void CheckDatagramSize(std::size_t size) {
+    if (size == 0 || size > kMaxDatagramBytes) throw PacketSizeError(CodecMessage(CodecText::DatagramSize));
+}
+
+}  // namespace quarrix::server::protocol

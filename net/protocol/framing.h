@@ -1,0 +1,36 @@
+#pragma once
+// The two carriers of game packets and the older client's receive limits,
+// which the server was built around.
+//
+// TCP frame, back to back in the byte stream:
+//
+//   +--------+--------+----------------------+
+//   | length (16, BE) | payload (length - 2) |    length 3..10242
+//   +--------+--------+----------------------+
+//
+// UDP datagram: 1..3072 bytes, framed by the datagram itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quarrix::server::protocol {
+
+inline constexpr std::size_t kMaxTcpPayloadBytes = 10240;
+inline constexpr std::size_t kMaxDatagramBytes = 3072;
+
+// The length prefix and a copy of the payload. An empty payload or one over
+// 10240 bytes throws PacketSizeError.
+std::vector<std::uint8_t> FrameTcpPayload(std::span<const std::uint8_t> payload);
+
+// Takes the first complete frame off the front of the receive buffer into
+// payload and returns true; returns false, leaving both untouched, while the
+// frame is incomplete. A length outside 3..10242 throws DecodeError as soon as
+// the two length bytes are there, and the buffer is left as it was.
+bool ExtractTcpFrame(std::vector<std::uint8_t>& buffer, std::vector<std::uint8_t>& payload);
+
+// Throws PacketSizeError for an empty datagram or one over 3072 bytes.
+void CheckDatagramSize(std::size_t size);
+
+}  // namespace quarrix::server::protocol

@@ -33,8 +33,8 @@ struct StreamOpcodeMode {
 struct StreamTable {
     std::uint32_t first_value = 0;
     std::uint32_t second_value = 0;
-    std::vector<std::vector<std::uint32_t>> groups;  // opcodes of each group
-    std::vector<StreamOpcodeMode> modes;
+    std::vector<std::vector<std::uint32_t>> groups{};  // opcodes of each group
+    std::vector<StreamOpcodeMode> modes{};
     bool operator==(const StreamTable&) const = default;
 };
 
@@ -52,30 +52,30 @@ struct PingMessage {
 //   value flag (1), [value (prefix_bits of quantiser 6)]
 struct EntityListEntry {
     std::uint32_t kind = 0;
-    std::optional<std::array<float, 3>> position;
-    std::optional<std::uint32_t> attached_id;
-    std::optional<std::uint32_t> extra_value;
-    std::optional<std::uint32_t> value;
+    std::optional<std::array<float, 3>> position{};
+    std::optional<std::uint32_t> attached_id{};
+    std::optional<std::uint32_t> extra_value{};
+    std::optional<std::uint32_t> value{};
     bool operator==(const EntityListEntry&) const = default;
 };
 
 // Opcode 13: entry count (8), then the entries.
 struct EntityList {
-    std::vector<EntityListEntry> entries;
+    std::vector<EntityListEntry> entries{};
     bool operator==(const EntityList&) const = default;
 };
 
 // Opcodes 17, 35 and 62: one string each.
 struct ServerText {
-    std::string text;
+    std::string text{};
     bool operator==(const ServerText&) const = default;
 };
 struct ServerLabel {
-    std::string text;
+    std::string text{};
     bool operator==(const ServerLabel&) const = default;
 };
 struct ServerNotice {
-    std::string text;
+    std::string text{};
     bool operator==(const ServerNotice&) const = default;
 };
 
@@ -88,15 +88,15 @@ struct ServerHello {
     std::uint8_t kind = 0;
     std::uint32_t value = 0;
     std::uint16_t port = 0;
-    std::vector<std::string> strings;
-    std::string session_key;
+    std::vector<std::string> strings{};
+    std::string session_key{};
     bool operator==(const ServerHello&) const = default;
 };
 
 // Opcode 20: value (32), count (8, below 128), the ids (32 each).
 struct IdGroup {
     std::uint32_t value = 0;
-    std::vector<std::uint32_t> ids;
+    std::vector<std::uint32_t> ids{};
     bool operator==(const IdGroup&) const = default;
 };
 
@@ -109,14 +109,14 @@ struct RemovedEntity {
 // Opcode 21: sequence (32), count (8), then id (32) and flag byte (8) each.
 struct EntitiesRemoved {
     std::uint32_t sequence = 0;
-    std::vector<RemovedEntity> entities;
+    std::vector<RemovedEntity> entities{};
     bool operator==(const EntitiesRemoved&) const = default;
 };
 
 // Opcode 22: map name, grid width (8), grid height (8), world value (16.16).
 // The grid must be 1..64 each way; the decoder adopts it for warp flags.
 struct NewWorld {
-    std::string map_name;
+    std::string map_name{};
     std::uint8_t grid_width = 0;
     std::uint8_t grid_height = 0;
     float world_value = 0.0f;
@@ -137,8 +137,8 @@ struct PlayerInfo {
     std::uint32_t player_id = 0;
     std::uint32_t value = 0;
     std::uint32_t team = 0;
-    std::string name;
-    std::string second_text;
+    std::string name{};
+    std::string second_text{};
     std::uint32_t kills = 0;
     std::uint32_t deaths = 0;
     std::uint32_t current_kills = 0;
@@ -190,7 +190,7 @@ struct ChatMessage {
     std::uint32_t sender = 0;  // player id
     std::int16_t recipient_kind = 0;
     std::uint32_t recipient = 0;  // player id when recipient_kind is kChannelPlayer
-    std::string text;
+    std::string text{};
     bool operator==(const ChatMessage&) const = default;
 };
 
@@ -204,7 +204,7 @@ struct LoginStatus {
 // Opcode 37: reply code (8), then a text only when 16 bits or more remain.
 struct EntryReply {
     std::uint8_t reply_code = 0;
-    std::string text;
+    std::string text{};
     bool operator==(const EntryReply&) const = default;
 };
 
@@ -212,19 +212,19 @@ struct EntryReply {
 struct ObjectText {
     std::uint32_t object_id = 0;
     std::int16_t value = 0;
-    std::string text;
+    std::string text{};
     bool operator==(const ObjectText&) const = default;
 };
 
 struct TeamInfoEntry {
     std::uint8_t value = 0;
-    std::array<std::string, 5> texts;
+    std::array<std::string, 5> texts{};
     bool operator==(const TeamInfoEntry&) const = default;
 };
 
 // Opcode 40: two team entries, each a byte and five strings.
 struct TeamInfo {
-    std::array<TeamInfoEntry, 2> teams;
+    std::array<TeamInfoEntry, 2> teams{};
     bool operator==(const TeamInfo&) const = default;
 };
 
@@ -253,7 +253,7 @@ struct BytePair {
 
 // Opcode 44: count (bounded 4096), then the pairs.
 struct BytePairList {
-    std::vector<BytePair> pairs;
+    std::vector<BytePair> pairs{};
     bool operator==(const BytePairList&) const = default;
 };
 
@@ -287,7 +287,7 @@ struct MatchState {
 // cell (x, y) is at index x * grid height + y.
 struct WarpFlags {
     std::array<std::uint32_t, 3> values{};
-    std::vector<std::uint32_t> cells;
+    std::vector<std::uint32_t> cells{};
     bool operator==(const WarpFlags&) const = default;
 };
 
@@ -301,7 +301,7 @@ struct FlagMessage {
 // Opcode 54: document value (32), byte count (bounded 10240), the bytes.
 struct DocumentData {
     std::uint32_t document_value = 0;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes{};
     bool operator==(const DocumentData&) const = default;
 };
 
@@ -332,9 +332,9 @@ struct MarkerRecord {
     std::uint32_t fifth_value = 0;
     std::uint32_t team = 0;
     std::array<float, 3> position{};
-    std::string title;
-    std::string comment;
-    std::string author;
+    std::string title{};
+    std::string comment{};
+    std::string author{};
     bool operator==(const MarkerRecord&) const = default;
 };
 using MarkerInfo = MarkerRecord;
@@ -348,7 +348,7 @@ struct MarkerRemoved {
 // Opcode 65: flag (8), then a text only when the flag is set.
 struct SessionEnded {
     bool flag = false;
-    std::string text;
+    std::string text{};
     bool operator==(const SessionEnded&) const = default;
 };
 
@@ -362,20 +362,20 @@ struct ClientOptionReply {
 struct NamedValue {
     std::uint32_t id = 0;
     float value = 0.0f;  // 16.16
-    std::string first_text;
-    std::string second_text;
+    std::string first_text{};
+    std::string second_text{};
     bool operator==(const NamedValue&) const = default;
 };
 
 // Opcode 80: count (bounded 1999), then id (32), value (16.16) and two texts each.
 struct NamedValueList {
-    std::vector<NamedValue> entries;
+    std::vector<NamedValue> entries{};
     bool operator==(const NamedValueList&) const = default;
 };
 
 // A message the client has no reader for: the bytes after the opcode.
 struct RawMessage {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes{};
     bool operator==(const RawMessage&) const = default;
 };
 

@@ -1,0 +1,122 @@
+// BSD sockets, for running the native transport in Linux tests.
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/socket_api.h"
+
+namespace quarrix::client::net::sockets {
+namespace {
+
+int Descriptor(SocketHandle socket) { return socket == kInvalidSocket ? -1 : static_cast<int>(socket); }
+
+SocketHandle Handle(int descriptor) {
+    return descriptor < 0 ? kInvalidSocket : static_cast<SocketHandle>(descriptor);
+}
+
+sockaddr_in ToSockaddr(const Ipv4Endpoint& endpoint) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint.port);
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    return address;
+}
+
+}  // namespace
+
+bool StartLibrary() { return true; }
+void StopLibrary() {}
+
+int LastError() { return errno; }
+
+bool IsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
+
+Resolution Resolve(const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    Resolution result;
+    result.status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    if (result.status == 0 && list != nullptr && list->ai_addrlen >= sizeof(sockaddr_in)) {
+        sockaddr_in address{};
+        std::copy_n(reinterpret_cast<const unsigned char*>(list->ai_addr), sizeof address,
+                    reinterpret_cast<unsigned char*>(&address));
+        result.found = true;
+        result.endpoint.address = ntohl(address.sin_addr.s_addr);
+        result.endpoint.port = ntohs(address.sin_port);
+    }
+    if (list != nullptr) freeaddrinfo(list);
+    return result;
+}
+
+SocketHandle OpenTcp() { return Handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)); }
+SocketHandle OpenUdp() { return Handle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP)); }
+
+void Close(SocketHandle socket) { ::close(Descriptor(socket)); }
+
+bool SetNonBlocking(SocketHandle socket) {
+    const int flags = ::fcntl(Descriptor(socket), F_GETFL, 0);
+    return flags >= 0 && ::fcntl(Descriptor(socket), F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool SetNoDelay(SocketHandle socket) {
+    const int on = 1;
+    return ::setsockopt(Descriptor(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
+
+bool Bind(SocketHandle socket, const Ipv4Endpoint& local) {
+    const sockaddr_in address = ToSockaddr(local);
+    return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool Connect(SocketHandle socket, const Ipv4Endpoint& remote) {
+    const sockaddr_in address = ToSockaddr(remote);
+    return ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+ConnectPoll PollConnect(SocketHandle socket) {
+    // poll rather than select: select cannot watch descriptors past FD_SETSIZE.
+    // poll would skip a closed socket silently; report it as select does.
+    ConnectPoll result;
+    pollfd entry{Descriptor(socket), POLLOUT, 0};
+    if (entry.fd < 0) {
+        errno = EBADF;
+        return result;
+    }
+    if (::poll(&entry, 1, 0) < 0) return result;
+    if ((entry.revents & POLLNVAL) != 0) {
+        errno = EBADF;
+        return result;
+    }
+    result.ok = true;
+    result.writable = (entry.revents & POLLOUT) != 0;
+    result.failed = (entry.revents & POLLERR) != 0;
+    return result;
+}
+
+bool PendingError(SocketHandle socket, int& error) {
+    int value = 0;
+    socklen_t size = sizeof value;
+    if (::getsockopt(Descriptor(socket), SOL_SOCKET, SO_ERROR, &value, &size) != 0) return false;
+    error = value;
+    return true;
+}
+
+long long Receive(SocketHandle socket, std::uint8_t* buffer, std::size_t size) {
+    return ::recv(Descriptor(socket), buffer, size, 0);
+}
+
+long long Send(SocketHandle socket, const std::uint8_t* data, std::size_t size) {
+    return ::send(Descriptor(socket), data, size, MSG_NOSIGNAL);
+}
+
+}  // namespace quarrix::client::net::sockets

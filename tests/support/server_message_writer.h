@@ -1,0 +1,70 @@
+#pragma once
+// Test-side writers of server messages: each turns a record into the complete
+// packet (opcode byte first) that a game server would send. They follow the
+// wire layouts field by field on their own, so that the decoder is checked
+// against an independent encoding; fields the client ignores are filled with
+// non-zero junk to prove they are skipped. Strings must be ASCII (the writer
+// sends bytes of 0x80 and above as '?').
+
+#include <cstdint>
+#include <vector>
+
+#include "net/protocol/bit_writer.h"
+#include "net/protocol/quantizer.h"
+#include "net/protocol/server_messages.h"
+
+namespace quarrix::test {
+
+namespace protocol = server::protocol;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes WriteServerMessage(const protocol::StreamControl& message);
+// Group names go out as "group0", "group1", ...
+Bytes WriteServerMessage(const protocol::StreamTable& message);
+// Opcode 11 or 12; the second value is always sent.
+Bytes WriteServerMessage(const protocol::PingMessage& message, std::uint8_t opcode = 11);
+// Positions go out as the nearest codes of the entity-list width of entry 16.
+Bytes WriteServerMessage(const protocol::EntityList& message,
+                         const protocol::QuantizerTable& quantizers = protocol::DefaultQuantizerTable());
+Bytes WriteServerMessage(const protocol::ServerText& message);
+Bytes WriteServerMessage(const protocol::ServerHello& message);
+Bytes WriteServerMessage(const protocol::IdGroup& message);
+Bytes WriteServerMessage(const protocol::EntitiesRemoved& message);
+Bytes WriteServerMessage(const protocol::NewWorld& message);
+Bytes WriteServerMessage(const protocol::OwnPlayer& message);
+Bytes WriteServerMessage(const protocol::PlayerInfo& message);
+Bytes WriteServerMessage(const protocol::PlayerRemoved& message);
+Bytes WriteServerMessage(const protocol::PlayerUpdate& message);
+Bytes WriteServerMessage(const protocol::PlayerDestroyed& message);
+Bytes WriteServerMessage(const protocol::PlayerVehicle& message);
+Bytes WriteServerMessage(const protocol::ChatMessage& message);
+Bytes WriteServerMessage(const protocol::LoginStatus& message);
+Bytes WriteServerMessage(const protocol::ServerLabel& message);
+// An empty text goes out as the short (two-byte) form.
+Bytes WriteServerMessage(const protocol::EntryReply& message);
+Bytes WriteServerMessage(const protocol::ObjectText& message);
+Bytes WriteServerMessage(const protocol::TeamInfo& message);
+Bytes WriteServerMessage(const protocol::EntityStatus& message);
+Bytes WriteServerMessage(const protocol::TeamRecord& message);
+Bytes WriteServerMessage(const protocol::BytePairList& message);
+Bytes WriteServerMessage(const protocol::TimedObject& message);
+Bytes WriteServerMessage(const protocol::MatchState& message);
+// The cells are taken in the record's column-major order for the given grid.
+Bytes WriteServerMessage(const protocol::WarpFlags& message, std::uint32_t gridWidth, std::uint32_t gridHeight);
+Bytes WriteServerMessage(const protocol::FlagMessage& message);
+Bytes WriteServerMessage(const protocol::QuantizerTable& message);
+Bytes WriteServerMessage(const protocol::DocumentData& message);
+Bytes WriteServerMessage(const protocol::VersionRejected& message);
+Bytes WriteServerMessage(const protocol::DockStatus& message);
+Bytes WriteServerMessage(const protocol::MarkerInfo& message);
+Bytes WriteServerMessage(const protocol::MarkerRemoved& message);
+Bytes WriteServerMessage(const protocol::ServerNotice& message);
+Bytes WriteServerMessage(const protocol::SessionEnded& message);
+Bytes WriteServerMessage(const protocol::ClientOptionReply& message);
+Bytes WriteServerMessage(const protocol::NamedValueList& message);
+
+// One quantiser definition as the server sends it (max and range as shortest
+// round-trip decimals).
+void WriteQuantizerDefinition(protocol::BitWriter& writer, const protocol::Quantizer& definition);
+
+}  // namespace quarrix::test

@@ -317,35 +317,48 @@ std::map<std::string, std::string> ParsePreferenceLines(std::string_view text) {
 
 std::string AspectRatioName(int aspectRatio) {
     switch (aspectRatio) {
-        case 1: return "16:9";
-        case 2: return "16:10";
-        default: return "4:3 (Classic)";
+        case 1:
+            return "16:9";
+        case 2:
+            return "16:10";
+        default:
+            return "4:3 (Classic)";
     }
 }
 
 std::string TextureFilterName(int textureFiltering) {
     switch (textureFiltering) {
-        case 1: return "Classic";
-        case 2: return "Smooth";
-        default: return "Sharp";
+        case 1:
+            return "Classic";
+        case 2:
+            return "Smooth";
+        default:
+            return "Sharp";
     }
 }
 
 std::string ShadowQualityName(int shadows) {
     switch (shadows) {
-        case 1: return "Simple";
-        case 2: return "Standard";
-        case 3: return "Full";
-        default: return "Off";
+        case 1:
+            return "Simple";
+        case 2:
+            return "Standard";
+        case 3:
+            return "Full";
+        default:
+            return "Off";
     }
 }
 
 RenderSize VirtualResolution(int width, int height, int renderResolution, int aspectRatio) {
     if (renderResolution != 2) return {width, height};
     switch (aspectRatio) {
-        case 1: return {854, 480};
-        case 2: return {768, 480};
-        default: return {640, 480};
+        case 1:
+            return {854, 480};
+        case 2:
+            return {768, 480};
+        default:
+            return {640, 480};
     }
 }
 

@@ -25,8 +25,8 @@ void FeedFrameInput(InputMapper& mapper, const ClientPreferences& preferences, b
     previousButtons = buttons;
 
     const float dx = preferences.sensitivity * pointer.dx * preferences.settings.mouse_x;
-    const float dy = preferences.sensitivity * pointer.dy * preferences.settings.mouse_y *
-                     (preferences.mouse_invert ? -1.0f : 1.0f);
+    const float dy =
+        preferences.sensitivity * pointer.dy * preferences.settings.mouse_y * (preferences.mouse_invert ? -1.0f : 1.0f);
     mapper.HandleMouseMotion(dx, dy, pointer.wheel, now);
 }
 

@@ -43,17 +43,21 @@ bool IsSelfCentring(std::string_view axis) {
     return std::find(std::begin(kSelfCentring), std::end(kSelfCentring), axis) != std::end(kSelfCentring);
 }
 
-bool IsJoystickAxisKey(std::string_view key) { return key == "joyx" || key == "joyy"; }
+bool IsJoystickAxisKey(std::string_view key) {
+    return key == "joyx" || key == "joyy";
+}
 
 // The binding's key without its modifier prefixes, and its modifier bits.
-BindingKey KeyOf(const InputBinding& binding) { return ParseBindingKey(binding.key); }
+BindingKey KeyOf(const InputBinding& binding) {
+    return ParseBindingKey(binding.key);
+}
 
 }  // namespace
 
 InputMapper::InputMapper() {
-    axes = {{std::string(kMovingForward), 0.0f}, {std::string(kMovingSideways), 0.0f},
-            {std::string(kTurning), 0.0f},       {std::string(kTilting), 0.0f},
-            {std::string(kForwardThrust), 0.5f}, {std::string(kUpwardThrust), 0.3f},
+    axes = {{std::string(kMovingForward), 0.0f},  {std::string(kMovingSideways), 0.0f},
+            {std::string(kTurning), 0.0f},        {std::string(kTilting), 0.0f},
+            {std::string(kForwardThrust), 0.5f},  {std::string(kUpwardThrust), 0.3f},
             {std::string(kCameraDistance), 0.5f}, {std::string(kZoomLevel), 0.0f}};
 }
 
@@ -91,7 +95,9 @@ void InputMapper::KeepOnlyCommands(const std::vector<std::string>& words) {
     KeepOnlyBindings(kept, false);
 }
 
-void InputMapper::KeepOnlyTouchKeys(const std::vector<std::string>& targets) { KeepOnlyBindings(targets, true); }
+void InputMapper::KeepOnlyTouchKeys(const std::vector<std::string>& targets) {
+    KeepOnlyBindings(targets, true);
+}
 
 bool InputMapper::HasBinding(std::string_view key, std::string_view target, bool touch) const {
     return std::any_of(bindings.begin(), bindings.end(), [&](const InputBinding& binding) {
@@ -248,8 +254,8 @@ void InputMapper::RecordSample() {
     }
     previousControls = c;
     ++sampleSequence;
-    samples.push_back(ControlInput{sampleSequence, 0, lastTime, c.turn, c.move, c.strafe, c.jet, c.tilt, c.roll,
-                                   c.jump});
+    samples.push_back(
+        ControlInput{sampleSequence, 0, lastTime, c.turn, c.move, c.strafe, c.jet, c.tilt, c.roll, c.jump});
 }
 
 std::uint32_t InputMapper::HeldModifiers() const {
@@ -414,10 +420,16 @@ void InputMapper::SetServerInputTuning(float newTiltRateScale, float newZoomedTi
     turnSmoothing = newTurnSmoothing;
 }
 
-std::vector<ControlInput> InputMapper::TakeSamples() { return std::exchange(samples, {}); }
+std::vector<ControlInput> InputMapper::TakeSamples() {
+    return std::exchange(samples, {});
+}
 
-std::vector<std::string> InputMapper::TakeCommands() { return std::exchange(commands, {}); }
+std::vector<std::string> InputMapper::TakeCommands() {
+    return std::exchange(commands, {});
+}
 
-std::int32_t InputMapper::TakeCameraCycles() { return std::exchange(cameraCycles, 0); }
+std::int32_t InputMapper::TakeCameraCycles() {
+    return std::exchange(cameraCycles, 0);
+}
 
 }  // namespace quarrix::client

@@ -99,8 +99,7 @@ public:
     void EnsureHoverThrust(bool active);
     // Rate scales 0.1..5, smoothing percentages 0..95, all finite; else
     // std::invalid_argument "Invalid server input tuning" and nothing changes.
-    void SetServerInputTuning(float tiltRateScale, float zoomedTiltScale, float tiltSmoothing,
-                              float turnSmoothing);
+    void SetServerInputTuning(float tiltRateScale, float zoomedTiltScale, float tiltSmoothing, float turnSmoothing);
     // Re-derives the self-centring axes from the pressed absolute bindings, the
     // pointer and the joystick.
     void UpdateAbsoluteAxes();

@@ -28,8 +28,8 @@ struct InputBinding {
     std::string target;  // action bindings: the command or action text
     float value = 0.0f;  // axis bindings: value while pressed (absolute) or change per second (relative)
     bool relative = false;
-    bool pressed = false;  // kept by the input mapper
-    bool touch = false;    // never fires; its pressed state is read by name
+    bool pressed = false;           // kept by the input mapper
+    bool touch = false;             // never fires; its pressed state is read by name
     std::uint32_t weaponIndex = 0;  // weapon bindings: the ControlState slot it presses
 
     friend bool operator==(const InputBinding&, const InputBinding&) = default;

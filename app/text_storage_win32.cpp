@@ -27,8 +27,7 @@ std::unique_ptr<LockFileHandle> TryLockFile(const std::filesystem::path& path) {
 }
 
 bool WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
-    HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     while (ok && !bytes.empty()) {

@@ -147,7 +147,8 @@ TEST_F(Preferences, LoadAcceptsOnlyValidValues) {
         {"display_mode 3", [](const auto& p) { return p.settings.display.mode == 0; }},
         {"display_device \"Dell U2412M (2)\"",
          [](const auto& p) { return p.settings.display.display_name == "Dell U2412M (2)"; }},
-        {"display_device \\\\.\\DISPLAY2", [](const auto& p) { return p.settings.display.display_name == "\\\\.\\DISPLAY2"; }},
+        {"display_device \\\\.\\DISPLAY2",
+         [](const auto& p) { return p.settings.display.display_name == "\\\\.\\DISPLAY2"; }},
         {"display_device", [](const auto& p) { return p.settings.display.display_name.empty(); }},
         {"graphics_version 7", [](const auto& p) { return p.Serialize() == kDefaultText; }},
     };

@@ -71,8 +71,8 @@ TEST_F(FrameInput, PreferencesScaleAndInvert) {
     EXPECT_FLOAT_EQ(mapper.JoystickX(), 0.4f);
     EXPECT_FLOAT_EQ(mapper.Axis("turning"), 0.4f);
     EXPECT_FLOAT_EQ(mapper.Axis("moving_forward"), -0.5f);
-    EXPECT_FLOAT_EQ(mapper.Axis("moving_sideways"), 0.5f);   // 2 x 1 x 0.25
-    EXPECT_FLOAT_EQ(mapper.Axis("camera_distance"), 0.3f);   // dy = 2 x -1 x 0.1 x -1 = 0.2, then -dy
+    EXPECT_FLOAT_EQ(mapper.Axis("moving_sideways"), 0.5f);  // 2 x 1 x 0.25
+    EXPECT_FLOAT_EQ(mapper.Axis("camera_distance"), 0.3f);  // dy = 2 x -1 x 0.1 x -1 = 0.2, then -dy
 
     Frame(false, {0.8f, 0.25f, 0});
     EXPECT_EQ(mapper.JoystickX(), 0.0f);

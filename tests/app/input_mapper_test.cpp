@@ -50,7 +50,7 @@ TEST_F(Mapper, AxesStartAtTheirDefaultsAndClampToTheirRanges) {
         float value;
         float stored;
     };
-    const Case cases[] = {{"tilting", -3.0f, -1.0f}, {"tilting", 2.0f, 1.0f},  {"zoom_level", -0.5f, 0.0f},
+    const Case cases[] = {{"tilting", -3.0f, -1.0f},    {"tilting", 2.0f, 1.0f},         {"zoom_level", -0.5f, 0.0f},
                           {"zoom_level", 0.25f, 0.25f}, {"camera_distance", 7.0f, 1.0f}, {"turning", -0.5f, -0.5f}};
     for (const Case& c : cases) {
         mapper.SetAxis(c.axis, c.value);
@@ -67,7 +67,7 @@ TEST_F(Mapper, AxesStartAtTheirDefaultsAndClampToTheirRanges) {
 
 TEST_F(Mapper, ModifiersChooseTheRateFactor) {
     Load({AxisLine("w", "moving_forward", "absolute", 1.0f)});
-    Press("W", 10);  // upper case arrives as the same key
+    Press("W", 10);                                  // upper case arrives as the same key
     EXPECT_EQ(mapper.CurrentControls().move, 0.5f);  // forward_thrust
     Press("shift", 20);
     EXPECT_EQ(mapper.CurrentControls().move, 1.0f);
@@ -292,8 +292,8 @@ TEST_F(Mapper, TurnSmoothing) {
 
 TEST_F(Mapper, ServerInputTuning) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float bad[][4] = {{0.05f, 1, 0, 0}, {1, 5.5f, 0, 0}, {1, 1, -1, 0}, {1, 1, 0, 96}, {nan, 1, 0, 0},
-                            {1, 1, 0, std::numeric_limits<float>::infinity()}};
+    const float bad[][4] = {{0.05f, 1, 0, 0}, {1, 5.5f, 0, 0}, {1, 1, -1, 0},
+                            {1, 1, 0, 96},    {nan, 1, 0, 0},  {1, 1, 0, std::numeric_limits<float>::infinity()}};
     for (const auto& values : bad) {
         try {
             mapper.SetServerInputTuning(values[0], values[1], values[2], values[3]);
@@ -373,7 +373,8 @@ TEST_F(Mapper, PointerMotion) {
 
 TEST_F(Mapper, LargestAbsoluteInputWins) {
     Load({AxisLine("mousex", "turning", "absolute", 0.3f), AxisLine("mousey", "turning", "absolute", 0.5f),
-          AxisLine("joyy", "moving_forward", "absolute", -1.0f), AxisLine("mousey", "moving_forward", "absolute", 1.0f)});
+          AxisLine("joyy", "moving_forward", "absolute", -1.0f),
+          AxisLine("mousey", "moving_forward", "absolute", 1.0f)});
     mapper.HandleMouseMotion(1, 1, 0, 1);  // f = 0.3 and -0.5
     EXPECT_FLOAT_EQ(mapper.Axis("turning"), -0.5f);
 

@@ -20,10 +20,10 @@
 namespace quarrix::test {
 
 struct KeymapLine {
-    std::string kind;    // "axis", "axis_key", "weapon_key", "bind", "action_key", "touchkey"
-    std::string key;     // "w", "ctrl-end", " " (space bar), "mousex", "joy1", ...
-    std::string target;  // axis name, weapon name or command text
-    std::string mode;    // axis lines: "absolute" or "relative"
+    std::string kind;            // "axis", "axis_key", "weapon_key", "bind", "action_key", "touchkey"
+    std::string key;             // "w", "ctrl-end", " " (space bar), "mousex", "joy1", ...
+    std::string target;          // axis name, weapon name or command text
+    std::string mode;            // axis lines: "absolute" or "relative"
     std::optional<float> value;  // axis lines
     std::string device = "keyboard";
 };

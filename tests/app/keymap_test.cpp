@@ -68,9 +68,9 @@ TEST(BindingKey, ModifierPrefixesInAnyOrder) {
         std::uint32_t modifiers;
     };
     const Case cases[] = {
-        {"f1", "f1", 0},           {"ctrl-shift-f1", "f1", 3}, {"shift-ctrl-f1", "f1", 3},
-        {"alt-x", "x", 4},         {"ctrl-ctrl-end", "end", 2}, {"ctrl-", "", 2},
-        {"-", "-", 0},             {"shiftx", "shiftx", 0},     {"alt-shift-ctrl- ", " ", 7},
+        {"f1", "f1", 0},   {"ctrl-shift-f1", "f1", 3},  {"shift-ctrl-f1", "f1", 3},
+        {"alt-x", "x", 4}, {"ctrl-ctrl-end", "end", 2}, {"ctrl-", "", 2},
+        {"-", "-", 0},     {"shiftx", "shiftx", 0},     {"alt-shift-ctrl- ", " ", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -105,24 +105,23 @@ TEST(Keymap, LinesBecomeBindings) {
         TouchLine("tab", "looking_at_player_list"),
         {"action_key", "f1", "help words", "", std::nullopt},
     });
-    EXPECT_THAT(Read(text), testing::ElementsAre(AxisBinding("w", "moving_forward", 1.0f, false),
-                                                 AxisBinding("page_up", "zoom_level", -0.5f, true),
-                                                 Weapon("mouse1", 8),
-                                                 // Capital SPACE names no key of the window.
-                                                 Action("space", "jumpjet"), Action(" ", "jumpjet"),
-                                                 Action("tab", "looking_at_player_list", true),
-                                                 Action("f1", "help words")));
+    EXPECT_THAT(Read(text),
+                testing::ElementsAre(AxisBinding("w", "moving_forward", 1.0f, false),
+                                     AxisBinding("page_up", "zoom_level", -0.5f, true), Weapon("mouse1", 8),
+                                     // Capital SPACE names no key of the window.
+                                     Action("space", "jumpjet"), Action(" ", "jumpjet"),
+                                     Action("tab", "looking_at_player_list", true), Action("f1", "help words")));
 }
 
 TEST(Keymap, SkippedLines) {
     const std::string text =
         "\n"
-        "bind keyboard w\n"                      // three fields
-        "comment keyboard w forward\n"           // unknown kind
-        "axis keyboard w flying absolute 1\n"    // unknown axis, whatever follows
+        "bind keyboard w\n"                    // three fields
+        "comment keyboard w forward\n"         // unknown kind
+        "axis keyboard w flying absolute 1\n"  // unknown axis, whatever follows
         "axis keyboard w flying\n"
         "weapon_key keyboard q \"Machine Gun\"\n"  // weapon names are case-sensitive
-        "weapon_key keyboard q laser\n";
+        "weapon_key keyboard q \"plasma lance\"\n";
     EXPECT_TRUE(Read(text).empty());
 }
 
@@ -140,10 +139,11 @@ TEST(Keymap, RepeatedActionLinesCountOnceAxisLinesTwice) {
 }
 
 TEST(Keymap, CarriageReturnsAndQuotedFields) {
-    const std::string text = "bind \"my device\" \"ctrl-\\\"x\\\"\" \"say \\\\hi\"\r\n"
-                             "axis keyboard d turning absolute 1\r\n";
-    EXPECT_THAT(Read(text), testing::ElementsAre(Action("ctrl-\"x\"", "say \\hi"),
-                                                 AxisBinding("d", "turning", 1.0f, false)));
+    const std::string text =
+        "bind \"my device\" \"ctrl-\\\"x\\\"\" \"say \\\\hi\"\r\n"
+        "axis keyboard d turning absolute 1\r\n";
+    EXPECT_THAT(Read(text),
+                testing::ElementsAre(Action("ctrl-\"x\"", "say \\hi"), AxisBinding("d", "turning", 1.0f, false)));
 }
 
 TEST(Keymap, BadAxisLinesThrowAndKeepEarlierBindings) {
@@ -152,13 +152,16 @@ TEST(Keymap, BadAxisLinesThrowAndKeepEarlierBindings) {
         const char* message;
     };
     const Case cases[] = {
-        {"axis keyboard w moving_forward absolute nan", "Invalid original axis binding: axis keyboard w "
-                                                        "moving_forward absolute nan"},
-        {"axis keyboard w moving_forward absolute", "Invalid original axis binding: axis keyboard w "
-                                                    "moving_forward absolute"},
+        {"axis keyboard w moving_forward absolute nan",
+         "Invalid original axis binding: axis keyboard w "
+         "moving_forward absolute nan"},
+        {"axis keyboard w moving_forward absolute",
+         "Invalid original axis binding: axis keyboard w "
+         "moving_forward absolute"},
         {"axis_key keyboard w moving_forward", "Invalid original axis binding: axis_key keyboard w moving_forward"},
-        {"axis keyboard w moving_forward absolute 1e999", "Invalid original axis binding: axis keyboard w "
-                                                          "moving_forward absolute 1e999"},
+        {"axis keyboard w moving_forward absolute 1e999",
+         "Invalid original axis binding: axis keyboard w "
+         "moving_forward absolute 1e999"},
         {"axis keyboard w moving_forward sideways 1", "Unknown axis binding mode"},
     };
     for (const Case& c : cases) {
@@ -173,19 +176,24 @@ TEST(Keymap, BadAxisLinesThrowAndKeepEarlierBindings) {
 }
 
 TEST(KeymapRules, Bomber) {
-    std::vector<InputBinding> bindings = {Weapon("1", 8),       Weapon("2", 12),  Weapon("3", 13),
-                                          Weapon("4", 16),      Weapon("5", 19),  Action(" ", "jumpjet"),
-                                          Weapon("mouse3", 14), Action("mouse3", "fire_flare"),
+    std::vector<InputBinding> bindings = {Weapon("1", 8),
+                                          Weapon("2", 12),
+                                          Weapon("3", 13),
+                                          Weapon("4", 16),
+                                          Weapon("5", 19),
+                                          Action(" ", "jumpjet"),
+                                          Weapon("mouse3", 14),
+                                          Action("mouse3", "fire_flare"),
                                           AxisBinding("mouse3", "zoom_level", 1.0f, true)};
     ApplyKeymapRules(bindings, kVehicleBomber);
     InputBinding clearedAxis;
     clearedAxis.key = "mouse3";
     clearedAxis.value = 1.0f;
     clearedAxis.relative = true;
-    EXPECT_THAT(bindings, testing::ElementsAre(Weapon("1", 8), Weapon("2", 0), Weapon("3", 13), Weapon("4", 16),
-                                               Weapon("5", 0), Action(" ", ""), Weapon("mouse3", 0),
-                                               Action("mouse3", ""), clearedAxis, Action("mouse3", "bomber_bomb"),
-                                               Action("ctrl-end", "command_dialogue")));
+    EXPECT_THAT(bindings,
+                testing::ElementsAre(Weapon("1", 8), Weapon("2", 0), Weapon("3", 13), Weapon("4", 16), Weapon("5", 0),
+                                     Action(" ", ""), Weapon("mouse3", 0), Action("mouse3", ""), clearedAxis,
+                                     Action("mouse3", "bomber_bomb"), Action("ctrl-end", "command_dialogue")));
 }
 
 TEST(KeymapRules, CtrlEndOpensTheCommandPrompt) {
@@ -195,7 +203,8 @@ TEST(KeymapRules, CtrlEndOpensTheCommandPrompt) {
         std::vector<InputBinding> after;
     };
     const Case cases[] = {
-        {"none bound: added", {Action("end", "suicide")},
+        {"none bound: added",
+         {Action("end", "suicide")},
          {Action("end", "suicide"), Action("ctrl-end", "command_dialogue")}},
         {"bound to suicide: replaced", {Action("ctrl-end", "suicide")}, {Action("ctrl-end", "command_dialogue")}},
         {"bound to something else: kept", {Action("ctrl-end", "eject")}, {Action("ctrl-end", "eject")}},
@@ -274,17 +283,15 @@ TEST_F(KeymapFolder, KeepLists) {
           {}, {});
     mapper.LoadKeymaps(folder.Path(), kVehicleTank);
     mapper.KeepOnlyCommands({"target_cycle", "retrieve_target"});
-    EXPECT_THAT(mapper.Bindings(),
-                testing::ElementsAre(Action("t", "target_cycle enemy"), Action("c", ""),
-                                     Action("r", "retrieve_target 2"), Action("tab", ""), Action("l", ""),
-                                     Action("ctrl-end", "")));
+    EXPECT_THAT(mapper.Bindings(), testing::ElementsAre(Action("t", "target_cycle enemy"), Action("c", ""),
+                                                        Action("r", "retrieve_target 2"), Action("tab", ""),
+                                                        Action("l", ""), Action("ctrl-end", "")));
 
     mapper.LoadKeymaps(folder.Path(), kVehicleTank);
     mapper.KeepOnlyTouchKeys({"looking_at_player_list", "looking_at_carrying_list"});
-    EXPECT_THAT(mapper.Bindings(),
-                testing::ElementsAre(Action("t", ""), Action("c", ""), Action("r", ""),
-                                     Action("tab", "looking_at_player_list", true), Action("l", ""),
-                                     Action("ctrl-end", "")));
+    EXPECT_THAT(mapper.Bindings(), testing::ElementsAre(Action("t", ""), Action("c", ""), Action("r", ""),
+                                                        Action("tab", "looking_at_player_list", true), Action("l", ""),
+                                                        Action("ctrl-end", "")));
 
     mapper.LoadKeymaps(folder.Path(), kVehicleTank);
     mapper.KeepOnlyBindings({"command_dialogue"}, false);

@@ -41,7 +41,11 @@ TEST_F(Storage, ReadGivesTheTextWithLineFeedsOnly) {
         {"line feeds", "a 1\nb 2\n", "a 1\nb 2\n"},
         {"carriage return pairs", "a 1\r\nb 2\r\n", "a 1\nb 2\n"},
         {"lone carriage returns stay", "a\r1\r\r\n\r", "a\r1\r\n\r"},
-        {"ctrl-z does not end the text", std::string("a\x1a" "b\n"), std::string("a\x1a" "b\n")},
+        {"ctrl-z does not end the text",
+         std::string("a\x1a"
+                     "b\n"),
+         std::string("a\x1a"
+                     "b\n")},
         {"bytes above 0x7f", "name \xC3\xA9\n", "name \xC3\xA9\n"},
     };
     for (const Case& c : cases) {

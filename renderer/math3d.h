@@ -4,6 +4,7 @@
 // World frame: x and y span the ground, z is up.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ge::renderer {

@@ -96,15 +96,15 @@ public:
 
     // Writes plainText.size() bytes of cipher text and the tag. `cipherText`
     // must hold at least plainText.size() bytes.
-    void Encrypt(ByteView key, ByteView nonce, ByteView associatedData, ByteView plainText,
-                 MutableByteView cipherText, MutableByteView tag) const;
+    void Encrypt(ByteView key, ByteView nonce, ByteView associatedData, ByteView plainText, MutableByteView cipherText,
+                 MutableByteView tag) const;
 
     // Deciphers into `plainText` (at least cipherText.size() bytes) and checks
     // the tag. False when the data does not authenticate; `plainText` may then
     // hold deciphered bytes, which the caller wipes. A key the provider refuses
     // throws CryptoError kInvalidKey.
-    [[nodiscard]] bool Decrypt(ByteView key, ByteView nonce, ByteView associatedData, ByteView cipherText,
-                               ByteView tag, MutableByteView plainText) const;
+    [[nodiscard]] bool Decrypt(ByteView key, ByteView nonce, ByteView associatedData, ByteView cipherText, ByteView tag,
+                               MutableByteView plainText) const;
 
 private:
     struct Impl;

@@ -134,8 +134,8 @@ void AesGcm::Encrypt(ByteView key, ByteView nonce, ByteView associatedData, Byte
     }
     for (std::size_t at = 0; at < plainText.size(); at += kMaxSlice) {
         const std::size_t n = std::min(kMaxSlice, plainText.size() - at);
-        if (EVP_EncryptUpdate(context.get(), cipherText.data() + at, &written, plainText.data() + at,
-                              IntLength(n)) != 1)
+        if (EVP_EncryptUpdate(context.get(), cipherText.data() + at, &written, plainText.data() + at, IntLength(n)) !=
+            1)
             Fail(CryptoFailure::kOperationFailed, "AES-GCM");
     }
     std::uint8_t last[16];
@@ -164,15 +164,14 @@ bool AesGcm::Decrypt(ByteView key, ByteView nonce, ByteView associatedData, Byte
     }
     for (std::size_t at = 0; at < cipherText.size(); at += kMaxSlice) {
         const std::size_t n = std::min(kMaxSlice, cipherText.size() - at);
-        if (EVP_DecryptUpdate(context.get(), plainText.data() + at, &written, cipherText.data() + at,
-                              IntLength(n)) != 1)
+        if (EVP_DecryptUpdate(context.get(), plainText.data() + at, &written, cipherText.data() + at, IntLength(n)) !=
+            1)
             return Outcome(false);
     }
     // The tag is copied: the control call takes a non-const pointer.
     std::uint8_t expected[kAesGcmTagSize];
     std::copy(tag.begin(), tag.end(), expected);
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, sizeof expected, expected) != 1)
-        return Outcome(false);
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, sizeof expected, expected) != 1) return Outcome(false);
     std::uint8_t last[16];
     return Outcome(EVP_DecryptFinal_ex(context.get(), last, &written) == 1);
 }
@@ -218,8 +217,8 @@ bool VerifyEcdsaP256(ByteView publicKey, const Sha256Digest& digest, ByteView si
     OPENSSL_free(der);
 
     if (EVP_PKEY_verify_init(verifyContext.get()) != 1) Fail(CryptoFailure::kUnavailable, "ECDSA P-256");
-    const bool valid = EVP_PKEY_verify(verifyContext.get(), derSignature.data(), derSignature.size(),
-                                       digest.data(), digest.size()) == 1;
+    const bool valid = EVP_PKEY_verify(verifyContext.get(), derSignature.data(), derSignature.size(), digest.data(),
+                                       digest.size()) == 1;
     // A refused signature leaves entries on this thread's error queue.
     ERR_clear_error();
     return valid;

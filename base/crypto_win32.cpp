@@ -100,8 +100,8 @@ const AlgorithmHandle& HmacSha256Provider() {
 
 HashHandle CreateHash(const AlgorithmHandle& provider, ByteView secret, const char* step) {
     HashHandle hash;
-    const NTSTATUS status = BCryptCreateHash(provider.Get(), hash.Out(), nullptr, 0, In(secret),
-                                             UlongLength(secret.size(), step), 0);
+    const NTSTATUS status =
+        BCryptCreateHash(provider.Get(), hash.Out(), nullptr, 0, In(secret), UlongLength(secret.size(), step), 0);
     if (!BCRYPT_SUCCESS(status)) Fail(CryptoFailure::kUnavailable, step, status);
     return hash;
 }
@@ -154,9 +154,13 @@ Sha256Hasher::~Sha256Hasher() = default;
 Sha256Hasher::Sha256Hasher(Sha256Hasher&&) noexcept = default;
 Sha256Hasher& Sha256Hasher::operator=(Sha256Hasher&&) noexcept = default;
 
-void Sha256Hasher::Update(ByteView data) { HashData(impl_->hash, data, "SHA-256"); }
+void Sha256Hasher::Update(ByteView data) {
+    HashData(impl_->hash, data, "SHA-256");
+}
 
-Sha256Digest Sha256Hasher::Finish() { return FinishHash(impl_->hash, "SHA-256"); }
+Sha256Digest Sha256Hasher::Finish() {
+    return FinishHash(impl_->hash, "SHA-256");
+}
 
 Sha256Digest Sha256(ByteView data) {
     Sha256Hasher hasher;
@@ -182,9 +186,8 @@ struct AesGcm::Impl {
 
 AesGcm::AesGcm() : impl_(std::make_unique<Impl>()) {
     static const wchar_t kGcm[] = BCRYPT_CHAIN_MODE_GCM;
-    const NTSTATUS status =
-        BCryptSetProperty(impl_->provider.Get(), BCRYPT_CHAINING_MODE,
-                          reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(kGcm)), sizeof kGcm, 0);
+    const NTSTATUS status = BCryptSetProperty(impl_->provider.Get(), BCRYPT_CHAINING_MODE,
+                                              reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(kGcm)), sizeof kGcm, 0);
     if (!BCRYPT_SUCCESS(status)) Fail(CryptoFailure::kUnavailable, "AES-GCM", status);
 }
 
@@ -235,9 +238,9 @@ bool VerifyEcdsaP256(ByteView publicKey, const Sha256Digest& digest, ByteView si
         BCryptImportKeyPair(provider.Get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, key.Out(), blob, sizeof blob, 0);
     if (!BCRYPT_SUCCESS(imported)) Fail(CryptoFailure::kInvalidKey, "P-256 public key", imported);
 
-    const NTSTATUS verified = BCryptVerifySignature(key.Get(), nullptr, const_cast<PUCHAR>(digest.data()),
-                                                    static_cast<ULONG>(digest.size()), In(signature),
-                                                    static_cast<ULONG>(signature.size()), 0);
+    const NTSTATUS verified =
+        BCryptVerifySignature(key.Get(), nullptr, const_cast<PUCHAR>(digest.data()), static_cast<ULONG>(digest.size()),
+                              In(signature), static_cast<ULONG>(signature.size()), 0);
     return BCRYPT_SUCCESS(verified);
 }
 

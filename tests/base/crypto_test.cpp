@@ -15,7 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes FromHex(std::string_view hex) {
     Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return bytes;
 }
 
@@ -29,7 +30,9 @@ std::string ToHex(ByteView bytes) {
     return hex;
 }
 
-Bytes Repeat(std::uint8_t value, std::size_t count) { return Bytes(count, value); }
+Bytes Repeat(std::uint8_t value, std::size_t count) {
+    return Bytes(count, value);
+}
 
 Bytes ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -76,8 +79,8 @@ TEST(CryptoTest, Sha256FileReadsInBlocks) {
         Bytes content(size);
         for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<std::uint8_t>(i * 131 + (i >> 11));
         const auto path = folder / ("file_" + std::to_string(size));
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                    static_cast<std::streamsize>(content.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
         EXPECT_EQ(Sha256File(path), Sha256(content)) << size;
     }
     const auto missing = folder / "missing";

@@ -1,0 +1,48 @@
+# cmake -DTABLE=<protected_texts.txt> -DSOURCES=<file listing sources> [-DSTAMP=<file>] -P CheckProtectedTextUses.cmake
+#
+# Fails when a source asks for a protected text whose identifier has no entry
+# in the table. Identifiers are passed as literals at these calls:
+#   ProtectedText::Lookup(buffer, N)   text.Lookup(N)   text.LookupOrPlain(N, plain)
+#   ProtectedTextString(N)
+# (LookupOrPlain also takes 516, the marker of a row with a plain text.)
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS "${TABLE}" entries REGEX "^[ \t]*[0-9]+[ \t]")
+set(known)
+foreach(entry IN LISTS entries)
+    string(REGEX MATCH "[0-9]+" id "${entry}")
+    math(EXPR id "${id}")  # drops leading zeros
+    list(APPEND known "${id}")
+endforeach()
+
+file(STRINGS "${SOURCES}" files)
+set(call "(ProtectedText::Lookup[ \t]*\\([^,;()]+,|\\.Lookup[ \t]*\\(|LookupOrPlain[ \t]*\\(|ProtectedTextString[ \t]*\\()[ \t]*([0-9]+)[ \t]*[,)]")
+set(bad)
+foreach(file IN LISTS files)
+    if(NOT EXISTS "${file}")
+        continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "Lookup|ProtectedTextString")
+    foreach(line IN LISTS lines)
+        string(REGEX MATCHALL "${call}" uses "${line}")
+        foreach(use IN LISTS uses)
+            string(REGEX REPLACE "${call}" "\\2" id "${use}")
+            math(EXPR id "${id}")
+            # 516 is the row marker of a plain text, which LookupOrPlain takes.
+            if(use MATCHES "^LookupOrPlain" AND id EQUAL 516)
+                continue()
+            endif()
+            if(NOT id IN_LIST known)
+                list(APPEND bad "${file}: protected text ${id} has no text in ${TABLE}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(bad)
+    list(REMOVE_DUPLICATES bad)
+    string(JOIN "\n  " text ${bad})
+    message(FATAL_ERROR "Protected texts in use without a text:\n  ${text}")
+endif()
+if(STAMP)
+    file(TOUCH "${STAMP}")
+endif()

@@ -1,0 +1,73 @@
+#include "physics/body_state.h"
+
+#include <algorithm>
+
+#include "physics/scalar_math.h"
+
+namespace quarrix::physics {
+namespace {
+
+// a·b + c fused in double, rounded to float.
+float FusedToFloat(float a, double b, float c) {
+    return static_cast<float>(FusedMultiplyAdd(a, b, c));
+}
+
+float CrossComponent(float a1, float b2, float a2, float b1) {
+    return static_cast<float>(static_cast<double>(a1) * b2 - static_cast<double>(a2) * b1);
+}
+
+}  // namespace
+
+void BodyState::IntegrateRotation(double dt) {
+    if (frozen) {
+        spin = {};
+        angular_acceleration = {};
+        return;
+    }
+    if (dt <= 0.0) return;
+    const double max_step = dt > 0.08 ? dt * 0.5 : 0.04;
+    double remaining = dt;
+    while (remaining > 0.0) {
+        const double h = std::min(remaining, max_step);
+        remaining -= h;
+        const Vec3 r{static_cast<float>(spin.x * h), static_cast<float>(spin.y * h), static_cast<float>(spin.z * h)};
+        orientation.MultiplyTransposedInPlace(AxisAngleMatrix(r));
+        euler = MatrixToEuler(orientation);
+        if (kinematic) continue;
+        Vec3 alpha = angular_acceleration;
+        if (damping) alpha -= spin * mass_properties.angular_drag;
+        spin = {FusedToFloat(alpha.x, h, spin.x), FusedToFloat(alpha.y, h, spin.y), FusedToFloat(alpha.z, h, spin.z)};
+    }
+}
+
+void BodyState::IntegratePosition(double dt) {
+    if (kinematic) {
+        position += velocity * static_cast<float>(dt);
+        return;
+    }
+    Vec3 a = acceleration;
+    if (damping) a -= velocity * mass_properties.linear_drag;
+    const double half_dt_squared = 0.5 * dt * dt;
+    auto advance = [&](float& p, float& v, float acc) {
+        // (a·(dt²/2) + v·dt) + p, the first sum fused; the velocity is the old one.
+        p = static_cast<float>(FusedMultiplyAdd(acc, half_dt_squared, v * dt) + p);
+        v = FusedToFloat(acc, dt, v);
+    };
+    advance(position.x, velocity.x, a.x);
+    advance(position.y, velocity.y, a.y);
+    advance(position.z, velocity.z, a.z);
+}
+
+Vec3 VelocityAtPoint(const BodyState& state, const Vec3& p) {
+    const double spin_squared = static_cast<double>(state.spin.x) * state.spin.x +
+                                static_cast<double>(state.spin.y) * state.spin.y +
+                                static_cast<double>(state.spin.z) * state.spin.z;
+    if (state.frozen || !(spin_squared > 1e-5)) return state.velocity;
+    const Vec3 w = state.orientation.Transform(state.spin);
+    const Vec3 r = p - state.position;
+    const Vec3 carried{CrossComponent(w.y, r.z, w.z, r.y), CrossComponent(w.z, r.x, w.x, r.z),
+                       CrossComponent(w.x, r.y, w.y, r.x)};
+    return state.velocity + carried;
+}
+
+}  // namespace quarrix::physics

@@ -1,0 +1,61 @@
+#pragma once
+// The kinematic state of one body and the two integrators that advance it.
+
+#include <cstdint>
+
+#include "physics/vector_math.h"
+
+namespace quarrix::physics {
+
+// Mass and material of a body (principal inertias about the body axes).
+struct MassProperties {
+    float mass = 1.0f;
+    float inertia_x = 1.0f;
+    float inertia_y = 1.0f;
+    float inertia_z = 1.0f;
+    float friction = 0.4f;
+    float linear_drag = 0.2f;   // per second, applied to velocity while damping is on
+    float angular_drag = 2.0f;  // per second, applied to spin while damping is on
+
+    friend bool operator==(const MassProperties&, const MassProperties&) = default;
+};
+
+// Positions and velocities are in world coordinates; spin (angular velocity)
+// and the angular accumulator in body coordinates.
+struct BodyState {
+    Vec3 position;
+    Vec3 velocity;
+    Vec3 acceleration;  // per-step force accumulator
+    Vec3 euler;         // radians, orientation = Rz·Ry·Rx
+    Vec3 spin;
+    Vec3 angular_acceleration;
+    Mat3 orientation;
+    MassProperties mass_properties;
+    std::int32_t unit_kind = 5;  // the server unit kind of the entity the body stands for
+    bool moving = false;         // the last step's accelerations were not negligible
+    bool damping = true;
+    bool kinematic = false;  // integrated without acceleration
+    bool frozen = false;     // the orientation does not integrate
+    double sleep_tolerance = 0.0;
+    bool asleep = false;
+    double rest_time = 0.0;  // seconds
+    Vec3 saved_position;
+    Vec3 saved_euler;
+    bool supported = false;
+    std::uint64_t support_body = 0;  // 0 = the terrain
+    Vec3 support_position;
+    Vec3 support_euler;
+
+    // Advances orientation, Euler angles and spin by dt seconds, in sub-steps
+    // of 0.04 s (or two halves of a step longer than 0.08 s).
+    void IntegrateRotation(double dt);
+    // Advances position and velocity by dt seconds in one go.
+    void IntegratePosition(double dt);
+
+    friend bool operator==(const BodyState&, const BodyState&) = default;
+};
+
+// The velocity of the world point p carried by the body.
+Vec3 VelocityAtPoint(const BodyState& state, const Vec3& p);
+
+}  // namespace quarrix::physics

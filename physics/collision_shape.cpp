@@ -1,0 +1,116 @@
+#include "physics/collision_shape.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+namespace quarrix::physics {
+namespace {
+
+constexpr std::uint32_t kLeafTriangles = 8;
+
+float Component(const Vec3& v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+void Widen(Vec3& low, Vec3& high, const Vec3& p) {
+    low = ComponentMin(low, p);
+    high = ComponentMax(high, p);
+}
+
+Vec3 Centre(const TriangleBox& box) {
+    return (box.min + box.max) * 0.5f;
+}
+
+}  // namespace
+
+TriangleBox TriangleBounds(const CollisionShape& shape, std::uint32_t triangle) {
+    const TriangleIndices& t = shape.triangles[triangle];
+    TriangleBox box{shape.vertices[t[0]], shape.vertices[t[0]]};
+    Widen(box.min, box.max, shape.vertices[t[1]]);
+    Widen(box.min, box.max, shape.vertices[t[2]]);
+    return box;
+}
+
+bool TriangleCentreLess::operator()(std::uint32_t a, std::uint32_t b) const {
+    const float ca = Component(Centre(TriangleBounds(*shape, a)), axis);
+    const float cb = Component(Centre(TriangleBounds(*shape, b)), axis);
+    if (ca != cb) return ca < cb;
+    return a < b;
+}
+
+std::int32_t BuildTriangleBvh(CollisionShape& shape, std::uint32_t start, std::uint32_t count) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    BvhNode node;
+    node.min = {kInfinity, kInfinity, kInfinity};
+    node.max = {-kInfinity, -kInfinity, -kInfinity};
+    Vec3 centre_min = node.min;
+    Vec3 centre_max = node.max;
+    for (std::uint32_t k = start; k < start + count; ++k) {
+        const std::uint32_t triangle = shape.triangle_order[k];
+        const TriangleBox box = TriangleBounds(shape, triangle);
+        Widen(node.min, node.max, box.min);
+        Widen(node.min, node.max, box.max);
+        const Vec3 centre = Centre(box);
+        Widen(centre_min, centre_max, centre);
+    }
+    const auto index = static_cast<std::int32_t>(shape.bvh_nodes.size());
+    shape.bvh_nodes.push_back(node);
+    if (count <= kLeafTriangles) {
+        shape.bvh_nodes[index].first = start;
+        shape.bvh_nodes[index].count = count;
+        return index;
+    }
+    const Vec3 extent = centre_max - centre_min;
+    int axis = 0;
+    if (extent.y > extent.x && extent.y >= extent.z) {
+        axis = 1;
+    } else if (extent.z > extent.x && extent.z > extent.y) {
+        axis = 2;
+    }
+    const std::uint32_t half = count / 2;
+    const std::uint32_t mid = start + half;
+    auto order = shape.triangle_order.begin();
+    std::nth_element(order + start, order + mid, order + start + count, TriangleCentreLess{&shape, axis});
+    const std::int32_t left = BuildTriangleBvh(shape, start, half);
+    const std::int32_t right = BuildTriangleBvh(shape, mid, count - half);
+    shape.bvh_nodes[index].left = left;
+    shape.bvh_nodes[index].right = right;
+    return index;
+}
+
+CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
+                                  std::string name) {
+    CollisionShape shape;
+    shape.vertices = std::move(vertices);
+    shape.vertex_count = shape.vertices.size();
+    if (!shape.vertices.empty()) {
+        shape.min = shape.max = shape.vertices.front();
+        for (const Vec3& v : shape.vertices) {
+            Widen(shape.min, shape.max, v);
+            shape.radius = std::max(shape.radius, LengthRoundedFromDouble(v));
+        }
+    }
+    for (const std::vector<std::uint32_t>& polygon : polygons) {
+        for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
+            const TriangleIndices triangle{polygon[0], polygon[i], polygon[i + 1]};
+            if (triangle[0] < shape.vertex_count && triangle[1] < shape.vertex_count &&
+                triangle[2] < shape.vertex_count) {
+                shape.triangles.push_back(triangle);
+            }
+        }
+    }
+    if (shape.triangles.empty()) {
+        shape.points = shape.vertices;
+    } else {
+        const auto count = static_cast<std::uint32_t>(shape.triangles.size());
+        shape.triangle_order.resize(count);
+        std::iota(shape.triangle_order.begin(), shape.triangle_order.end(), 0u);
+        BuildTriangleBvh(shape, 0, count);
+    }
+    shape.name = std::move(name);
+    return shape;
+}
+
+}  // namespace quarrix::physics

@@ -1,0 +1,75 @@
+#pragma once
+// The collision geometry of one model: a triangle mesh in the model's local
+// frame with its bounds, a bounding-volume tree over the triangles and, for
+// shapes read from the older game's shape files, that file's BSP tree of
+// coplanar polygon groups. A shape whose polygons gave no triangle is a set
+// of points. Bodies hold their shape by value.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "physics/vector_math.h"
+
+namespace quarrix::physics {
+
+struct BvhNode {
+    Vec3 min;  // box of all vertices of the node's triangles
+    Vec3 max;
+    std::int32_t left = -1;  // child node indices, -1 in a leaf
+    std::int32_t right = -1;
+    std::uint32_t first = 0;  // a leaf's run in triangle_order
+    std::uint32_t count = 0;  // 0 in an inner node
+};
+
+struct BspNode {
+    std::vector<std::uint32_t> triangles;  // all in the node's plane
+    std::int32_t back = -1;                // child on the negative side, -1 for none
+    std::int32_t front = -1;               // child on the non-negative side
+    float radius = 0.0f;                   // |half_extents|
+    Vec3 half_extents;                     // of the box over the node's triangles and both children
+    Vec3 centre;
+};
+
+using TriangleIndices = std::array<std::uint32_t, 3>;
+
+struct CollisionShape {
+    std::vector<Vec3> vertices;
+    std::vector<TriangleIndices> triangles;     // fan triangles of the polygons, in polygon order
+    std::vector<BvhNode> bvh_nodes;             // node 0 is the root; empty without triangles
+    std::vector<std::uint32_t> triangle_order;  // permuted so each leaf covers a contiguous run
+    std::vector<BspNode> bsp_nodes;             // depth first, node 0 the root; only from shape files
+    std::vector<Vec3> points;                   // the vertices, when the polygons gave no triangle
+    std::uint64_t vertex_count = 0;
+    float radius = 0.0f;  // largest distance of a vertex from the local origin
+    Vec3 min;             // local bounds of the vertices
+    Vec3 max;
+    std::string name;
+};
+
+// Fan-triangulates the polygons (vertex index lists), dropping triangles with
+// an index out of range, and builds the bounds, radius, points and tree.
+CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
+                                  std::string name);
+
+// Appends the tree node for triangle_order[start .. start+count) and its
+// subtree; returns the node's index. Leaves hold at most 8 triangles.
+std::int32_t BuildTriangleBvh(CollisionShape& shape, std::uint32_t start, std::uint32_t count);
+
+struct TriangleBox {
+    Vec3 min;
+    Vec3 max;
+};
+TriangleBox TriangleBounds(const CollisionShape& shape, std::uint32_t triangle);
+
+// Orders triangles by the centre of their bounds along one axis (0 x, 1 y,
+// 2 z); equal centres by triangle index, so the tree does not depend on the
+// standard library's partitioning.
+struct TriangleCentreLess {
+    const CollisionShape* shape;
+    int axis;
+    bool operator()(std::uint32_t a, std::uint32_t b) const;
+};
+
+}  // namespace quarrix::physics

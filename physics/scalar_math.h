@@ -1,0 +1,34 @@
+#pragma once
+// Scalar functions of the physics with results that do not depend on the
+// platform's maths library.
+//
+// The client predicts its vehicle on the same numbers as the game server, and
+// the Windows and Linux maths libraries differ in the last bit of sin, cos,
+// atan2, exp and log (the Windows runtime's fma is not even fused). Every
+// transcendental function the physics calls therefore goes through this file:
+// the implementations use nothing but IEEE double arithmetic (+, -, *, /,
+// sqrt, all correctly rounded by the hardware), so both builds give the same
+// bits. Most results are correctly rounded; the error stays below one unit in
+// the last place of the double result (two for Tan and Atan2), and the physics
+// rounds almost every such result to float.
+//
+// FusedMultiplyAdd is exact: a·b + c rounded once to nearest-even, signed
+// zeros, infinities and subnormals included.
+
+namespace quarrix::physics {
+
+double FusedMultiplyAdd(double a, double b, double c);
+
+double Sin(double x);
+double Cos(double x);
+double Tan(double x);
+double Atan(double x);
+double Atan2(double y, double x);
+double Asin(double x);
+double Acos(double x);
+double Exp(double x);
+double Log(double x);
+double Sqrt(double x);  // correctly rounded by IEEE 754 everywhere
+float Sqrt(float x);
+
+}  // namespace quarrix::physics

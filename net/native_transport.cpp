@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,6 +17,13 @@ namespace {
 
 constexpr std::uint64_t kDefaultDatagramLimit = 3072;  // bytes
 constexpr std::size_t kReceiveBufferBytes = 16384;
+
+// 0.0.0.0 port 0: any local address, a port the system chooses.
+sockets::SocketAddress AnyLocalAddress() {
+    sockets::SocketAddress address{};
+    std::memcpy(address.data(), &sockets::kFamilyIpv4, sizeof sockets::kFamilyIpv4);
+    return address;
+}
 
 class NativeTransport final : public Transport {
 public:
@@ -33,12 +41,11 @@ public:
         Close();
         datagram_limit_ = settings.datagram_budget;
 
-        const sockets::Resolution resolved = sockets::Resolve(settings.host, std::to_string(settings.port));
-        if (resolved.status != 0 || !resolved.found) {
-            throw TransportError("Cannot resolve server " + settings.host + " (" + std::to_string(resolved.status) +
-                                 ")");
+        bool found = false;
+        const int status = sockets::Resolve(settings.host, std::to_string(settings.port), server_, found);
+        if (status != 0 || !found) {
+            throw TransportError("Cannot resolve server " + settings.host + " (" + std::to_string(status) + ")");
         }
-        server_ = resolved.endpoint;
 
         tcp_ = sockets::OpenTcp();
         udp_ = sockets::OpenUdp();
@@ -49,7 +56,7 @@ public:
             throw TransportError(NetMessage(NetText::NonBlockingMode));
         }
         sockets::SetNoDelay(tcp_);  // latency only; a failure changes nothing else
-        if (!sockets::Bind(udp_, sockets::Ipv4Endpoint{})) ThrowSocketError(NetText::BindUdp, sockets::LastError());
+        if (!sockets::Bind(udp_, AnyLocalAddress())) ThrowSocketError(NetText::BindUdp, sockets::LastError());
         if (!sockets::Connect(tcp_, server_)) {
             const int error = sockets::LastError();
             if (!sockets::IsWouldBlock(error)) ThrowSocketError(NetText::StartConnect, error);
@@ -83,7 +90,8 @@ public:
     }
 
     void ConnectUdp(std::uint16_t port) override {
-        server_.port = port;
+        server_[2] = static_cast<std::uint8_t>(port >> 8);
+        server_[3] = static_cast<std::uint8_t>(port & 0xFF);
         if (!sockets::Connect(udp_, server_)) {
             const int error = sockets::LastError();
             if (!sockets::IsWouldBlock(error)) ThrowSocketError(NetText::ConnectUdp, error);
@@ -116,9 +124,8 @@ public:
     std::uint64_t MaxDatagramSize() const override { return datagram_limit_; }
 
     std::string PeerAddress() const override {
-        const std::uint32_t a = server_.address;
-        return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
-               std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
+        return std::to_string(server_[4]) + "." + std::to_string(server_[5]) + "." + std::to_string(server_[6]) +
+               "." + std::to_string(server_[7]);
     }
 
 private:
@@ -141,7 +148,7 @@ private:
 
     sockets::SocketHandle tcp_ = sockets::kInvalidSocket;
     sockets::SocketHandle udp_ = sockets::kInvalidSocket;
-    sockets::Ipv4Endpoint server_;
+    sockets::SocketAddress server_{};  // the port is the TCP port until ConnectUdp
     std::uint64_t datagram_limit_ = kDefaultDatagramLimit;
     std::array<std::uint8_t, kReceiveBufferBytes> buffer_{};
 };

@@ -64,9 +64,13 @@ bool OrderedSender::Acknowledge(std::uint8_t opcode, std::uint16_t sequence, std
     if (match == in_flight_.end()) return false;
     const std::uint64_t sentMs = match->second.sent_ms;
     AddSample(static_cast<double>(nowMs >= sentMs ? nowMs - sentMs : 0) * kRoundTripFactor);
-    const std::uint64_t acknowledged = match->first;
     in_flight_.erase(match);
-    oldest_unacknowledged_ = in_flight_.empty() ? acknowledged : in_flight_.begin()->first;
+    // With nothing left in flight, everything sent so far is acknowledged. The
+    // window must then count from the newest record sent, not from the one
+    // just acknowledged: when acknowledgements come out of order the last of
+    // them can be an old record, and counting from it would leave the window
+    // full with nothing in flight to ever move it on.
+    oldest_unacknowledged_ = in_flight_.empty() ? next_ - 1 : in_flight_.begin()->first;
     return true;
 }
 

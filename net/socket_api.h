@@ -4,6 +4,7 @@
 // socket_api_posix.cpp on BSD sockets so the same transport runs in Linux
 // tests. Error codes are the platform's own (WSAGetLastError or errno).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,11 +15,17 @@ namespace quarrix::client::net::sockets {
 using SocketHandle = std::uint64_t;
 inline constexpr SocketHandle kInvalidSocket = ~SocketHandle{0};
 
-// An IPv4 address and port, both in host byte order.
-struct Ipv4Endpoint {
-    std::uint32_t address = 0;
-    std::uint16_t port = 0;
-};
+// An IPv4 socket address as the socket calls take it (sockaddr_in, 16 bytes
+// on both platforms):
+//
+//   0       2       4               8                       16
+//   | family| port  | address       | zero                  |
+//    host    big-endian big-endian
+//    order
+using SocketAddress = std::array<std::uint8_t, 16>;
+
+// The address family of IPv4, the same number on both platforms.
+inline constexpr std::uint16_t kFamilyIpv4 = 2;
 
 // Starts and stops the socket library; each successful start is paired with
 // one stop.
@@ -31,13 +38,10 @@ int LastError();
 // EWOULDBLOCK and EINPROGRESS elsewhere.
 bool IsWouldBlock(int error);
 
-struct Resolution {
-    int status = 0;        // getaddrinfo's return code
-    bool found = false;    // an IPv4 address came back
-    Ipv4Endpoint endpoint; // the first one, with the port asked for
-};
-// Resolves host and port (decimal text) to IPv4 stream addresses.
-Resolution Resolve(const std::string& host, const std::string& port);
+// Resolves host and port (decimal text) to IPv4 stream addresses and copies
+// the first into address. Returns getaddrinfo's code; found tells whether an
+// address came back.
+int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found);
 
 SocketHandle OpenTcp();
 SocketHandle OpenUdp();
@@ -45,9 +49,9 @@ void Close(SocketHandle socket);
 
 bool SetNonBlocking(SocketHandle socket);
 bool SetNoDelay(SocketHandle socket);
-bool Bind(SocketHandle socket, const Ipv4Endpoint& local);
+bool Bind(SocketHandle socket, const SocketAddress& local);
 // True for immediate success; false with LastError() set otherwise.
-bool Connect(SocketHandle socket, const Ipv4Endpoint& remote);
+bool Connect(SocketHandle socket, const SocketAddress& remote);
 
 struct ConnectPoll {
     bool ok = false;          // the poll itself worked

@@ -1,6 +1,7 @@
 // BSD sockets, for running the native transport in Linux tests.
 
 #include <algorithm>
+#include <cstring>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -22,12 +23,11 @@ SocketHandle Handle(int descriptor) {
     return descriptor < 0 ? kInvalidSocket : static_cast<SocketHandle>(descriptor);
 }
 
-sockaddr_in ToSockaddr(const Ipv4Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    return address;
+sockaddr_in ToSockaddr(const SocketAddress& address) {
+    static_assert(sizeof(sockaddr_in) == std::tuple_size_v<SocketAddress>);
+    sockaddr_in native{};
+    std::memcpy(&native, address.data(), sizeof native);
+    return native;
 }
 
 }  // namespace
@@ -39,23 +39,16 @@ int LastError() { return errno; }
 
 bool IsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
 
-Resolution Resolve(const std::string& host, const std::string& port) {
+int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    Resolution result;
-    result.status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
-    if (result.status == 0 && list != nullptr && list->ai_addrlen >= sizeof(sockaddr_in)) {
-        sockaddr_in address{};
-        std::copy_n(reinterpret_cast<const unsigned char*>(list->ai_addr), sizeof address,
-                    reinterpret_cast<unsigned char*>(&address));
-        result.found = true;
-        result.endpoint.address = ntohl(address.sin_addr.s_addr);
-        result.endpoint.port = ntohs(address.sin_port);
-    }
+    const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    found = status == 0 && list != nullptr && list->ai_addrlen >= address.size();
+    if (found) std::memcpy(address.data(), list->ai_addr, address.size());
     if (list != nullptr) freeaddrinfo(list);
-    return result;
+    return status;
 }
 
 SocketHandle OpenTcp() { return Handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)); }
@@ -73,14 +66,14 @@ bool SetNoDelay(SocketHandle socket) {
     return ::setsockopt(Descriptor(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
-bool Bind(SocketHandle socket, const Ipv4Endpoint& local) {
-    const sockaddr_in address = ToSockaddr(local);
-    return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool Bind(SocketHandle socket, const SocketAddress& local) {
+    const sockaddr_in native = ToSockaddr(local);
+    return ::bind(Descriptor(socket), reinterpret_cast<const sockaddr*>(&native), sizeof native) == 0;
 }
 
-bool Connect(SocketHandle socket, const Ipv4Endpoint& remote) {
-    const sockaddr_in address = ToSockaddr(remote);
-    return ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool Connect(SocketHandle socket, const SocketAddress& remote) {
+    const sockaddr_in native = ToSockaddr(remote);
+    return ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(&native), sizeof native) == 0;
 }
 
 ConnectPoll PollConnect(SocketHandle socket) {

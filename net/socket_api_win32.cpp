@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <climits>
 
 #include "net/socket_api.h"
@@ -17,15 +18,14 @@ SOCKET Native(SocketHandle socket) { return socket == kInvalidSocket ? INVALID_S
 
 SocketHandle Handle(SOCKET socket) { return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(socket); }
 
-sockaddr_in ToSockaddr(const Ipv4Endpoint& endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    return address;
-}
-
 int ClampedSize(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+
+sockaddr_in ToSockaddr(const SocketAddress& address) {
+    static_assert(sizeof(sockaddr_in) == std::tuple_size_v<SocketAddress>);
+    sockaddr_in native{};
+    std::memcpy(&native, address.data(), sizeof native);
+    return native;
+}
 
 }  // namespace
 
@@ -40,23 +40,16 @@ int LastError() { return WSAGetLastError(); }
 
 bool IsWouldBlock(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
 
-Resolution Resolve(const std::string& host, const std::string& port) {
+int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    Resolution result;
-    result.status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
-    if (result.status == 0 && list != nullptr && list->ai_addrlen >= sizeof(sockaddr_in)) {
-        sockaddr_in address{};
-        std::copy_n(reinterpret_cast<const unsigned char*>(list->ai_addr), sizeof address,
-                    reinterpret_cast<unsigned char*>(&address));
-        result.found = true;
-        result.endpoint.address = ntohl(address.sin_addr.s_addr);
-        result.endpoint.port = ntohs(address.sin_port);
-    }
+    const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+    found = status == 0 && list != nullptr && list->ai_addrlen >= address.size();
+    if (found) std::memcpy(address.data(), list->ai_addr, address.size());
     if (list != nullptr) freeaddrinfo(list);
-    return result;
+    return status;
 }
 
 SocketHandle OpenTcp() { return Handle(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
@@ -74,14 +67,14 @@ bool SetNoDelay(SocketHandle socket) {
     return ::setsockopt(Native(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) == 0;
 }
 
-bool Bind(SocketHandle socket, const Ipv4Endpoint& local) {
-    const sockaddr_in address = ToSockaddr(local);
-    return ::bind(Native(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool Bind(SocketHandle socket, const SocketAddress& local) {
+    const sockaddr_in native = ToSockaddr(local);
+    return ::bind(Native(socket), reinterpret_cast<const sockaddr*>(&native), sizeof native) == 0;
 }
 
-bool Connect(SocketHandle socket, const Ipv4Endpoint& remote) {
-    const sockaddr_in address = ToSockaddr(remote);
-    return ::connect(Native(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+bool Connect(SocketHandle socket, const SocketAddress& remote) {
+    const sockaddr_in native = ToSockaddr(remote);
+    return ::connect(Native(socket), reinterpret_cast<const sockaddr*>(&native), sizeof native) == 0;
 }
 
 ConnectPoll PollConnect(SocketHandle socket) {

@@ -5,7 +5,6 @@
 #include <openssl/ecdsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/param_build.h>
 #include <openssl/rand.h>
 
@@ -38,7 +37,12 @@ struct SignatureDeleter {
     void operator()(ECDSA_SIG* signature) const { ECDSA_SIG_free(signature); }
 };
 
+struct MacContextDeleter {
+    void operator()(EVP_MAC_CTX* context) const { EVP_MAC_CTX_free(context); }
+};
+
 using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
+using MacContext = std::unique_ptr<EVP_MAC_CTX, MacContextDeleter>;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 using PkeyContext = std::unique_ptr<EVP_PKEY_CTX, PkeyContextDeleter>;
@@ -51,6 +55,34 @@ int IntLength(std::size_t size) {
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         Fail(CryptoFailure::kOperationFailed, "length");
     return static_cast<int>(size);
+}
+
+// Algorithms are fetched from the provider once per process: an implicit
+// fetch on every call costs more than hashing a short message. A failed fetch
+// is retried by the next call.
+template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*), void (*Free)(T*)>
+class Fetched {
+public:
+    explicit Fetched(const char* name) : algorithm_(Fetch(nullptr, name, nullptr)) {
+        if (algorithm_ == nullptr) Fail(CryptoFailure::kUnavailable, name);
+    }
+    ~Fetched() { Free(algorithm_); }
+    Fetched(const Fetched&) = delete;
+    Fetched& operator=(const Fetched&) = delete;
+    T* Get() const { return algorithm_; }
+
+private:
+    T* algorithm_;
+};
+
+const EVP_MD* Sha256Algorithm() {
+    static const Fetched<EVP_MD, EVP_MD_fetch, EVP_MD_free> sha256("SHA2-256");
+    return sha256.Get();
+}
+
+EVP_MAC* HmacAlgorithm() {
+    static const Fetched<EVP_MAC, EVP_MAC_fetch, EVP_MAC_free> hmac("HMAC");
+    return hmac.Get();
 }
 
 void CheckGcmArguments(ByteView key, ByteView nonce, ByteView tag, ByteView text) {
@@ -69,7 +101,7 @@ struct Sha256Hasher::Impl {
 Sha256Hasher::Sha256Hasher() : impl_(std::make_unique<Impl>()) {
     impl_->context.reset(EVP_MD_CTX_new());
     if (!impl_->context) Fail(CryptoFailure::kUnavailable, "SHA-256");
-    if (EVP_DigestInit_ex(impl_->context.get(), EVP_sha256(), nullptr) != 1)
+    if (EVP_DigestInit_ex(impl_->context.get(), Sha256Algorithm(), nullptr) != 1)
         Fail(CryptoFailure::kUnavailable, "SHA-256");
 }
 
@@ -98,24 +130,28 @@ Sha256Digest Sha256(ByteView data) {
 }
 
 Sha256Digest HmacSha256(ByteView key, ByteView data) {
-    Sha256Digest mac{};
-    unsigned int size = 0;
+    MacContext context(EVP_MAC_CTX_new(HmacAlgorithm()));
+    if (!context) Fail(CryptoFailure::kUnavailable, "HMAC-SHA256");
+    char digest[] = "SHA2-256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_end(),
+    };
     static const std::uint8_t kEmpty = 0;
-    if (HMAC(EVP_sha256(), key.empty() ? &kEmpty : key.data(), IntLength(key.size()),
-             data.empty() ? &kEmpty : data.data(), data.size(), mac.data(), &size) == nullptr ||
-        size != mac.size())
+    Sha256Digest mac{};
+    std::size_t size = 0;
+    if (EVP_MAC_init(context.get(), key.empty() ? &kEmpty : key.data(), key.size(), params) != 1 ||
+        EVP_MAC_update(context.get(), data.empty() ? &kEmpty : data.data(), data.size()) != 1 ||
+        EVP_MAC_final(context.get(), mac.data(), &size, mac.size()) != 1 || size != mac.size())
         Fail(CryptoFailure::kOperationFailed, "HMAC-SHA256");
     return mac;
 }
 
 struct AesGcm::Impl {
-    const EVP_CIPHER* cipher = nullptr;
+    Fetched<EVP_CIPHER, EVP_CIPHER_fetch, EVP_CIPHER_free> cipher{"AES-256-GCM"};
 };
 
-AesGcm::AesGcm() : impl_(std::make_unique<Impl>()) {
-    impl_->cipher = EVP_aes_256_gcm();
-    if (impl_->cipher == nullptr) Fail(CryptoFailure::kUnavailable, "AES-GCM");
-}
+AesGcm::AesGcm() : impl_(std::make_unique<Impl>()) {}
 
 AesGcm::~AesGcm() = default;
 
@@ -124,7 +160,7 @@ void AesGcm::Encrypt(ByteView key, ByteView nonce, ByteView associatedData, Byte
     CheckGcmArguments(key, nonce, tag, plainText);
     if (cipherText.size() < plainText.size()) Fail(CryptoFailure::kOperationFailed, "AES-GCM output size");
     CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_EncryptInit_ex(context.get(), impl_->cipher, nullptr, key.data(), nonce.data()) != 1)
+    if (!context || EVP_EncryptInit_ex(context.get(), impl_->cipher.Get(), nullptr, key.data(), nonce.data()) != 1)
         Fail(CryptoFailure::kInvalidKey, "AES-GCM key");
     int written = 0;
     for (std::size_t at = 0; at < associatedData.size(); at += kMaxSlice) {
@@ -149,7 +185,7 @@ bool AesGcm::Decrypt(ByteView key, ByteView nonce, ByteView associatedData, Byte
     CheckGcmArguments(key, nonce, tag, cipherText);
     if (plainText.size() < cipherText.size()) Fail(CryptoFailure::kOperationFailed, "AES-GCM output size");
     CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_DecryptInit_ex(context.get(), impl_->cipher, nullptr, key.data(), nonce.data()) != 1)
+    if (!context || EVP_DecryptInit_ex(context.get(), impl_->cipher.Get(), nullptr, key.data(), nonce.data()) != 1)
         Fail(CryptoFailure::kInvalidKey, "AES-GCM key");
     // Any failure past the key set-up counts as data that does not decipher.
     const auto Outcome = [](bool result) {

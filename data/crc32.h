@@ -1,0 +1,20 @@
+#pragma once
+// CRC-32 as ZIP and zlib use it (ISO-HDLC: reflected polynomial 0xEDB88320,
+// initial value 0xFFFFFFFF, final complement). It checks archive entries and
+// identifies the source file of a bitmap.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quarrix::client::assets {
+
+// Bitwise, one byte at a time: no table and nothing to initialise, so it is
+// safe to call from any thread at any time, static initialisation included.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
+
+inline std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    return Crc32(bytes.data(), bytes.size());
+}
+
+}  // namespace quarrix::client::assets

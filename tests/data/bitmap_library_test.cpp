@@ -1,0 +1,74 @@
+#include "data/bitmap_library.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tools/demo_data/demo_palette.h"
+
+namespace quarrix::client::assets {
+namespace {
+
+using ::testing::ElementsAre;
+
+Bitmap Tagged(std::uint32_t tag) {
+    Bitmap bitmap;
+    bitmap.source_crc32 = tag;
+    return bitmap;
+}
+
+std::vector<std::string> InsertionNames(const BitmapLibrary& library) {
+    std::vector<std::string> names;
+    for (const BitmapLibrary::Entry* entry : library.InsertionOrder()) names.push_back(entry->first);
+    return names;
+}
+
+TEST(BitmapLibraryTest, KeepsTheFirstBitmapOfAName) {
+    BitmapLibrary library;
+    EXPECT_TRUE(library.Insert("zeta", Tagged(1)));
+    EXPECT_TRUE(library.Insert("alpha", Tagged(2)));
+    EXPECT_FALSE(library.Insert("zeta", Tagged(3)));
+    EXPECT_EQ(library.Find("zeta")->source_crc32, 1u);
+    EXPECT_EQ(library.Find("missing"), nullptr);
+    EXPECT_EQ(library.Size(), 2u);
+    EXPECT_THAT(InsertionNames(library), ElementsAre("zeta", "alpha"));
+    EXPECT_EQ(library.ByName().begin()->first, "alpha");
+}
+
+TEST(BitmapLibraryTest, GenerationIdsFollowContentsNotObjects) {
+    BitmapLibrary first;
+    BitmapLibrary second;
+    EXPECT_EQ(second.GenerationId(), first.GenerationId() + 1);
+
+    first.Insert("b", Tagged(1));
+    first.Insert("a", Tagged(2));
+    const std::uint64_t firstId = first.GenerationId();
+
+    BitmapLibrary moved(std::move(first));
+    EXPECT_EQ(moved.GenerationId(), firstId);
+    EXPECT_THAT(InsertionNames(moved), ElementsAre("b", "a"));
+    EXPECT_TRUE(first.Empty());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
+    EXPECT_TRUE(first.InsertionOrder().empty());
+    EXPECT_NE(first.GenerationId(), firstId);
+
+    const std::uint64_t secondId = second.GenerationId();
+    second = std::move(moved);
+    EXPECT_EQ(second.GenerationId(), firstId);
+    EXPECT_EQ(second.Find("a")->source_crc32, 2u);
+    EXPECT_TRUE(moved.Empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved.GenerationId(), secondId);
+
+    const BitmapLibrary copy(second);
+    EXPECT_NE(copy.GenerationId(), second.GenerationId());
+    EXPECT_THAT(InsertionNames(copy), ElementsAre("a", "b"));  // rebuilt in name order
+    EXPECT_THAT(InsertionNames(second), ElementsAre("b", "a"));
+
+    BitmapLibrary assigned;
+    const std::uint64_t assignedId = assigned.GenerationId();
+    assigned = second;
+    EXPECT_NE(assigned.GenerationId(), assignedId);
+    EXPECT_NE(assigned.GenerationId(), second.GenerationId());
+    EXPECT_EQ(assigned.Size(), 2u);
+}
+
+}  // namespace
+}  // namespace quarrix::client::assets

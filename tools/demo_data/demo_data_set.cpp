@@ -1,0 +1,89 @@
+#include "tools/demo_data/demo_data_set.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "data/asset_file.h"
+#include "data/bitmap_packs.h"
+#include "tools/demo_data/demo_palette.h"
+#include "tools/demo_data/terrain_pictures.h"
+
+namespace quarrix::demo_data {
+
+void BitmapPackSet::Add(std::string_view pack, std::string name, Bytes bitmap) {
+    if (std::find(client::assets::kBitmapPackNames.begin(), client::assets::kBitmapPackNames.end(), pack) ==
+        client::assets::kBitmapPackNames.end()) {
+        throw std::invalid_argument("not a bitmap pack: " + std::string(pack));
+    }
+    packs_[std::string(pack)].emplace_back(std::move(name), std::move(bitmap));
+}
+
+void BitmapPackSet::WriteTo(FileSet& files) const {
+    for (std::string_view pack : client::assets::kBitmapPackNames) {
+        StoredZipWriter zip;
+        for (const auto& [name, bitmap] : Entries(pack)) zip.Add(name, bitmap);
+        files["bitmaps/" + std::string(pack) + ".zip"] = zip.Finish();
+    }
+}
+
+const std::vector<std::pair<std::string, Bytes>>& BitmapPackSet::Entries(std::string_view pack) const {
+    static const std::vector<std::pair<std::string, Bytes>> kNone;
+    const auto found = packs_.find(pack);
+    return found == packs_.end() ? kNone : found->second;
+}
+
+FileSet BuildDemoDataSet() {
+    FileSet files;
+    const client::assets::Palette palette = DemoPalette();
+    files["palette0"] = EncodePalette(palette);
+
+    BitmapPackSet packs;
+    AddTerrainPictures(packs, palette);
+    packs.WriteTo(files);
+    return files;
+}
+
+FileSet BuildFuzzSeeds(const FileSet& dataSet) {
+    FileSet seeds;
+    for (const auto& [path, bytes] : dataSet) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (path == "palette0") seeds["fuzz_palette/" + name] = bytes;
+        if (path.ends_with(".zip")) seeds["fuzz_zip_archive/" + name] = bytes;
+    }
+    // Bitmaps: the first few entries of every pack, small enough to mutate fast.
+    for (const auto& [path, bytes] : dataSet) {
+        if (!path.starts_with("bitmaps/")) continue;
+        const client::assets::ZipArchive pack{Bytes(bytes)};
+        int taken = 0;
+        for (const std::string& entry : pack.EntryNames()) {
+            Bytes bitmap = pack.Read(entry);
+            if (bitmap.size() > 32768 || taken == 8) continue;
+            seeds["fuzz_bitmap/" + entry] = std::move(bitmap);
+            ++taken;
+        }
+    }
+    return seeds;
+}
+
+void WriteFileSet(const FileSet& files, const std::string& folderUtf8) {
+    const std::filesystem::path folder = client::assets::PathFromUtf8(folderUtf8);
+    for (const auto& [relative, bytes] : files) {
+        const std::filesystem::path path = folder / client::assets::PathFromUtf8(relative);
+        std::filesystem::create_directories(path.parent_path());
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error) && client::assets::ReadAssetFile(path) == bytes) continue;
+        // Written beside the target and moved over it, so a reader never sees half a file.
+        std::filesystem::path temporary = path;
+        temporary += ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out) throw std::runtime_error("cannot write " + client::assets::PathToUtf8(temporary));
+        }
+        std::filesystem::rename(temporary, path);
+    }
+}
+
+}  // namespace quarrix::demo_data

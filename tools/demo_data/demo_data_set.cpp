@@ -8,6 +8,7 @@
 #include "data/asset_file.h"
 #include "data/bitmap_packs.h"
 #include "tools/demo_data/demo_palette.h"
+#include "tools/demo_data/interface_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
 
 namespace quarrix::demo_data {
@@ -41,7 +42,9 @@ FileSet BuildDemoDataSet() {
 
     BitmapPackSet packs;
     AddTerrainPictures(packs, palette);
+    AddInterfacePictures(packs);
     packs.WriteTo(files);
+    AddStripMaps(files);
     return files;
 }
 
@@ -51,6 +54,10 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
         const std::string name = std::filesystem::path(path).filename().string();
         if (path == "palette0") seeds["fuzz_palette/" + name] = bytes;
         if (path.ends_with(".zip")) seeds["fuzz_zip_archive/" + name] = bytes;
+        if (path == "stripmaps2.zip") {
+            const client::assets::ZipArchive pack{Bytes(bytes)};
+            for (const std::string& entry : pack.EntryNames()) seeds["fuzz_strip_map/" + entry] = pack.Read(entry);
+        }
     }
     // Bitmaps: the first few entries of every pack, small enough to mutate fast.
     for (const auto& [path, bytes] : dataSet) {

@@ -6,6 +6,7 @@
 // Layout of the folder (grows with each data area the client reads):
 //   palette0                       the 256-colour palette
 //   bitmaps/<pack>.zip             the five bitmap packs
+//   stripmaps2.zip                 the interface's strip maps
 //
 // Every byte is a function of the code alone: two runs, on any machine, write
 // identical files.

@@ -1,0 +1,307 @@
+#include "ui/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "renderer/records.h"
+#include "ui/ui_fixture.h"
+
+namespace quarrix::client::ui {
+namespace {
+
+using test::DemoShadedPalette;
+using test::PlainPalette;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+template <typename Call>
+void ExpectInvalidArgument(Call call, const char* message) {
+    try {
+        call();
+        FAIL() << "expected " << message;
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), message);
+    }
+}
+
+std::size_t CountIndex(const Canvas& canvas, std::uint8_t index) {
+    return static_cast<std::size_t>(std::count(canvas.Pixels().begin(), canvas.Pixels().end(), index));
+}
+
+TEST(CanvasTest, AcceptsSidesFromOneTo4096) {
+    struct Case {
+        std::uint32_t width, height;
+        bool valid;
+    };
+    for (const Case& c :
+         {Case{0, 480, false}, Case{4097, 1, false}, Case{640, 0, false}, Case{1, 1, true}, Case{4096, 4096, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        if (c.valid) {
+            const Canvas canvas(DemoShadedPalette(), c.width, c.height, true);
+            EXPECT_EQ(canvas.Pixels().size(), std::size_t{c.width} * c.height);
+            EXPECT_EQ(canvas.Mask().size(), canvas.Pixels().size());
+            EXPECT_EQ(canvas.Clip(), (Rect{0, 0, int(c.width) - 1, int(c.height) - 1}));
+        } else {
+            ExpectInvalidArgument([&] { Canvas(DemoShadedPalette(), c.width, c.height, false); },
+                                  "Invalid UI surface dimensions");
+        }
+    }
+}
+
+TEST(CanvasTest, FillRectCoversRectangleWithinClipAndSetsMask) {
+    struct Case {
+        Rect rect;
+        std::size_t filled;
+    };
+    for (const Case& c : {Case{{0, 0, 639, 479}, 307200}, Case{{-10, -10, 10, 10}, 121}, Case{{5, 5, 4, 9}, 0},
+                          Case{{700, 0, 800, 10}, 0}}) {
+        Canvas canvas(DemoShadedPalette(), 640, 480, true);
+        canvas.FillRect(c.rect, 7);
+        EXPECT_EQ(CountIndex(canvas, 7), c.filled);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(canvas.Mask().begin(), canvas.Mask().end(), 255)), c.filled);
+    }
+    Canvas canvas(DemoShadedPalette(), 640, 480, true);
+    canvas.FillRectWithMask({0, 0, 3, 3}, 0, 191);
+    EXPECT_EQ(canvas.Mask()[0], 191);
+    EXPECT_EQ(canvas.Mask()[4], 0);
+}
+
+TEST(CanvasTest, SetClipClampsToCanvasAndEmptyClipDrawsNothing) {
+    Canvas canvas(DemoShadedPalette(), 640, 480, false);
+    canvas.SetClip({-5, -5, 700, 500});
+    EXPECT_EQ(canvas.Clip(), (Rect{0, 0, 639, 479}));
+
+    canvas.SetClip({10, 10, 5, 5});
+    EXPECT_EQ(canvas.Clip(), (Rect{10, 10, 5, 5}));
+    canvas.FillRect({0, 0, 639, 479}, 3);
+    canvas.SetPixel({10, 10}, 3);
+    canvas.DrawBevelFrame({0, 0, 20, 20}, 1, false);
+    canvas.ShadeBlend({0, 0, 20, 20}, 1.0f, 1.0f, kNaN);
+    EXPECT_EQ(CountIndex(canvas, 0), 640u * 480u);
+
+    canvas.SetClip({2, 3, 4, 5});
+    canvas.FillRect({0, 0, 639, 479}, 3);
+    EXPECT_EQ(CountIndex(canvas, 3), 9u);
+    EXPECT_EQ(canvas.PixelAt(2, 3), 3);
+    EXPECT_EQ(canvas.PixelAt(5, 5), 0);
+}
+
+TEST(CanvasTest, ClipScopesNestAndRestoreOnException) {
+    Canvas canvas(DemoShadedPalette(), 100, 100, false);
+    canvas.SetClip({10, 10, 90, 90});
+    {
+        const ClipScope outer(canvas, {0, 0, 50, 50});
+        EXPECT_EQ(canvas.Clip(), (Rect{10, 10, 50, 50}));
+        try {
+            const ClipScope inner(canvas, {40, 40, 80, 80});
+            EXPECT_EQ(canvas.Clip(), (Rect{40, 40, 50, 50}));
+            canvas.ShadeRect({0, 0, 99, 99}, kInfinity);
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "Invalid UI shade");
+        }
+        EXPECT_EQ(canvas.Clip(), (Rect{10, 10, 50, 50}));
+    }
+    EXPECT_EQ(canvas.Clip(), (Rect{10, 10, 90, 90}));
+}
+
+TEST(RampColorTest, PicksIndexByBrightness) {
+    struct Case {
+        int ramp;
+        double brightness;
+        int index;
+    };
+    for (const Case& c : {Case{1, 1.0, 1}, Case{1, 0.0, 18}, Case{0, 0.37, 0}, Case{0, -5.0, 0}, Case{5, 0.5, 65},
+                          Case{19, 2.0, 243}, Case{19, -1.0, 255}, Case{1, 0.7, 6}, Case{1, 0.3, 13}}) {
+        SCOPED_TRACE(std::to_string(c.ramp) + " at " + std::to_string(c.brightness));
+        EXPECT_EQ(RampColor(c.ramp, c.brightness), c.index);
+    }
+    ExpectInvalidArgument([] { RampColor(20, 1.0); }, "Invalid UI color ramp");
+    ExpectInvalidArgument([] { RampColor(-1, 1.0); }, "Invalid UI color ramp");
+    ExpectInvalidArgument([] { RampColor(3, std::nan("")); }, "Invalid UI color ramp");
+}
+
+TEST(ShadedPaletteTest, ShadeRowPicksTableRowByShade) {
+    const ShadedPalette& palette = DemoShadedPalette();
+    struct Case {
+        float shade;
+        std::size_t row;
+    };
+    for (const Case& c : {Case{1.0f, 32}, Case{0.5f, 16}, Case{0.0f, 0}, Case{-1.0f, 0}, Case{100.0f, 127},
+                          Case{3.96875f, 127}, Case{0.99f, 31}}) {
+        EXPECT_EQ(palette.ShadeRow(c.shade).data(), palette.shade_table.data() + c.row * 256) << c.shade;
+    }
+    for (std::size_t i = 0; i < 256; ++i) ASSERT_EQ(palette.ShadeRow(1.0f)[i], i);
+    ExpectInvalidArgument([&] { palette.ShadeRow(kInfinity); }, "Invalid UI shade");
+    ExpectInvalidArgument([&] { palette.ShadeRow(kNaN); }, "Invalid UI shade");
+}
+
+TEST(CanvasTest, BevelFrameDrawsLightAndDarkEdgesWithMiddleCorners) {
+    const std::uint8_t light = RampColor(1, 0.7);
+    const std::uint8_t middle = RampColor(1, 0.3);
+    Canvas dot(DemoShadedPalette(), 8, 8, false);
+    dot.DrawBevelFrame({3, 3, 3, 3}, 1, false);
+    EXPECT_EQ(dot.PixelAt(3, 3), middle);
+
+    for (const bool sunken : {false, true}) {
+        Canvas canvas(DemoShadedPalette(), 8, 8, false);
+        canvas.Clear(99);
+        canvas.DrawBevelFrame({1, 1, 5, 4}, 1, sunken);
+        const std::uint8_t topLeft = sunken ? 0 : light;
+        const std::uint8_t bottomRight = sunken ? light : 0;
+        EXPECT_EQ(canvas.PixelAt(1, 1), topLeft);
+        EXPECT_EQ(canvas.PixelAt(3, 1), topLeft);
+        EXPECT_EQ(canvas.PixelAt(1, 3), topLeft);
+        EXPECT_EQ(canvas.PixelAt(3, 4), bottomRight);
+        EXPECT_EQ(canvas.PixelAt(5, 2), bottomRight);
+        EXPECT_EQ(canvas.PixelAt(5, 4), bottomRight);
+        EXPECT_EQ(canvas.PixelAt(1, 4), middle);
+        EXPECT_EQ(canvas.PixelAt(5, 1), middle);
+        EXPECT_EQ(canvas.PixelAt(3, 2), 99);
+    }
+}
+
+TEST(CanvasTest, ShadeRectRemapsPixelsAndBlendedSecondsButNotMask) {
+    ShadedPalette palette = PlainPalette();
+    palette.shade_table[16 * 256 + 40] = 41;  // shade 0.5 maps 40 to 41
+    palette.shade_table[16 * 256 + 50] = 51;
+    Canvas canvas(palette, 4, 1, true);
+    canvas.FillRectWithMask({0, 0, 3, 0}, 40, 77);
+    canvas.ShadeBlend({3, 0, 3, 0}, 1.0f, 1.0f, 0.25f);  // second 40
+    canvas.SetPixel({2, 0}, 50);
+    canvas.ShadeRect({1, 0, 3, 0}, 0.5f);
+    EXPECT_EQ(canvas.PixelAt(0, 0), 40);
+    EXPECT_EQ(canvas.PixelAt(1, 0), 41);
+    EXPECT_EQ(canvas.PixelAt(2, 0), 51);
+    EXPECT_EQ(canvas.Blend()[3], (BlendEntry{0.25f, 41}));
+    EXPECT_EQ(canvas.Blend()[1], BlendEntry{});
+    EXPECT_EQ(canvas.Mask()[1], 77);
+}
+
+TEST(CanvasTest, ShadeBlendClampsFactorAndChainsSecondColours) {
+    ShadedPalette palette = PlainPalette();
+    palette.shade_table[0 * 256 + 20] = 21;  // shade 0.0: 20 -> 21
+    palette.shade_table[0 * 256 + 21] = 22;
+    palette.shade_table[64 * 256 + 20] = 30;  // shade 2.0: 20 -> 30
+    Canvas canvas(palette, 3, 1, false);
+    canvas.FillRect({0, 0, 2, 0}, 20);
+
+    canvas.ShadeBlend({0, 0, 0, 0}, 0.0f, 2.0f, 2.0f);
+    EXPECT_EQ(canvas.Blend()[0], (BlendEntry{1.0f, 21}));
+    EXPECT_EQ(canvas.PixelAt(0, 0), 30);
+    canvas.ShadeBlend({1, 0, 1, 0}, 0.0f, 1.0f, -3.0f);
+    EXPECT_EQ(canvas.Blend()[1], (BlendEntry{0.0f, 21}));
+
+    // A second blend shades the earlier second colour, not the pixel.
+    canvas.ShadeBlend({1, 0, 1, 0}, 0.0f, 1.0f, 0.5f);
+    EXPECT_EQ(canvas.Blend()[1], (BlendEntry{0.5f, 22}));
+    EXPECT_EQ(canvas.PixelAt(1, 0), 20);
+    EXPECT_TRUE(canvas.BlendActive());
+
+    // Any drawing cancels the blend at the pixels it writes.
+    canvas.SetPixel({0, 0}, 5);
+    EXPECT_EQ(canvas.Blend()[0], BlendEntry{});
+    EXPECT_EQ(canvas.Blend()[1], (BlendEntry{0.5f, 22}));
+
+    // Clear resets and deactivates, keeping the plane.
+    canvas.Clear(9);
+    EXPECT_FALSE(canvas.BlendActive());
+    ASSERT_EQ(canvas.Blend().size(), 3u);
+    EXPECT_EQ(canvas.Blend()[1], BlendEntry{});
+}
+
+TEST(CanvasTest, ShadeBlendChecksBeforeAllocatingAndOnlyWhenVisible) {
+    Canvas canvas(DemoShadedPalette(), 10, 10, false);
+    canvas.ShadeBlend({20, 20, 30, 30}, kNaN, kNaN, kNaN);  // fully clipped: no check
+    EXPECT_TRUE(canvas.Blend().empty());
+    ExpectInvalidArgument([&] { canvas.ShadeBlend({0, 0, 3, 3}, 1.0f, 1.0f, kNaN); }, "Invalid shade blend");
+    ExpectInvalidArgument([&] { canvas.ShadeBlend({0, 0, 3, 3}, kInfinity, 1.0f, 0.5f); }, "Invalid UI shade");
+    EXPECT_TRUE(canvas.Blend().empty());
+    EXPECT_FALSE(canvas.BlendActive());
+}
+
+TEST(CanvasTest, CutEllipseClearsOutsideInscribedEllipse) {
+    Canvas canvas(DemoShadedPalette(), 9, 9, true);
+    canvas.FillRect({0, 0, 8, 8}, 50);
+    canvas.SetClip({0, 0, 8, 3});
+    canvas.CutEllipse({1, 1, 7, 7});  // centre (4, 4), half-sizes 3.5
+    canvas.SetClip({0, 0, 8, 8});
+    EXPECT_EQ(canvas.PixelAt(1, 1), 0);  // corner: outside
+    EXPECT_EQ(canvas.Mask()[1 * 9 + 1], 0);
+    EXPECT_EQ(canvas.PixelAt(4, 1), 50);  // top of the ellipse: inside
+    EXPECT_EQ(canvas.PixelAt(7, 1), 0);   // top-right corner: outside
+    EXPECT_EQ(canvas.PixelAt(2, 2), 50);  // inside
+    EXPECT_EQ(canvas.PixelAt(1, 7), 50);  // outside, but clipped away
+    EXPECT_EQ(canvas.PixelAt(0, 0), 50);  // outside the rectangle
+    EXPECT_EQ(canvas.Mask()[0], 255);
+}
+
+TEST(CanvasTest, LayerCopyCopiesCoveredPixelsInsideBothCanvases) {
+    Canvas source(DemoShadedPalette(), 4, 4, true);
+    source.FillRect({0, 0, 3, 3}, 11);
+    source.FillRectWithMask({1, 0, 1, 3}, 12, 128);
+    source.FillRectWithMask({2, 0, 2, 3}, 13, 0);  // no coverage: skipped
+    source.ShadeBlend({3, 0, 3, 0}, 1.0f, 1.0f, 0.5f);
+
+    Canvas destination(DemoShadedPalette(), 6, 6, true);
+    destination.Clear(99);
+    destination.SetClip({0, 0, 5, 4});
+    // The source rectangle reaches two columns and rows off the source.
+    destination.LayerCopy(source, {-2, -2, 3, 3}, {0, 0});
+    EXPECT_EQ(destination.PixelAt(0, 0), 99);  // source (-2, -2): off the source
+    EXPECT_EQ(destination.PixelAt(2, 2), 11);
+    EXPECT_EQ(destination.Mask()[2 * 6 + 2], 255);
+    EXPECT_EQ(destination.PixelAt(3, 2), 12);
+    EXPECT_EQ(destination.Mask()[2 * 6 + 3], 128);
+    EXPECT_EQ(destination.PixelAt(4, 2), 99);
+    EXPECT_EQ(destination.PixelAt(5, 5), 99);  // outside the destination clip
+    EXPECT_TRUE(destination.BlendActive());
+    EXPECT_FLOAT_EQ(destination.Blend()[2 * 6 + 5].factor, 0.5f);
+    EXPECT_EQ(destination.Blend()[3 * 6 + 5], BlendEntry{});
+
+    ExpectInvalidArgument(
+        [&] {
+            source.LayerCopy(source, {0, 0, 1, 1}, {0, 0});
+        },
+        "UI layer copy requires distinct canvases");
+}
+
+TEST(CanvasTest, ToRgbaAppliesAlphaRulesAndRoundsBlends) {
+    const ShadedPalette& palette = DemoShadedPalette();
+    ge::renderer::ImageLevel image;
+
+    Canvas plain(palette, 2, 1, false);
+    plain.SetPixel({1, 0}, 65);
+    plain.ToRgba(image, true);
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.height, 1u);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0u, palette.colors[65]}));
+    plain.ToRgba(image, false);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{palette.colors[0], palette.colors[65]}));
+
+    Canvas masked(palette, 3, 1, true);
+    masked.FillRectWithMask({0, 0, 0, 0}, 65, 128);
+    masked.FillRectWithMask({1, 0, 1, 0}, 65, 0);
+    masked.ToRgba(image, true);
+    EXPECT_EQ(image.pixels[0], (palette.colors[65] & 0x00FFFFFFu) | 0x80000000u);
+    EXPECT_EQ(image.pixels[1], 0u);
+    EXPECT_EQ(image.pixels[2], 0u);
+
+    // Own red 200 against second red 101 at factor 0.5: 150.5 rounds to 151.
+    ShadedPalette mixed = PlainPalette();
+    mixed.colors[20] = 0xFF0000C8u;
+    mixed.colors[21] = 0xFF000065u;
+    mixed.shade_table[0 * 256 + 20] = 21;
+    Canvas blended(mixed, 1, 1, false);
+    blended.SetPixel({0, 0}, 20);
+    blended.ShadeBlend({0, 0, 0, 0}, 0.0f, 1.0f, 0.5f);
+    blended.ToRgba(image, false);
+    EXPECT_EQ(image.pixels[0], 0xFF000097u);
+}
+
+}  // namespace
+}  // namespace quarrix::client::ui

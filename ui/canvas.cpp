@@ -1,0 +1,206 @@
+#include "ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace quarrix::client::ui {
+
+namespace {
+
+std::size_t PlaneSize(std::uint32_t width, std::uint32_t height) {
+    if (width < 1 || width > kMaxCanvasSide || height < 1 || height > kMaxCanvasSide) {
+        throw std::invalid_argument("Invalid UI surface dimensions");
+    }
+    return static_cast<std::size_t>(width) * height;
+}
+
+std::int32_t ClampToInt32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+Canvas::Canvas(const ShadedPalette& palette, std::uint32_t width, std::uint32_t height, bool withMask)
+    : palette_(&palette),
+      width_(width),
+      height_(height),
+      clip_{0, 0, static_cast<std::int32_t>(width) - 1, static_cast<std::int32_t>(height) - 1},
+      pixels_(PlaneSize(width, height), 0),
+      mask_(withMask ? pixels_.size() : 0, 0) {}
+
+Rect Canvas::ClipArea(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const {
+    // The clip lies on the canvas, so clamping to it first keeps the result in
+    // 32-bit range without changing the intersection.
+    return IntersectRects({ClampToInt32(x0), ClampToInt32(y0), ClampToInt32(x1), ClampToInt32(y1)}, clip_);
+}
+
+void Canvas::FillRun(std::size_t offset, std::size_t count, std::uint8_t color, std::uint8_t maskValue) {
+    std::memset(pixels_.data() + offset, color, count);
+    if (!mask_.empty()) std::memset(mask_.data() + offset, maskValue, count);
+    if (blend_active_) std::fill_n(blend_.begin() + static_cast<std::ptrdiff_t>(offset), count, BlendEntry{});
+}
+
+void Canvas::CopyRun(std::size_t offset, const std::uint8_t* source, std::size_t count) {
+    std::memcpy(pixels_.data() + offset, source, count);
+    if (!mask_.empty()) std::memset(mask_.data() + offset, 255, count);
+    if (blend_active_) std::fill_n(blend_.begin() + static_cast<std::ptrdiff_t>(offset), count, BlendEntry{});
+}
+
+void Canvas::FillClipped(const Rect& rect, std::uint8_t color, std::uint8_t maskValue) {
+    const Rect area = IntersectRects(rect, clip_);
+    if (area.Empty()) return;
+    const auto count = static_cast<std::size_t>(area.x1 - area.x0 + 1);
+    for (std::int32_t y = area.y0; y <= area.y1; ++y) FillRun(Offset(area.x0, y), count, color, maskValue);
+}
+
+void Canvas::AllocateBlend() {
+    if (blend_.empty()) blend_.assign(pixels_.size(), BlendEntry{});
+}
+
+void Canvas::Clear(std::uint8_t color) {
+    std::fill(pixels_.begin(), pixels_.end(), color);
+    std::fill(mask_.begin(), mask_.end(), std::uint8_t{0});
+    if (blend_active_) {
+        std::fill(blend_.begin(), blend_.end(), BlendEntry{});
+        blend_active_ = false;
+    }
+}
+
+void Canvas::SetClip(const Rect& rect) {
+    clip_ = {std::max(0, rect.x0), std::max(0, rect.y0), std::min(static_cast<std::int32_t>(width_) - 1, rect.x1),
+             std::min(static_cast<std::int32_t>(height_) - 1, rect.y1)};
+}
+
+void Canvas::SetPixel(Point point, std::uint8_t color) {
+    if (point.x < clip_.x0 || point.x > clip_.x1 || point.y < clip_.y0 || point.y > clip_.y1) return;
+    WritePixel(Offset(point.x, point.y), color);
+}
+
+void Canvas::FillRect(const Rect& rect, std::uint8_t color) {
+    FillClipped(rect, color, 255);
+}
+
+void Canvas::FillRectWithMask(const Rect& rect, std::uint8_t color, std::uint8_t maskValue) {
+    FillClipped(rect, color, maskValue);
+}
+
+void Canvas::DrawBevelFrame(const Rect& rect, int ramp, bool sunken) {
+    if (rect.Empty()) return;
+    const std::uint8_t light = RampColor(ramp, 0.7);
+    const std::uint8_t middle = RampColor(ramp, 0.3);
+    const std::uint8_t topLeft = sunken ? 0 : light;
+    const std::uint8_t bottomRight = sunken ? light : 0;
+    FillRect({rect.x0, rect.y0, rect.x1, rect.y0}, topLeft);
+    FillRect({rect.x0, rect.y0, rect.x0, rect.y1}, topLeft);
+    FillRect({rect.x0, rect.y1, rect.x1, rect.y1}, bottomRight);
+    FillRect({rect.x1, rect.y0, rect.x1, rect.y1}, bottomRight);
+    FillRect({rect.x0, rect.y1, rect.x0, rect.y1}, middle);
+    FillRect({rect.x1, rect.y0, rect.x1, rect.y0}, middle);
+}
+
+void Canvas::ShadeRect(const Rect& rect, float shade) {
+    const Rect area = IntersectRects(rect, clip_);
+    if (area.Empty()) return;
+    const auto row = palette_->ShadeRow(shade);
+    for (std::int32_t y = area.y0; y <= area.y1; ++y) {
+        const std::size_t begin = Offset(area.x0, y);
+        const std::size_t end = Offset(area.x1, y) + 1;
+        for (std::size_t i = begin; i < end; ++i) pixels_[i] = row[pixels_[i]];
+        if (blend_active_) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (blend_[i].Blended()) blend_[i].second = row[blend_[i].second];
+            }
+        }
+    }
+}
+
+void Canvas::ShadeBlend(const Rect& rect, float shadeA, float shadeB, float factor) {
+    const Rect area = IntersectRects(rect, clip_);
+    if (area.Empty()) return;
+    if (!std::isfinite(factor)) throw std::invalid_argument("Invalid shade blend");
+    const auto rowA = palette_->ShadeRow(shadeA);
+    const auto rowB = palette_->ShadeRow(shadeB);
+    AllocateBlend();
+    blend_active_ = true;
+    const float clamped = std::clamp(factor, 0.0f, 1.0f);
+    for (std::int32_t y = area.y0; y <= area.y1; ++y) {
+        const std::size_t begin = Offset(area.x0, y);
+        const std::size_t end = Offset(area.x1, y) + 1;
+        for (std::size_t i = begin; i < end; ++i) {
+            BlendEntry& entry = blend_[i];
+            const std::uint8_t base = entry.Blended() ? entry.second : pixels_[i];
+            entry.second = rowA[base];
+            entry.factor = clamped;
+            pixels_[i] = rowB[pixels_[i]];
+        }
+    }
+}
+
+void Canvas::CutEllipse(const Rect& rect) {
+    const Rect area = IntersectRects(rect, clip_);
+    if (area.Empty()) return;
+    const double cx = (static_cast<double>(rect.x0) + rect.x1) / 2.0;
+    const double cy = (static_cast<double>(rect.y0) + rect.y1) / 2.0;
+    const double rx = (static_cast<double>(rect.x1) - rect.x0 + 1.0) / 2.0;
+    const double ry = (static_cast<double>(rect.y1) - rect.y0 + 1.0) / 2.0;
+    for (std::int32_t y = area.y0; y <= area.y1; ++y) {
+        const double dy = (y - cy) / ry;
+        for (std::int32_t x = area.x0; x <= area.x1; ++x) {
+            const double dx = (x - cx) / rx;
+            if (dy * dy + dx * dx <= 1.0) continue;
+            const std::size_t i = Offset(x, y);
+            pixels_[i] = 0;
+            if (!mask_.empty()) mask_[i] = 0;
+            if (blend_active_) blend_[i] = BlendEntry{};
+        }
+    }
+}
+
+void Canvas::LayerCopy(const Canvas& source, const Rect& sourceRect, Point destination) {
+    if (&source == this) throw std::invalid_argument("UI layer copy requires distinct canvases");
+    if (sourceRect.Empty() || clip_.Empty()) return;
+    // Offsets (j, n) run over the source rectangle; keep those whose source
+    // pixel lies on the source canvas and whose destination lies in the clip.
+    const std::int64_t sx0 = sourceRect.x0;
+    const std::int64_t sy0 = sourceRect.y0;
+    const std::int64_t dx = destination.x;
+    const std::int64_t dy = destination.y;
+    const std::int64_t jBegin = std::max({std::int64_t{0}, -sx0, clip_.x0 - dx});
+    const std::int64_t jEnd =
+        std::min({std::int64_t{sourceRect.x1} - sx0, std::int64_t{source.width_} - 1 - sx0, clip_.x1 - dx});
+    const std::int64_t nBegin = std::max({std::int64_t{0}, -sy0, clip_.y0 - dy});
+    const std::int64_t nEnd =
+        std::min({std::int64_t{sourceRect.y1} - sy0, std::int64_t{source.height_} - 1 - sy0, clip_.y1 - dy});
+    const bool sourceHasBlend = !source.blend_.empty();
+    for (std::int64_t n = nBegin; n <= nEnd; ++n) {
+        for (std::int64_t j = jBegin; j <= jEnd; ++j) {
+            const std::size_t from =
+                source.Offset(static_cast<std::int32_t>(sx0 + j), static_cast<std::int32_t>(sy0 + n));
+            const std::uint8_t alpha = source.mask_.empty() ? 255 : source.mask_[from];
+            if (alpha == 0) continue;
+            const std::size_t to = Offset(static_cast<std::int32_t>(dx + j), static_cast<std::int32_t>(dy + n));
+            pixels_[to] = source.pixels_[from];
+            if (!mask_.empty()) mask_[to] = alpha;
+            if (sourceHasBlend) AllocateBlend();
+            if (!blend_.empty()) {
+                const BlendEntry entry = source.blend_active_ ? source.blend_[from] : BlendEntry{};
+                blend_[to] = entry;
+                if (entry.Blended()) blend_active_ = true;
+            }
+        }
+    }
+}
+
+ClipScope::ClipScope(Canvas& canvas, const Rect& rect) : canvas_(canvas), saved_(canvas.Clip()) {
+    canvas_.SetClip(IntersectRects(saved_, rect));
+}
+
+ClipScope::~ClipScope() {
+    canvas_.SetClip(saved_);
+}
+
+}  // namespace quarrix::client::ui

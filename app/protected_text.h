@@ -37,8 +37,8 @@ public:
     // An identifier above 515 throws std::out_of_range "Protected text
     // identifier"; a store or platform failure throws std::runtime_error
     // "Protected text unavailable"; a record that does not authenticate throws
-    // "Protected text authentication failed" (the buffer may then hold
-    // deciphered bytes, which the caller's guard wipes).
+    // "Protected text authentication failed". The buffer holds only zeros
+    // after every error.
     static char* Lookup(Buffer& buffer, std::uint32_t id);
 
     // Zeroes the buffer and copies `text` and its NUL into it, so that rows with

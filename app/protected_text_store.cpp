@@ -131,7 +131,11 @@ char* ProtectedTextStore::Lookup(char (&buffer)[kProtectedTextBufferSize], std::
     } catch (const crypto::CryptoError&) {
         ThrowUnavailable();
     }
-    if (!authentic || buffer[length - 1] != '\0') throw std::runtime_error("Protected text authentication failed");
+    if (!authentic || buffer[length - 1] != '\0') {
+        // Bytes that did not authenticate are not handed out.
+        SecureWipe(buffer, sizeof buffer);
+        throw std::runtime_error("Protected text authentication failed");
+    }
     return buffer;
 }
 

@@ -162,13 +162,10 @@ TEST_F(SealedStoreTest, AlteredRecordsFailAuthentication) {
         c.alter(records);
         const ProtectedTextStore store(records);
         ProtectedText::Buffer buffer;
-        try {
-            store.Lookup(buffer, 1);
-            ADD_FAILURE() << c.name << ": deciphered";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Protected text authentication failed") << c.name;
-        }
-        EXPECT_STREQ(store.Lookup(buffer, 2), "") << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectRefused<std::runtime_error>(
+            buffer, [&] { store.Lookup(buffer, 1); }, "Protected text authentication failed");
+        EXPECT_STREQ(store.Lookup(buffer, 2), "");
     }
 }
 

@@ -124,6 +124,17 @@ std::vector<std::uint8_t> LoopbackPeer::DrainTcp(std::chrono::milliseconds timeo
     return ReceiveTcp(static_cast<std::size_t>(-1), timeout);
 }
 
+std::optional<std::vector<std::uint8_t>> LoopbackPeer::ReceiveTcpAvailable(std::chrono::milliseconds timeout) {
+    if (peer_sockets::WaitReadable(client_, static_cast<int>(timeout.count())) <= 0) {
+        return std::vector<std::uint8_t>{};
+    }
+    std::vector<std::uint8_t> buffer(kBufferBytes);
+    const long long got = sockets::Receive(client_, buffer.data(), buffer.size());
+    if (got == 0) return std::nullopt;
+    buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return buffer;
+}
+
 bool LoopbackPeer::SendTcp(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     while (!bytes.empty()) {

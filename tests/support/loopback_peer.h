@@ -77,6 +77,9 @@ public:
     std::vector<std::uint8_t> ReceiveTcp(std::size_t count, std::chrono::milliseconds timeout = kPeerWait);
     // Everything that arrives within the time-out or until the client closes.
     std::vector<std::uint8_t> DrainTcp(std::chrono::milliseconds timeout);
+    // What has arrived, waiting up to the time-out for the first byte: empty on
+    // time-out, nothing at all once the client has ended its stream.
+    std::optional<std::vector<std::uint8_t>> ReceiveTcpAvailable(std::chrono::milliseconds timeout);
     bool SendTcp(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout = kPeerWait);
     // Ends the stream in order (the client reads zero bytes).
     void CloseClient();

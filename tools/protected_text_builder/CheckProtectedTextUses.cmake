@@ -16,7 +16,7 @@ foreach(entry IN LISTS entries)
 endforeach()
 
 file(STRINGS "${SOURCES}" files)
-set(call "(ProtectedText::Lookup[ \t]*\\([^,;()]+,|\\.Lookup[ \t]*\\(|LookupOrPlain[ \t]*\\(|ProtectedTextString[ \t]*\\()[ \t]*([0-9]+)[ \t]*[,)]")
+set(call "(ProtectedText::Lookup[ \t]*\\([^;]*,|\\.Lookup[ \t]*\\(|LookupOrPlain[ \t]*\\(|ProtectedTextString[ \t]*\\()[ \t]*([0-9]+)[ \t]*[,)]")
 set(bad)
 foreach(file IN LISTS files)
     if(NOT EXISTS "${file}")

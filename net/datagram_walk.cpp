@@ -16,7 +16,9 @@ constexpr std::uint8_t kSequencedPosition = 4;
 constexpr std::uint8_t kOneByteMessage = 77;
 constexpr std::size_t kMarkerBytes = 4;
 
-[[noreturn]] void Fail(NetText text) { throw DecodeError(NetMessage(text)); }
+[[noreturn]] void Fail(NetText text) {
+    throw DecodeError(NetMessage(text));
+}
 
 std::uint16_t ReadU16(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
@@ -56,7 +58,8 @@ void WalkDatagram(IncomingStreams& streams, std::span<const std::uint8_t> datagr
             if (length < kReliableHeaderBytes || length > rest.size()) Fail(NetText::ReliableLengthInvalid);
             const std::span<const std::uint8_t> record = rest.first(length);
             ReceiveResult result = streams.ReceiveReliable(record);
-            if (result.acknowledge) handler.SendAcknowledgement(MakeAcknowledgement(opcode, ReadU16(record.subspan(1))));
+            if (result.acknowledge)
+                handler.SendAcknowledgement(MakeAcknowledgement(opcode, ReadU16(record.subspan(1))));
             Release(result, handler);
             offset += length;
         } else if (opcode == kEmptyRecordMarker) {

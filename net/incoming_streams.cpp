@@ -13,8 +13,8 @@ namespace {
 
 using server::protocol::DecodeError;
 
-constexpr std::uint32_t kSequenceSpan = 65535;     // wire sequences 0..65534
-constexpr std::uint32_t kHalfSpan = 32766;         // the split between behind and ahead
+constexpr std::uint32_t kSequenceSpan = 65535;  // wire sequences 0..65534
+constexpr std::uint32_t kHalfSpan = 32766;      // the split between behind and ahead
 constexpr std::uint32_t kSequencedWindow = 5;
 constexpr std::uint32_t kConfiguredWindow = 16;
 constexpr std::uint8_t kAcknowledgementOpcode = 2;
@@ -24,7 +24,9 @@ std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
 }
 
-bool IsReliable(StreamMode mode) { return mode == StreamMode::Sequenced || mode == StreamMode::Ordered; }
+bool IsReliable(StreamMode mode) {
+    return mode == StreamMode::Sequenced || mode == StreamMode::Ordered;
+}
 
 }  // namespace
 

@@ -124,8 +124,8 @@ public:
     std::uint64_t MaxDatagramSize() const override { return datagram_limit_; }
 
     std::string PeerAddress() const override {
-        return std::to_string(server_[4]) + "." + std::to_string(server_[5]) + "." + std::to_string(server_[6]) +
-               "." + std::to_string(server_[7]);
+        return std::to_string(server_[4]) + "." + std::to_string(server_[5]) + "." + std::to_string(server_[6]) + "." +
+               std::to_string(server_[7]);
     }
 
 private:
@@ -155,6 +155,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> MakeNativeTransport() { return std::make_unique<NativeTransport>(); }
+std::unique_ptr<Transport> MakeNativeTransport() {
+    return std::make_unique<NativeTransport>();
+}
 
 }  // namespace quarrix::client::net

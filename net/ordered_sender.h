@@ -49,7 +49,7 @@ private:
     // One round-trip sample, in ms; the timeout follows the mean of the last ten.
     void AddSample(double sampleMs);
 
-    std::uint64_t next_ = 1;                  // absolute sequence of the next new record
+    std::uint64_t next_ = 1;  // absolute sequence of the next new record
     std::uint64_t oldest_unacknowledged_ = 0;
     std::uint32_t timeout_ms_ = 500;
     std::array<double, 10> samples_ms_{500.0, 500.0, 500.0, 500.0, 500.0, 500.0, 500.0, 500.0, 500.0, 500.0};

@@ -54,9 +54,9 @@ bool Bind(SocketHandle socket, const SocketAddress& local);
 bool Connect(SocketHandle socket, const SocketAddress& remote);
 
 struct ConnectPoll {
-    bool ok = false;          // the poll itself worked
-    bool writable = false;    // the connect has finished (either way)
-    bool failed = false;      // the socket reports a failed connect
+    bool ok = false;        // the poll itself worked
+    bool writable = false;  // the connect has finished (either way)
+    bool failed = false;    // the socket reports a failed connect
 };
 // Asks, without waiting, how a non-blocking connect stands.
 ConnectPoll PollConnect(SocketHandle socket);

@@ -1,9 +1,6 @@
 // BSD sockets, for running the native transport in Linux tests.
 
-#include <algorithm>
-#include <cstring>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -11,13 +8,18 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "net/socket_api.h"
 
 namespace quarrix::client::net::sockets {
 namespace {
 
-int Descriptor(SocketHandle socket) { return socket == kInvalidSocket ? -1 : static_cast<int>(socket); }
+int Descriptor(SocketHandle socket) {
+    return socket == kInvalidSocket ? -1 : static_cast<int>(socket);
+}
 
 SocketHandle Handle(int descriptor) {
     return descriptor < 0 ? kInvalidSocket : static_cast<SocketHandle>(descriptor);
@@ -32,12 +34,18 @@ sockaddr_in ToSockaddr(const SocketAddress& address) {
 
 }  // namespace
 
-bool StartLibrary() { return true; }
+bool StartLibrary() {
+    return true;
+}
 void StopLibrary() {}
 
-int LastError() { return errno; }
+int LastError() {
+    return errno;
+}
 
-bool IsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
+bool IsWouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
+}
 
 int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found) {
     addrinfo hints{};
@@ -51,10 +59,16 @@ int Resolve(const std::string& host, const std::string& port, SocketAddress& add
     return status;
 }
 
-SocketHandle OpenTcp() { return Handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)); }
-SocketHandle OpenUdp() { return Handle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP)); }
+SocketHandle OpenTcp() {
+    return Handle(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+}
+SocketHandle OpenUdp() {
+    return Handle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+}
 
-void Close(SocketHandle socket) { ::close(Descriptor(socket)); }
+void Close(SocketHandle socket) {
+    ::close(Descriptor(socket));
+}
 
 bool SetNonBlocking(SocketHandle socket) {
     const int flags = ::fcntl(Descriptor(socket), F_GETFL, 0);

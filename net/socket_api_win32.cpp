@@ -6,19 +6,25 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <cstring>
 #include <climits>
+#include <cstring>
 
 #include "net/socket_api.h"
 
 namespace quarrix::client::net::sockets {
 namespace {
 
-SOCKET Native(SocketHandle socket) { return socket == kInvalidSocket ? INVALID_SOCKET : static_cast<SOCKET>(socket); }
+SOCKET Native(SocketHandle socket) {
+    return socket == kInvalidSocket ? INVALID_SOCKET : static_cast<SOCKET>(socket);
+}
 
-SocketHandle Handle(SOCKET socket) { return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(socket); }
+SocketHandle Handle(SOCKET socket) {
+    return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(socket);
+}
 
-int ClampedSize(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+int ClampedSize(std::size_t size) {
+    return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+}
 
 sockaddr_in ToSockaddr(const SocketAddress& address) {
     static_assert(sizeof(sockaddr_in) == std::tuple_size_v<SocketAddress>);
@@ -34,11 +40,17 @@ bool StartLibrary() {
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
-void StopLibrary() { WSACleanup(); }
+void StopLibrary() {
+    WSACleanup();
+}
 
-int LastError() { return WSAGetLastError(); }
+int LastError() {
+    return WSAGetLastError();
+}
 
-bool IsWouldBlock(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS; }
+bool IsWouldBlock(int error) {
+    return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS;
+}
 
 int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found) {
     addrinfo hints{};
@@ -52,10 +64,16 @@ int Resolve(const std::string& host, const std::string& port, SocketAddress& add
     return status;
 }
 
-SocketHandle OpenTcp() { return Handle(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
-SocketHandle OpenUdp() { return Handle(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)); }
+SocketHandle OpenTcp() {
+    return Handle(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
+SocketHandle OpenUdp() {
+    return Handle(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+}
 
-void Close(SocketHandle socket) { ::closesocket(Native(socket)); }
+void Close(SocketHandle socket) {
+    ::closesocket(Native(socket));
+}
 
 bool SetNonBlocking(SocketHandle socket) {
     u_long on = 1;

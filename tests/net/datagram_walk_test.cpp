@@ -20,7 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Everything the walk handed over, as one trace of events.
 struct Trace final : DatagramWalkHandler {
     void SendAcknowledgement(Bytes acknowledgement) override { acknowledgements.push_back(std::move(acknowledgement)); }
-    void HandleMessage(std::span<const std::uint8_t> message) override { messages.emplace_back(message.begin(), message.end()); }
+    void HandleMessage(std::span<const std::uint8_t> message) override {
+        messages.emplace_back(message.begin(), message.end());
+    }
     void StreamMarker(std::uint8_t opcode) override { markers.push_back(opcode); }
 
     std::vector<Bytes> acknowledgements;
@@ -31,8 +33,7 @@ struct Trace final : DatagramWalkHandler {
 class DatagramWalkTest : public ::testing::Test {
 protected:
     // Opcode 40 ordered, 41 sequenced.
-    IncomingStreams streams =
-        IncomingStreams::FromTable(server::protocol::StreamTable{0, 0, {}, {{40, 3}, {41, 1}}});
+    IncomingStreams streams = IncomingStreams::FromTable(server::protocol::StreamTable{0, 0, {}, {{40, 3}, {41, 1}}});
     Trace trace;
 
     std::string Walk(const Bytes& datagram) {
@@ -56,18 +57,17 @@ TEST_F(DatagramWalkTest, RecordPositionAndMessageInOneDatagram) {
 
 TEST_F(DatagramWalkTest, MessagesOfKnownLengthLetTheWalkGoOn) {
     const Bytes datagram = Joined({
-        Bytes{2, 1, 40, 0, 9},           // stream control kind 1: 5 bytes
-        Bytes{2, 0, 0, 0, 0, 1},         // kind 0: 6 bytes
-        Bytes{2, 2, 0, 0, 0, 1, 40, 0, 3},  // kind 2: 9 bytes
-        Bytes{77},                       // one byte
-        Marker(1, 40, 1),                // empty record: acknowledged, releases nothing
-        Record(40, 2, {5}),
-        Bytes{99, 4, 1, 77},             // anything else runs to the end
+        Bytes{2, 1, 40, 0, 9},                    // stream control kind 1: 5 bytes
+        Bytes{2, 0, 0, 0, 0, 1},                  // kind 0: 6 bytes
+        Bytes{2, 2, 0, 0, 0, 1, 40, 0, 3},        // kind 2: 9 bytes
+        Bytes{77},                                // one byte
+        Marker(1, 40, 1),                         // empty record: acknowledged, releases nothing
+        Record(40, 2, {5}), Bytes{99, 4, 1, 77},  // anything else runs to the end
     });
     EXPECT_EQ(Walk(datagram), "");
     EXPECT_EQ(trace.messages,
-              (std::vector<Bytes>{{2, 1, 40, 0, 9}, {2, 0, 0, 0, 0, 1}, {2, 2, 0, 0, 0, 1, 40, 0, 3}, {77}, {40, 5},
-                                  {99, 4, 1, 77}}));
+              (std::vector<Bytes>{
+                  {2, 1, 40, 0, 9}, {2, 0, 0, 0, 0, 1}, {2, 2, 0, 0, 0, 1, 40, 0, 3}, {77}, {40, 5}, {99, 4, 1, 77}}));
     EXPECT_EQ(trace.acknowledgements, (std::vector<Bytes>{MakeAcknowledgement(40, 1), MakeAcknowledgement(40, 2)}));
     EXPECT_EQ(trace.markers, std::vector<std::uint8_t>{1});
 }

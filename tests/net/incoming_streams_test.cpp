@@ -19,7 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 // The sequences of the released records, in order.
 std::vector<std::uint16_t> Sequences(const ReceiveResult& result) {
     std::vector<std::uint16_t> sequences;
-    for (const Bytes& record : result.released) sequences.push_back(static_cast<std::uint16_t>(record[1] << 8 | record[2]));
+    for (const Bytes& record : result.released)
+        sequences.push_back(static_cast<std::uint16_t>(record[1] << 8 | record[2]));
     return sequences;
 }
 
@@ -52,9 +53,9 @@ TEST(ClassifySequence, PlacesWireSequencesAroundTheWindow) {
     const ClassifyCase cases[] = {
         {1, 1, 16, SequencePlace::InWindow, 1},
         {16, 1, 16, SequencePlace::InWindow, 16},
-        {17, 1, 16, SequencePlace::Ahead, 0},      // just beyond the window
+        {17, 1, 16, SequencePlace::Ahead, 0},  // just beyond the window
         {0, 1, 16, SequencePlace::Behind, 0},
-        {32774, 1, 16, SequencePlace::Ahead, 0},   // last of the half circle ahead
+        {32774, 1, 16, SequencePlace::Ahead, 0},  // last of the half circle ahead
         {32775, 1, 16, SequencePlace::Behind, 0},
         // The window's middle past 32766: the half circle ahead wraps.
         {39999, 40000, 16, SequencePlace::Behind, 0},
@@ -169,10 +170,8 @@ TEST(IncomingStreams, RefusesMalformedRecords) {
     Bytes wrongLength = Record(40, 1, {1, 2});
     wrongLength[4] = 8;
     const std::pair<Bytes, std::string> cases[] = {
-        {Bytes{40, 0, 1, 0}, "invalid incoming reliable record"},
-        {Record(87, 1), "invalid incoming reliable record"},
-        {Record(40, 65535), "reserved reliable sequence"},
-        {wrongLength, "invalid incoming reliable length"},
+        {Bytes{40, 0, 1, 0}, "invalid incoming reliable record"}, {Record(87, 1), "invalid incoming reliable record"},
+        {Record(40, 65535), "reserved reliable sequence"},        {wrongLength, "invalid incoming reliable length"},
         {Record(50, 1), "unsupported incoming reliable mode"},
     };
     for (const auto& [record, message] : cases) {

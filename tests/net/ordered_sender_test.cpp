@@ -14,7 +14,9 @@ namespace {
 using server::protocol::DecodeError;
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t SequenceOf(const Bytes& record) { return static_cast<std::uint16_t>(record[1] << 8 | record[2]); }
+std::uint16_t SequenceOf(const Bytes& record) {
+    return static_cast<std::uint16_t>(record[1] << 8 | record[2]);
+}
 
 std::string ErrorOf(OrderedSender& sender, const Bytes& message) {
     try {

@@ -12,10 +12,8 @@ namespace quarrix::test {
 inline std::vector<std::uint8_t> Record(std::uint8_t opcode, std::uint16_t sequence,
                                         std::initializer_list<std::uint8_t> body = {}) {
     const auto length = static_cast<std::uint16_t>(body.size() + 5);
-    std::vector<std::uint8_t> record{opcode,
-                                     static_cast<std::uint8_t>(sequence >> 8),
-                                     static_cast<std::uint8_t>(sequence & 0xFF),
-                                     static_cast<std::uint8_t>(length >> 8),
+    std::vector<std::uint8_t> record{opcode, static_cast<std::uint8_t>(sequence >> 8),
+                                     static_cast<std::uint8_t>(sequence & 0xFF), static_cast<std::uint8_t>(length >> 8),
                                      static_cast<std::uint8_t>(length & 0xFF)};
     record.insert(record.end(), body);
     return record;

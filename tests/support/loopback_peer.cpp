@@ -32,7 +32,9 @@ void CloseSocket(sockets::SocketHandle& socket) {
 
 LossyLink::LossyLink(const DatagramImpairment& impairment) : impairment_(impairment), random_(impairment.seed) {}
 
-bool LossyLink::Chance(double share) { return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < share; }
+bool LossyLink::Chance(double share) {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < share;
+}
 
 std::vector<std::vector<std::uint8_t>> LossyLink::Pass(std::vector<std::uint8_t> datagram) {
     std::vector<std::vector<std::uint8_t>> delivered;
@@ -107,8 +109,7 @@ std::vector<std::uint8_t> LoopbackPeer::ReceiveTcp(std::size_t count, std::chron
     std::vector<std::uint8_t> buffer(kBufferBytes);
     const Clock::time_point deadline = Clock::now() + timeout;
     while (bytes.size() < count) {
-        const long long got =
-            sockets::Receive(client_, buffer.data(), std::min(buffer.size(), count - bytes.size()));
+        const long long got = sockets::Receive(client_, buffer.data(), std::min(buffer.size(), count - bytes.size()));
         if (got == 0) break;
         if (got > 0) {
             bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
@@ -149,7 +150,9 @@ bool LoopbackPeer::SendTcp(std::span<const std::uint8_t> bytes, std::chrono::mil
     return true;
 }
 
-void LoopbackPeer::CloseClient() { CloseSocket(client_); }
+void LoopbackPeer::CloseClient() {
+    CloseSocket(client_);
+}
 
 void LoopbackPeer::ResetClient() {
     if (client_ != sockets::kInvalidSocket) peer_sockets::SetAbortiveClose(client_);

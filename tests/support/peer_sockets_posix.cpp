@@ -10,7 +10,9 @@
 namespace quarrix::test::peer_sockets {
 namespace {
 
-int Descriptor(SocketHandle socket) { return static_cast<int>(socket); }
+int Descriptor(SocketHandle socket) {
+    return static_cast<int>(socket);
+}
 
 int Wait(SocketHandle socket, short events, int timeoutMs) {
     pollfd entry{Descriptor(socket), events, 0};
@@ -20,7 +22,9 @@ int Wait(SocketHandle socket, short events, int timeoutMs) {
 
 }  // namespace
 
-bool Listen(SocketHandle socket) { return ::listen(Descriptor(socket), 4) == 0; }
+bool Listen(SocketHandle socket) {
+    return ::listen(Descriptor(socket), 4) == 0;
+}
 
 SocketHandle Accept(SocketHandle listener) {
     const int accepted = ::accept4(Descriptor(listener), nullptr, nullptr, SOCK_CLOEXEC);
@@ -59,7 +63,11 @@ bool SetReceiveBufferBytes(SocketHandle socket, int bytes) {
     return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
-int WaitReadable(SocketHandle socket, int timeoutMs) { return Wait(socket, POLLIN, timeoutMs); }
-int WaitWritable(SocketHandle socket, int timeoutMs) { return Wait(socket, POLLOUT, timeoutMs); }
+int WaitReadable(SocketHandle socket, int timeoutMs) {
+    return Wait(socket, POLLIN, timeoutMs);
+}
+int WaitWritable(SocketHandle socket, int timeoutMs) {
+    return Wait(socket, POLLOUT, timeoutMs);
+}
 
 }  // namespace quarrix::test::peer_sockets

@@ -12,9 +12,13 @@
 namespace quarrix::test::peer_sockets {
 namespace {
 
-SOCKET Native(SocketHandle socket) { return static_cast<SOCKET>(socket); }
+SOCKET Native(SocketHandle socket) {
+    return static_cast<SOCKET>(socket);
+}
 
-int ClampedSize(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+int ClampedSize(std::size_t size) {
+    return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+}
 
 int Wait(SocketHandle socket, bool write, int timeoutMs) {
     fd_set set;
@@ -27,7 +31,9 @@ int Wait(SocketHandle socket, bool write, int timeoutMs) {
 
 }  // namespace
 
-bool Listen(SocketHandle socket) { return ::listen(Native(socket), 4) == 0; }
+bool Listen(SocketHandle socket) {
+    return ::listen(Native(socket), 4) == 0;
+}
 
 SocketHandle Accept(SocketHandle listener) {
     const SOCKET accepted = ::accept(Native(listener), nullptr, nullptr);
@@ -59,16 +65,20 @@ long long SendTo(SocketHandle socket, const std::uint8_t* data, std::size_t size
 
 bool SetAbortiveClose(SocketHandle socket) {
     const linger option{1, 0};
-    return ::setsockopt(Native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option),
-                        sizeof option) == 0;
+    return ::setsockopt(Native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option), sizeof option) ==
+           0;
 }
 
 bool SetReceiveBufferBytes(SocketHandle socket, int bytes) {
-    return ::setsockopt(Native(socket), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes),
-                        sizeof bytes) == 0;
+    return ::setsockopt(Native(socket), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes) ==
+           0;
 }
 
-int WaitReadable(SocketHandle socket, int timeoutMs) { return Wait(socket, false, timeoutMs); }
-int WaitWritable(SocketHandle socket, int timeoutMs) { return Wait(socket, true, timeoutMs); }
+int WaitReadable(SocketHandle socket, int timeoutMs) {
+    return Wait(socket, false, timeoutMs);
+}
+int WaitWritable(SocketHandle socket, int timeoutMs) {
+    return Wait(socket, true, timeoutMs);
+}
 
 }  // namespace quarrix::test::peer_sockets

@@ -7,15 +7,21 @@ namespace quarrix::test {
 
 using client::net::TransportError;
 
-std::vector<std::uint8_t> TransportScript::TakeTcpSent() { return std::exchange(tcp_sent, {}); }
+std::vector<std::uint8_t> TransportScript::TakeTcpSent() {
+    return std::exchange(tcp_sent, {});
+}
 
-std::vector<std::vector<std::uint8_t>> TransportScript::TakeUdpSent() { return std::exchange(udp_sent, {}); }
+std::vector<std::vector<std::uint8_t>> TransportScript::TakeUdpSent() {
+    return std::exchange(udp_sent, {});
+}
 
 ScriptedTransport::ScriptedTransport(std::shared_ptr<TransportScript> script) : script_(std::move(script)) {
     ++script_->transports_made;
 }
 
-ScriptedTransport::~ScriptedTransport() { Close(); }
+ScriptedTransport::~ScriptedTransport() {
+    Close();
+}
 
 void ScriptedTransport::FailIfScripted(TransportCall call) {
     const auto failure = script_->failures.find(call);
@@ -92,7 +98,8 @@ bool ScriptedTransport::SendUdp(const std::vector<std::uint8_t>& datagram) {
 }
 
 client::net::TransportFactory MakeScriptedTransportFactory(std::shared_ptr<TransportScript> script) {
-    return [script]() -> std::unique_ptr<client::net::Transport> { return std::make_unique<ScriptedTransport>(script); };
+    return
+        [script]() -> std::unique_ptr<client::net::Transport> { return std::make_unique<ScriptedTransport>(script); };
 }
 
 }  // namespace quarrix::test

@@ -43,10 +43,10 @@ struct TransportScript {
     std::uint32_t transports_made = 0;
     std::uint32_t open_count = 0;
     std::uint32_t close_count = 0;
-    std::string opened_host;            // from the last Open
+    std::string opened_host;  // from the last Open
     std::uint32_t opened_port = 0;
-    std::vector<std::uint16_t> udp_ports;     // each ConnectUdp
-    std::vector<std::uint8_t> tcp_sent;       // the stream as sent, back to back
+    std::vector<std::uint16_t> udp_ports;  // each ConnectUdp
+    std::vector<std::uint8_t> tcp_sent;    // the stream as sent, back to back
     std::vector<std::vector<std::uint8_t>> udp_sent;
     bool tcp_connected = false;  // PollConnect has answered true since the last Open
 

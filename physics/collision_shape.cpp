@@ -80,6 +80,13 @@ std::int32_t BuildTriangleBvh(CollisionShape& shape, std::uint32_t start, std::u
     return index;
 }
 
+float CollisionShape::BoundingRadius() const {
+    if (radius > 0.0f) return radius;
+    float largest = 0.0f;
+    for (const Vec3& v : vertices) largest = std::max(largest, LengthRoundedFromDouble(v));
+    return largest;
+}
+
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
                                   std::string name) {
     CollisionShape shape;

@@ -46,6 +46,10 @@ struct CollisionShape {
     Vec3 min;             // local bounds of the vertices
     Vec3 max;
     std::string name;
+
+    // The stored radius when it is above 0, else the largest vertex distance
+    // from the local origin (0 without vertices).
+    float BoundingRadius() const;
 };
 
 // Fan-triangulates the polygons (vertex index lists), dropping triangles with

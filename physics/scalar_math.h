@@ -31,4 +31,11 @@ double Log(double x);
 double Sqrt(double x);  // correctly rounded by IEEE 754 everywhere
 float Sqrt(float x);
 
+// v limited to [-1, 1]; NaN stays NaN.
+inline float ClampToUnit(float v) {
+    if (v > 1.0f) return 1.0f;
+    if (v < -1.0f) return -1.0f;
+    return v;
+}
+
 }  // namespace quarrix::physics

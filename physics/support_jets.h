@@ -11,7 +11,9 @@ namespace quarrix::physics {
 struct SupportJet {
     Vec3 position;                      // body frame: x forward, y to the side, z up
     Vec3 direction{0.0f, 0.0f, -1.0f};  // thrust direction, body frame
-    bool flag = false;                  // carried with the row; no step behaviour reads it
+    // Carried with the row and copied into the body; no step behaviour reads
+    // it. The mods' form calls it the "enabled" flag (a 32-bit 0 or 1).
+    bool flag = false;
 
     friend bool operator==(const SupportJet&, const SupportJet&) = default;
 };

@@ -60,6 +60,8 @@ public:
     std::vector<Terrain> tiles;   // empty, or nine slots
 
     Terrain() = default;
+    // Callers that think in the older game's land grid call the second axis
+    // z ("x count, z count, column-major"); it is this y.
     Terrain(std::uint64_t nx, std::uint64_t ny, float dx, float dy, std::vector<float> heights, std::string name);
 
     // nx, ny >= 2, dx, dy > 0 and exactly nx·ny heights.

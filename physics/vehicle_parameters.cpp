@@ -1,19 +1,11 @@
 #include "physics/vehicle_parameters.h"
 
 #include <algorithm>
+
 #include <cmath>
+#include "physics/scalar_math.h"
 
 namespace quarrix::physics {
-namespace {
-
-float Clamp1(float v) {
-    if (v > 1.0f) return 1.0f;
-    if (v < -1.0f) return -1.0f;
-    return v;
-}
-
-}  // namespace
-
 float EvaluateCurve(const Curve& curve, float x) {
     const std::size_t n = curve.size();
     if (n == 0) return 0.0f;
@@ -29,10 +21,10 @@ float EvaluateCurve(const Curve& curve, float x) {
 float FeedbackTable::Evaluate(float error, float rate) const {
     const float inverse_error = 1.0f / abs_max_error;
     const float inverse_prime = 1.0f / abs_max_prime;
-    float e = Clamp1(error * inverse_error);
-    float p = Clamp1(rate * inverse_prime);
-    float a = Clamp1(static_cast<float>(static_cast<double>(mul_error) * error * inverse_error));
-    float b = Clamp1(static_cast<float>(static_cast<double>(mul_prime) * inverse_prime * rate));
+    float e = ClampToUnit(error * inverse_error);
+    float p = ClampToUnit(rate * inverse_prime);
+    float a = ClampToUnit(static_cast<float>(static_cast<double>(mul_error) * error * inverse_error));
+    float b = ClampToUnit(static_cast<float>(static_cast<double>(mul_prime) * inverse_prime * rate));
     const bool error_negative = a < 0.0f;
     const bool rate_negative = b < 0.0f;
     if (error_negative) a = -a, e = -e;
@@ -49,7 +41,7 @@ float FeedbackTable::Evaluate(float error, float rate) const {
     if (rate_negative) correction = -correction;
     const auto out = static_cast<float>(static_cast<double>(rate_damping) * correction +
                                         static_cast<double>(error_damping) * response);
-    return Clamp1(out) * abs_out;
+    return ClampToUnit(out) * abs_out;
 }
 
 MassProperties BoxMassProperties(const CollisionShape& shape, float density, float friction, float linear_drag,

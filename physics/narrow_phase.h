@@ -1,0 +1,115 @@
+#pragma once
+// The records every narrow-phase query exchanges and the small geometric
+// tests they are built from. Pure functions: no state, no events.
+//
+// Sign rules kept as the server has them: PointInTriangle, BspNodeStraddles
+// and the clamping of MovingSphereContact compare sign bits, so -0.0 counts
+// as negative there; SegmentCrossesTriangle and PointInTriangleXY compare
+// values, so 0 of either sign is non-negative.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "physics/body_state.h"
+#include "physics/collision_shape.h"
+#include "physics/terrain.h"
+#include "physics/vector_math.h"
+
+namespace quarrix::physics {
+
+// One contact. The first object is the body being queried; `normal` points
+// from the second object toward the first. The defaults are the cleared
+// contact a query leaves in place when it finds nothing. The single-contact
+// form of the first-contact queries is the part up to feature_second.
+struct ContactPoint {
+    Vec3 point;                            // world coordinates
+    Vec3 normal{0.0f, 0.0f, 1.0f};         // the direction the first object is pushed
+    Vec3 normal_alt{0.0f, 0.0f, 1.0f};     // the same direction taken from the other surface
+    Vec3 normal_first{0.0f, 0.0f, -1.0f};  // outward normal of the first body's surface
+    std::int32_t feature_first = -1;       // triangle of the first body; -33 for the stacking contact
+    std::int32_t feature_second = -1;      // triangle of the second body, or a terrain triangle id
+    std::int32_t crossing_kind = -1;       // which of a query's two crossing tests found it
+    std::int32_t crossing_index = -1;      // start vertex of the crossing edge (0, 2 or 1), or the point number
+    std::int32_t list_index = -1;          // position in the list that holds it
+
+    friend bool operator==(const ContactPoint&, const ContactPoint&) = default;
+};
+
+// One triangle with its plane: normal·p + offset = 0 on the plane.
+struct TrianglePlane {
+    Vec3 p0, p1, p2;
+    Vec3 normal;              // unit; zero for a degenerate triangle
+    std::uint32_t index = 0;  // triangle of its shape, or 0/1 within a terrain cell
+    float offset = 0.0f;
+    bool has_offset = false;  // without it, signed distances are normal·(p - p0)
+
+    friend bool operator==(const TrianglePlane&, const TrianglePlane&) = default;
+};
+
+using TerrainCellPair = std::pair<TrianglePlane, TrianglePlane>;  // index 0, then index 1
+
+// Triangle i of the shape in its local frame.
+TrianglePlane ShapeTriangle(const CollisionShape& shape, std::uint32_t i);
+
+// The two triangles of a terrain cell in the world frame, normals up. The
+// cell indices are clamped to the grid. The split follows the terrain's
+// checkerboard, but for cells of equal parity Terrain::Sample numbers the
+// two triangles the other way round.
+TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, std::int64_t cy);
+
+// The same two triangles in the body's frame, Mᵀ·(p - position), built
+// incrementally from the image of grid point (first_cx, first_cy) so that a
+// sweep over many cells needs one matrix product. Normals are not turned up.
+TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
+                                          std::int64_t first_cy, std::int64_t cx, std::int64_t cy);
+
+// Where the segment a-b passes through the triangle (the inside test in the
+// xy plane when xy_only); empty when it does not.
+std::optional<Vec3> SegmentCrossesTriangle(const Vec3& a, const Vec3& b, const TrianglePlane& tri, bool xy_only);
+bool PointInTriangle(const Vec3& p, const TrianglePlane& tri);    // edges with value -0.0 are outside
+bool PointInTriangleXY(const Vec3& p, const TrianglePlane& tri);  // edges count as inside
+// The first point where an edge of t2, then of t1, passes through the other.
+std::optional<Vec3> TrianglesCross(const TrianglePlane& t1, const TrianglePlane& t2);
+// Adds 1 to `counter` when the ray from p along +x hits triangle i of the shape.
+void CountRayCrossing(const CollisionShape& shape, std::uint32_t i, const Vec3& p, int& counter);
+// Whether the triangle's plane passes through the BSP node's box.
+bool BspNodeStraddles(const BspNode& node, const TrianglePlane& tri);
+
+struct SphereContactResult {
+    Vec3 normal;           // from the first sphere toward the second
+    Vec3 normal_opposite;  // -normal
+    Vec3 point;            // the middle of the overlap
+};
+std::optional<SphereContactResult> SphereContact(const Vec3& c1, float r1, const Vec3& c2, float r2);
+// The spheres at their closest approach along two straight moves.
+std::optional<SphereContactResult> MovingSphereContact(const Vec3& start1, const Vec3& end1, float r1,
+                                                       const Vec3& start2, const Vec3& end2, float r2);
+
+struct Bounds {
+    Vec3 min;
+    Vec3 max;
+};
+// The box over the eight corners of the shape's local bounds under the pose.
+Bounds ShapeWorldBounds(const BodyState& state, const CollisionShape& shape);
+// Touching boxes overlap; a shape without vertices overlaps nothing.
+bool ShapeBoundsOverlap(const BodyState& a, const CollisionShape& shape_a, const BodyState& b,
+                        const CollisionShape& shape_b);
+struct HeightRange {
+    float lowest;
+    float highest;
+};
+HeightRange ShapeHeightRange(const BodyState& state, const CollisionShape& shape);
+// Aᵀ·B with A's entries rounded to float first: B's frame in A's frame.
+Mat3 RelativeRotation(const Mat3& a, const Mat3& b);
+std::vector<Vec3> ShapeWorldVertices(const BodyState& state, const CollisionShape& shape);
+// v/|v| with the length in double; a zero vector is returned unchanged.
+Vec3 NormalizeOrKeep(const Vec3& v);
+// (0.8·smallest extent)²: a centre that moved at least this squared distance
+// during a sweep interval moved far.
+float MotionThreshold(const CollisionShape& shape);
+// Half the first BSP node's box when there is a tree, else half the bounds.
+Vec3 ShapeHalfExtents(const CollisionShape& shape);
+
+}  // namespace quarrix::physics

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "app/protected_text.h"
+#include "base/protected_text.h"
 
 namespace quarrix::client {
 namespace {

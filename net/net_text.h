@@ -1,9 +1,9 @@
 #pragma once
 // The texts the connection layer raises for socket and stream-layer failures.
 //
-// In the rest of the client these texts live in the protected text store under
-// the identifiers noted below; the network layer sits below that store, so it
-// keeps its own wording here, the same way the codec does.
+// Each comes from the protected text store under the identifier noted below.
+
+#include <string>
 
 namespace quarrix::client::net {
 
@@ -35,6 +35,6 @@ enum class NetText {
 };
 
 // The message text; never empty.
-const char* NetMessage(NetText text);
+std::string NetMessage(NetText text);
 
 }  // namespace quarrix::client::net

@@ -2,9 +2,8 @@
 // The codec's two exception types and the one table of every message text the
 // codec raises.
 //
-// Texts marked "protected" below have a protected-text identifier in the rest
-// of the client; the codec sits below the protected text store, so it keeps
-// its own wording of them here.
+// Texts marked "protected" below come from the protected text store under
+// that identifier; the others are plain texts of the codec.
 
 #include <stdexcept>
 #include <string>
@@ -74,7 +73,7 @@ enum class CodecText {
 };
 
 // The message text; never empty.
-const char* CodecMessage(CodecText text);
+std::string CodecMessage(CodecText text);
 
 [[noreturn]] void ThrowDecodeError(CodecText text);
 

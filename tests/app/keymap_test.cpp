@@ -8,7 +8,7 @@
 
 #include "app/input_mapper.h"
 #include "app/keymap_fixture.h"
-#include "app/protected_text.h"
+#include "base/protected_text.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client {

@@ -2,7 +2,7 @@
 //
 //   quarrix_protected_text_builder TABLE OUTPUT
 //
-// TABLE is app/protected_texts.txt; OUTPUT is the C++ source that defines
+// TABLE is base/protected_texts.txt; OUTPUT is the C++ source that defines
 // g_protectedTextRecords. Every build draws fresh key material and nonces from
 // the system's strong random generator, so no key lives in the source tree.
 //
@@ -10,7 +10,7 @@
 // exactly once, texts of at most 511 bytes, printf conversions only in texts
 // marked as formats take exactly the arguments the marker declares.
 
-#include "app/protected_text_record.h"
+#include "base/protected_text_record.h"
 #include "base/secure_wipe.h"
 
 #include <cstdio>
@@ -170,8 +170,8 @@ void WriteBytes(std::ostream& out, const std::uint8_t* bytes, std::size_t count)
 std::string Generate(const std::vector<Entry>& entries) {
     const quarrix::crypto::AesGcm cipher;
     std::ostringstream out;
-    out << "// Written by quarrix_protected_text_builder from app/protected_texts.txt; do not edit.\n"
-           "#include \"app/protected_text_record.h\"\n\n"
+    out << "// Written by quarrix_protected_text_builder from base/protected_texts.txt; do not edit.\n"
+           "#include \"base/protected_text_record.h\"\n\n"
            "namespace quarrix::client {\n\n"
            "// Wiped by the store at start-up, once it holds its own copy.\n"
            "ProtectedTextRecord g_protectedTextRecords["

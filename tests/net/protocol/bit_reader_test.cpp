@@ -20,7 +20,7 @@ using ::testing::FloatEq;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-const char* Text(CodecText text) { return CodecMessage(text); }
+std::string Text(CodecText text) { return CodecMessage(text); }
 
 // The bytes of a 16-bit count followed by the given bytes.
 Bytes Counted(std::uint16_t count, const Bytes& bytes) {

@@ -136,7 +136,7 @@ TEST(DecoderTest, QuantizerTableIsAdoptedOnlyWhenWhole) {
 TEST(DecoderTest, WeaponSlotQueriesNeedSettingsAndValidSlots) {
     const Decoder decoder;
     EXPECT_FALSE(decoder.HasSettings());
-    const char* range = CodecMessage(CodecText::WeaponSlotRange);
+    const std::string range = CodecMessage(CodecText::WeaponSlotRange);
     EXPECT_THAT([&] { decoder.IsWeaponSlotEnabled(4, 0); }, ThrowsMessage<DecodeError>(StrEq(range)));
     EXPECT_THAT([&] { decoder.IsWeaponSlotEnabled(0, 13); }, ThrowsMessage<DecodeError>(StrEq(range)));
     EXPECT_THAT([&] { decoder.IsWeaponSlotEnabled(3, 12); },

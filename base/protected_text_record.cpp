@@ -1,4 +1,4 @@
-#include "app/protected_text_record.h"
+#include "base/protected_text_record.h"
 
 #include "base/secure_wipe.h"
 

@@ -3,7 +3,7 @@
 // of the same kind into the same buffer.
 #include <benchmark/benchmark.h>
 
-#include "app/protected_text.h"
+#include "base/protected_text.h"
 
 namespace {
 

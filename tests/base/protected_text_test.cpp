@@ -1,6 +1,6 @@
-#include "app/protected_text.h"
+#include "base/protected_text.h"
 
-#include "app/protected_text_store.h"
+#include "base/protected_text_store.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ bool AllZero(const char* bytes, std::size_t count) {
     return std::all_of(bytes, bytes + count, [](char c) { return c == 0; });
 }
 
-// The texts of app/protected_texts.txt by identifier, read the way the build
+// The texts of base/protected_texts.txt by identifier, read the way the build
 // tool reads them (identifier, markers, then the quoted text with \" \\ \n \t).
 std::vector<std::string> TableTexts() {
-    std::ifstream file(std::string(QUARRIX_SOURCE_DIR) + "/app/protected_texts.txt", std::ios::binary);
+    std::ifstream file(std::string(QUARRIX_SOURCE_DIR) + "/base/protected_texts.txt", std::ios::binary);
     EXPECT_TRUE(file);
     std::vector<std::string> texts(ProtectedText::kTextCount);
     std::string line;

@@ -1,6 +1,6 @@
-#include "app/protected_text.h"
+#include "base/protected_text.h"
 
-#include "app/protected_text_store.h"
+#include "base/protected_text_store.h"
 #include "base/secure_wipe.h"
 
 #include <cstring>

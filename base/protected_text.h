@@ -4,7 +4,7 @@
 // inaccessible except while one text is copied out, and are handed out one at
 // a time by identifier (0..515) into a 512-byte buffer that the caller wipes as
 // soon as it has used the text. The identifiers and their roles are listed
-// with the texts in app/protected_texts.txt.
+// with the texts in base/protected_texts.txt.
 //
 // The caller's pattern, with the scope guard below:
 //
@@ -15,7 +15,7 @@
 // error and crash routes use plain texts only, so that they work when the
 // store is unavailable.
 
-#include "app/protected_text_record.h"
+#include "base/protected_text_record.h"
 
 #include <cstddef>
 #include <cstdint>

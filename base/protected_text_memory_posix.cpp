@@ -3,7 +3,7 @@
 // same-process memory protection service, so key material is masked with a
 // pad drawn from the strong random generator when the process first protects
 // anything; the pad never leaves the process.
-#include "app/protected_text_memory.h"
+#include "base/protected_text_memory.h"
 
 #include "base/crypto.h"
 

@@ -4,7 +4,7 @@
 // store's mutex. The process has one store, built from the records the build
 // tool compiled into the program; tests build their own from sealed records.
 
-#include "app/protected_text_record.h"
+#include "base/protected_text_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Pages and same-process memory protection of the protected text store on
 // Windows: VirtualAlloc/VirtualProtect and CryptProtectMemory.
-#include "app/protected_text_memory.h"
+#include "base/protected_text_memory.h"
 
 #include "base/windows_win32.h"
 

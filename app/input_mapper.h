@@ -23,24 +23,13 @@
 
 #include "app/keymap.h"
 #include "base/control_state.h"
+#include "physics/control_input.h"
 
 namespace quarrix::client {
 
-// One recorded control sample, laid out as the physics' queued control input:
-// sequence, tick (always 0 here), time in ms, then turn, move, strafe, jet,
-// tilt, roll, jump.
-struct ControlInput {
-    std::uint64_t sequence = 0;
-    std::uint64_t tick = 0;
-    std::uint64_t time = 0;
-    float turn = 0.0f;
-    float move = 0.0f;
-    float strafe = 0.0f;
-    float jet = 0.0f;
-    float tilt = 0.0f;
-    float roll = 0.0f;
-    float jump = 0.0f;
-};
+// One recorded control sample is the physics' queued control input (tick
+// always 0 here).
+using ControlInput = physics::ControlInput;
 
 // The seven controls in ControlInput order.
 struct Controls {

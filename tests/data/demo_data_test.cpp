@@ -5,6 +5,8 @@
 #include "data/bitmap.h"
 #include "data/bitmap_packs.h"
 #include "data/palette.h"
+#include "data/shape_library.h"
+#include "data/team_textures.h"
 #include "data/terrain_texture_set.h"
 #include "demo_data_folder.h"
 #include "tools/demo_data/demo_data_set.h"
@@ -49,6 +51,41 @@ TEST(DemoDataTest, EveryBitmapParsesAndTheTerrainFamiliesAreThere) {
         ASSERT_NE(pack, nullptr) << mask;
         EXPECT_GE(ParseBitmap(pack->Read(mask), palette).levels.size(), 4u);
     }
+}
+
+TEST(DemoDataTest, EveryShapeLoadsThroughTheLibraryWithAllItsTextures) {
+    const std::filesystem::path folder = test::DemoDataFolder();
+    const Palette palette = ParsePalette(ReadAssetFile(folder / "palette0"));
+    const ZipArchive shapes(folder / "shapes.zip");
+    ShapeLibrary library(folder);
+    BitmapLibrary bitmaps;
+    for (const char* name :
+         {"tank_1", "tank_2", "scout_1", "scout_2", "refuel_1", "refuel_2", "repair_1", "repair_2", "energy_1",
+          "energy_2", "gun_turret_1", "gun_turret_2", "uplinkred", "uplinkblue", "cargo"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(shapes.Contains(name));
+        const Shape& shape = library.Get(name, palette, bitmaps);
+        EXPECT_EQ(shape.name, name);
+        EXPECT_GT(shape.primary_mesh.faces.size(), 10u);
+        EXPECT_GT(shape.hierarchy_node_count, 1u);
+        // Every texture and each of its team variants is drawn, none a stand-in.
+        for (const std::string& texture : shape.texture_names) {
+            for (int team = 0; team <= 2; ++team) {
+                EXPECT_NE(FindPack(library.Packs(), TeamVariantName(texture, team)), nullptr)
+                    << TeamVariantName(texture, team);
+            }
+        }
+    }
+    const auto emitters = [&](const char* name) {
+        return library.Emitters().Get(library, name, palette, bitmaps).size();
+    };
+    EXPECT_EQ(emitters("tank_1"), 1u);  // the engine's nozzle
+    EXPECT_EQ(emitters("tank_2"), 1u);
+    EXPECT_EQ(emitters("scout_1"), 6u);  // two jets and two vents on each wing
+    EXPECT_EQ(emitters("cargo"), 0u);
+    const auto eye = library.Get("tank_1", palette, bitmaps).primary_mesh.points;
+    ASSERT_EQ(eye.size(), 2u);
+    EXPECT_EQ(eye[0].name, "eye");
 }
 
 }  // namespace

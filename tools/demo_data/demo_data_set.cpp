@@ -8,6 +8,7 @@
 #include "data/asset_file.h"
 #include "data/bitmap_packs.h"
 #include "tools/demo_data/demo_palette.h"
+#include "tools/demo_data/demo_shapes.h"
 #include "tools/demo_data/interface_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
 
@@ -43,8 +44,10 @@ FileSet BuildDemoDataSet() {
     BitmapPackSet packs;
     AddTerrainPictures(packs, palette);
     AddInterfacePictures(packs);
+    AddShapePictures(packs, palette);
     packs.WriteTo(files);
     AddStripMaps(files);
+    AddShapes(files);
     return files;
 }
 
@@ -57,6 +60,10 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
         if (path == "stripmaps2.zip") {
             const client::assets::ZipArchive pack{Bytes(bytes)};
             for (const std::string& entry : pack.EntryNames()) seeds["fuzz_strip_map/" + entry] = pack.Read(entry);
+        }
+        if (path == "shapes.zip") {
+            const client::assets::ZipArchive pack{Bytes(bytes)};
+            for (const std::string& entry : pack.EntryNames()) seeds["fuzz_shape/" + entry] = pack.Read(entry);
         }
     }
     // Bitmaps: the first few entries of every pack, small enough to mutate fast.

@@ -7,6 +7,7 @@
 //   palette0                       the 256-colour palette
 //   bitmaps/<pack>.zip             the five bitmap packs
 //   stripmaps2.zip                 the interface's strip maps
+//   shapes.zip                     the shapes of vehicles, buildings and cargo
 //
 // Every byte is a function of the code alone: two runs, on any machine, write
 // identical files.

@@ -62,11 +62,14 @@ fuzz_smoke() {
     local target
     for target in build/fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
-        local name corpus
+        local name
         name=$(basename "$target")
-        corpus=fuzz/corpus/${name#fuzz_}
         local args=(-runs="${QX_FUZZ_RUNS:-3000}" -max_total_time=60)
-        if [ -d "$corpus" ]; then args+=("$corpus"); fi
+        # Seeds: the committed corpus and what the demo data generator wrote.
+        local corpus
+        for corpus in "fuzz/corpus/${name#fuzz_}" "build/fuzz/fuzz_seeds/$name"; do
+            if [ -d "$corpus" ]; then args+=("$corpus"); fi
+        done
         echo "--- $name"
         "$target" "${args[@]}" 2>&1 | tail -n 2
         [ "${PIPESTATUS[0]}" -eq 0 ] || return 1

@@ -32,15 +32,7 @@ namespace quarrix::client {
 using ControlInput = physics::ControlInput;
 
 // The seven controls in ControlInput order.
-struct Controls {
-    float turn = 0.0f;
-    float move = 0.0f;
-    float strafe = 0.0f;
-    float jet = 0.0f;
-    float tilt = 0.0f;
-    float roll = 0.0f;
-    float jump = 0.0f;
-};
+using Controls = physics::ControlValues;
 
 class InputMapper {
 public:

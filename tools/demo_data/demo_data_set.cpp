@@ -7,9 +7,11 @@
 
 #include "data/asset_file.h"
 #include "data/bitmap_packs.h"
+#include "tools/demo_data/demo_map.h"
 #include "tools/demo_data/demo_palette.h"
 #include "tools/demo_data/demo_shapes.h"
 #include "tools/demo_data/interface_pictures.h"
+#include "tools/demo_data/sky_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
 
 namespace quarrix::demo_data {
@@ -45,9 +47,11 @@ FileSet BuildDemoDataSet() {
     AddTerrainPictures(packs, palette);
     AddInterfacePictures(packs);
     AddShapePictures(packs, palette);
+    AddSkyPictures(packs, palette);
     packs.WriteTo(files);
     AddStripMaps(files);
     AddShapes(files);
+    AddDemoMaps(files);
     return files;
 }
 
@@ -78,6 +82,7 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
             ++taken;
         }
     }
+    AddMapFuzzSeeds(dataSet, seeds);
     return seeds;
 }
 

@@ -8,6 +8,8 @@
 //   bitmaps/<pack>.zip             the five bitmap packs
 //   stripmaps2.zip                 the interface's strip maps
 //   shapes.zip                     the shapes of vehicles, buildings and cargo
+//   maps/melee/...                 the demo map (land, tagmap2, start_script, geometry.qfg)
+//   client_params                  the client tuning read with every map
 //
 // Every byte is a function of the code alone: two runs, on any machine, write
 // identical files.

@@ -10,6 +10,7 @@
 
 #include "data/bitmap_packs.h"
 #include "data/sky_theme.h"
+#include "data/terrain_heightfield.h"
 #include "demo_data_folder.h"
 #include "support/temp_dir.h"
 
@@ -243,6 +244,8 @@ TEST(DemoMapTest, LoadsIntoOneWorldTheSceneCanDraw) {
     EXPECT_LT(*low, 10.0f);
     EXPECT_GT(*high, 150.0f);
     EXPECT_GT(world.land.HeightAt(2120, 2000), 140.0f);  // on the plateau
+    const physics::Terrain terrain = BuildTerrainHeightfield(world.land, "melee");
+    EXPECT_NEAR(terrain.Sample(2120, 2000).height, world.land.HeightAt(2120, 2000), 1e-3f);
 
     // Every tag can be drawn: its textures are real bitmaps with enough levels,
     // and each blended layer has its mask.

@@ -32,17 +32,7 @@ Shape& ShapeLibrary::Get(std::string_view name, const Palette& palette, BitmapLi
 void ShapeLibrary::RegisterTextures(CachedShape& entry, const Palette& palette, BitmapLibrary& bitmaps) const {
     for (const std::string& texture : entry.textures) {
         if (bitmaps.Contains(texture)) continue;
-        Bitmap bitmap;
-        if (StartsWithBomberPrefix(texture)) {
-            bitmap = BuildBomberTeamTexture(texture, packs_, palette);
-        } else if (texture.starts_with(kShieldTexturePrefix)) {
-            bitmap = BuildShieldBitmap(texture);
-        } else if (FindPack(packs_, texture) != nullptr) {
-            bitmap = ParseShapeTexture(ReadBitmapFile(packs_, texture), palette);
-        } else {
-            bitmap = MakeSolidBitmap(palette);
-        }
-        bitmaps.Insert(texture, std::move(bitmap));
+        bitmaps.Insert(texture, LoadShapeTexture(texture, packs_, palette));
     }
     // Only once every texture is in: a failure above leaves the old generation,
     // so the next request resumes with the names still missing.

@@ -1,5 +1,7 @@
 #include "data/team_textures.h"
 
+#include "data/builtin_shapes.h"
+
 #include <algorithm>
 #include <array>
 
@@ -134,6 +136,13 @@ Bitmap BuildBomberTeamTexture(std::string_view name, const BitmapPacks& packs, c
     }
     if (FindPack(packs, file) == nullptr) return MakeSolidBitmap(palette);
     return ParseShapeTexture(ReadBitmapFile(packs, file), palette);
+}
+
+Bitmap LoadShapeTexture(const std::string& name, const BitmapPacks& packs, const Palette& palette) {
+    if (StartsWithBomberPrefix(name)) return BuildBomberTeamTexture(name, packs, palette);
+    if (name.starts_with(kShieldTexturePrefix)) return BuildShieldBitmap(name);
+    if (FindPack(packs, name) != nullptr) return ParseShapeTexture(ReadBitmapFile(packs, name), palette);
+    return MakeSolidBitmap(palette);
 }
 
 }  // namespace quarrix::client::assets

@@ -33,4 +33,9 @@ void ApplyBomberTextures(Shape& shape);
 // any other missing file gives the solid bitmap.
 Bitmap BuildBomberTeamTexture(std::string_view name, const BitmapPacks& packs, const Palette& palette);
 
+// The bitmap a shape's texture name stands for: a built-in bomber or shield
+// texture, the picture of that name in the packs, or the solid bitmap when no
+// pack holds it.
+Bitmap LoadShapeTexture(const std::string& name, const BitmapPacks& packs, const Palette& palette);
+
 }  // namespace quarrix::client::assets

@@ -55,13 +55,6 @@ std::set<std::string> NeededBitmapNames(const Shape& shape, const std::vector<Te
     return names;
 }
 
-Bitmap LoadWorldBitmap(const std::string& name, const BitmapPacks& packs, const Palette& palette) {
-    if (StartsWithBomberPrefix(name)) return BuildBomberTeamTexture(name, packs, palette);
-    if (name.starts_with(kShieldTexturePrefix)) return BuildShieldBitmap(name);
-    if (const ZipArchive* pack = FindPack(packs, name)) return ParseShapeTexture(pack->Read(name), palette);
-    return MakeSolidBitmap(palette);
-}
-
 std::string ReadTrackedText(const std::filesystem::path& folder, std::string_view name, WorldAssets& world) {
     return BytesToString(ReadTrackedFile(folder, name, world.opened_files));
 }
@@ -118,7 +111,7 @@ WorldAssets LoadWorldAssets(const std::filesystem::path& dataFolder, std::string
     }
 
     for (const std::string& name : NeededBitmapNames(world.shape, world.land.terrain_tags)) {
-        world.bitmaps.Insert(name, LoadWorldBitmap(name, packs, world.palette));
+        world.bitmaps.Insert(name, LoadShapeTexture(name, packs, world.palette));
     }
 
     if (std::filesystem::exists(dataFolder / "client_params")) {

@@ -5,6 +5,10 @@
 // Input layout:
 //   byte 0, bit 0 set: the next 28 × 4 bytes describe a quantiser table that
 //                      is sent first as a QuantizerTable message;
+//   byte 0, bit 1 set: the next 52 bytes give the weapon slot rows of a
+//                      settings record sent next (bit i of byte r is row byte i
+//                      of row r; the rest of the record is zero), so that the
+//                      weapon data of updates and spawns is reachable;
 //   the rest:          a TCP byte stream, each frame one game packet.
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +47,27 @@ std::vector<std::uint8_t> QuantizerTableMessage(const std::uint8_t* bytes) {
     return MakePacket(50, writer);
 }
 
+constexpr std::size_t kWeaponRowCount = 52;
+
+void WriteZeroWords(BitWriter& writer, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) writer.Write(0, 32);
+}
+
+std::vector<std::uint8_t> SettingsMessage(const std::uint8_t* rows) {
+    BitWriter writer;
+    writer.Write(0, 8);
+    WriteZeroWords(writer, 23);  // reals and integers before the two bytes
+    writer.Write(0, 16);
+    for (std::size_t row = 0; row < kWeaponRowCount; ++row) {
+        for (std::uint32_t byte = 0; byte < 5; ++byte) writer.Write((rows[row] >> byte) & 1u, 8);
+        WriteZeroWords(writer, 10);
+    }
+    WriteZeroWords(writer, 39 * 3 + 2 * 9);  // unit-kind rows, impact-sound rows
+    WriteZeroWords(writer, 4 * 2);           // four empty support-jet lists
+    WriteZeroWords(writer, 7 + 9 + 11);
+    return MakePacket(36, writer);
+}
+
 void DecodeOne(Decoder& decoder, const std::vector<std::uint8_t>& packet) {
     try {
         const Packet decoded = decoder.Decode(packet);
@@ -61,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (size < 1 + kTableBytes) return 0;
         DecodeOne(decoder, QuantizerTableMessage(data + 1));
         offset += kTableBytes;
+    }
+    if ((data[0] & 2) != 0) {
+        if (size < offset + kWeaponRowCount) return 0;
+        DecodeOne(decoder, SettingsMessage(data + offset));
+        offset += kWeaponRowCount;
     }
     std::vector<std::uint8_t> stream(data + offset, data + size);
     std::vector<std::uint8_t> payload;

@@ -5,6 +5,7 @@
 //   Write(0b10110, 5); Write(0b001, 3)  ->  1011 0001  = 0xB1
 //   Write(0b101, 3); Finish()           ->  1010 0000  = 0xA0 (zero-filled)
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     // Bytes of 0x80 and above go out as '?': the server reads ASCII only.
     // More than 4095 bytes throws std::length_error.
     void WriteString(std::string_view text);
+
+    // Makes room for this many bytes in all, so that writing up to them never
+    // moves the bytes (and leaves no stray copy of a secret behind).
+    void Reserve(std::size_t byteCount) { bytes_.reserve(byteCount); }
 
     // Appends the partial byte, if any, and hands the bytes over; the writer is
     // empty afterwards.

@@ -4,7 +4,9 @@
 
 #include "net/protocol/bit_reader.h"
 #include "net/protocol/codec_error.h"
+#include "net/protocol/physics_session_reader.h"
 #include "net/protocol/server_message_reader.h"
+#include "net/protocol/state_message_reader.h"
 
 namespace quarrix::server::protocol {
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr std::uint32_t kMaxGridSize = 64;
 constexpr std::uint32_t kDefaultGridSize = 6;
+constexpr std::uint8_t kPhysicsSessionOpcode = 86;
 
 bool IsValidGridSize(std::uint32_t size) { return size >= 1 && size <= kMaxGridSize; }
 
@@ -23,12 +26,15 @@ bool ReadMessage(std::uint8_t opcode, BitReader& reader, const Decoder& decoder,
         case 11:
         case 12: message = ReadPingMessage(reader); return true;
         case 13: message = ReadEntityList(reader, decoder.Quantizers()); return true;
+        case 14:
+        case 15: message = ReadUpdate(reader, opcode, decoder.Quantizers(), decoder.Settings()); return true;
         case 17: message = ServerText{reader.ReadString()}; return true;
         case 19: message = ReadServerHello(reader); return true;
         case 20: message = ReadIdGroup(reader); return true;
         case 21: message = ReadEntitiesRemoved(reader); return true;
         case 22: message = ReadNewWorld(reader); return true;
         case 23: message = ReadOwnPlayer(reader); return true;
+        case 24: message = ReadOwnSpawn(reader, decoder.Quantizers(), decoder.Settings()); return true;
         case 26: message = ReadPlayerInfo(reader); return true;
         case 27: message = PlayerRemoved{reader.Read(32)}; return true;
         case 28: message = ReadPlayerUpdate(reader); return true;
@@ -37,6 +43,7 @@ bool ReadMessage(std::uint8_t opcode, BitReader& reader, const Decoder& decoder,
         case 31: message = ReadChatMessage(reader); return true;
         case 34: message = ReadLoginStatus(reader); return true;
         case 35: message = ServerLabel{reader.ReadString()}; return true;
+        case 36: message = ReadSessionSettings(reader); return true;
         case 37: message = ReadEntryReply(reader); return true;
         case 39: message = ReadObjectText(reader); return true;
         case 40: message = ReadTeamInfo(reader); return true;
@@ -70,6 +77,11 @@ Packet Decoder::Decode(std::span<const std::uint8_t> bytes) {
     BitReader reader(bytes);
     Packet packet;
     packet.opcode = reader.ReadU8();
+    if (packet.opcode == kPhysicsSessionOpcode) {
+        // Read whole by its own reader, tail included; no decoder state follows it.
+        packet.message = ReadPhysicsSessionRecord(bytes);
+        return packet;
+    }
     if (!ReadMessage(packet.opcode, reader, *this, packet.message)) {
         packet.message = RawMessage{std::vector<std::uint8_t>(bytes.begin() + 1, bytes.end())};
         return packet;

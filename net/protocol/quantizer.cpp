@@ -98,16 +98,22 @@ Quantizer ReadQuantizerDefinition(BitReader& reader) {
     return q;
 }
 
+std::optional<std::size_t> ControlAxisQuantizer(std::size_t field) {
+    if (field == 5) return kQuantizerControlThrust;
+    if ((field >= 1 && field <= 3) || field == 6 || field == 7) return kQuantizerControlAxis;
+    return std::nullopt;
+}
+
 client::ControlState QuantizeControls(const QuantizerTable& table, const client::ControlState& controls) {
     client::ControlState result = controls;
     for (std::size_t i = 1; i < client::kControlValueCount; ++i) {
         const float value = controls[i];
-        const bool isAxis = (i >= 1 && i <= 3) || i == 5 || i == 6 || i == 7;
-        if (!isAxis) {
+        const std::optional<std::size_t> axis = ControlAxisQuantizer(i);
+        if (!axis) {
             result[i] = value != 0.0f ? 1.0f : 0.0f;  // NaN counts as pressed
             continue;
         }
-        const Quantizer& q = table[i == 5 ? kQuantizerControlThrust : kQuantizerControlAxis];
+        const Quantizer& q = table[*axis];
         BitWriter scratch;
         Quantizer::Encode(q, scratch, value);
         const std::vector<std::uint8_t> bytes = scratch.Finish();

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "base/control_state.h"
 
@@ -67,6 +68,10 @@ const QuantizerTable& DefaultQuantizerTable();
 // One definition as the server sends it: prefix_bits (bounded 32), an ignored
 // 32-bit field, max_bits (bounded 32), max and range as decimal strings.
 Quantizer ReadQuantizerDefinition(BitReader& reader);
+
+// The quantiser entry of control field 1..21 when it is an axis (10 for
+// field 5, 11 for fields 1, 2, 3, 6 and 7); none for a one-bit switch.
+std::optional<std::size_t> ControlAxisQuantizer(std::size_t field);
 
 // What the server will decode from the control fields 1..21 encoded with this
 // table: switches become 0 or 1, axes go through their quantiser and back and

@@ -1,6 +1,9 @@
 #include "server_message_writer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "base/number_text.h"
@@ -37,6 +40,163 @@ std::uint32_t NearestCode(const protocol::Quantizer& q, std::uint32_t bits, doub
     if (q.range == 0.0 || bits == 1) return 1;
     const double steps = std::ldexp(1.0, static_cast<int>(bits)) - 2.0;
     return static_cast<std::uint32_t>(std::llround((q.max - x) * steps / q.range)) + 1;
+}
+
+// The widest prefix of q (0 without max_bits) and the code width it gives.
+std::uint32_t WidestPrefix(const protocol::Quantizer& q) {
+    return q.max_bits > 0 ? (1u << q.prefix_bits) - 1 : 0;
+}
+
+void WriteQuantized(BitWriter& writer, const protocol::Quantizer& q, float x) {
+    const std::uint32_t prefix = WidestPrefix(q);
+    if (q.max_bits > 0) writer.Write(prefix, q.prefix_bits);
+    writer.Write(NearestCode(q, prefix + q.code_bits, x), prefix + q.code_bits);
+}
+
+// A vector always carries its prefix, even for an entry without max_bits.
+void WriteQuantizedVector(BitWriter& writer, const protocol::Quantizer& q, const std::array<float, 3>& v) {
+    const std::uint32_t prefix = WidestPrefix(q);
+    writer.Write(prefix, q.prefix_bits);
+    for (const float x : v) writer.Write(NearestCode(q, prefix + q.code_bits, x), prefix + q.code_bits);
+}
+
+// The slots of a set that are available and have row byte `byte`, in slot order.
+std::vector<std::uint32_t> SlotsWithByte(const protocol::SessionSettings* settings, std::uint32_t set,
+                                         std::size_t byte) {
+    if (settings == nullptr) throw std::logic_error("weapon data needs a settings record");
+    std::vector<std::uint32_t> slots;
+    if (set > 3) return slots;  // a set the client refuses: nothing counted
+    for (std::uint32_t slot = 0; slot < 13; ++slot) {
+        const auto& bytes = settings->weapon_slots.at(set * 13 + slot).bytes;
+        if (bytes[0] != 0 && bytes[byte] != 0) slots.push_back(slot);
+    }
+    return slots;
+}
+
+// A mask with one bit per counted slot, lowest bit first.
+std::uint32_t MaskOf(const std::vector<std::uint32_t>& counted, auto&& selected) {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+        if (selected(counted[i])) mask |= 1u << i;
+    }
+    return mask;
+}
+
+void WriteOwnVehicleBlock(BitWriter& writer, const protocol::OwnVehicleBlock& block,
+                          const protocol::QuantizerTable& quantizers, const protocol::SessionSettings* settings) {
+    writer.Write(block.present ? 1 : 0, 1);
+    if (!block.present) return;
+    writer.Write(block.weapon_set, quantizers[1].code_bits);
+    WriteQuantized(writer, quantizers[5], block.health);
+    WriteQuantized(writer, quantizers[8], block.energy);
+    writer.Write(block.slot_mask, static_cast<std::uint32_t>(SlotsWithByte(settings, block.weapon_set, 3).size()));
+    const auto available = SlotsWithByte(settings, block.weapon_set, 0);
+    auto has = [&](std::uint32_t slot) { return std::find(available.begin(), available.end(), slot) != available.end(); };
+    if (has(4)) WriteQuantized(writer, quantizers[13], block.first_weapon_value);
+    if (has(1)) WriteQuantized(writer, quantizers[14], block.second_weapon_value);
+}
+
+void WriteWeaponBlock(BitWriter& writer, const protocol::EntityRecord& record,
+                      const protocol::QuantizerTable& quantizers, const protocol::SessionSettings* settings) {
+    const auto set = static_cast<std::uint32_t>(record.weapon_set);
+    writer.Write(set, quantizers[1].code_bits);
+
+    const auto valueSlots = SlotsWithByte(settings, set, 1);
+    writer.Write(MaskOf(valueSlots, [&](std::uint32_t slot) { return record.slot_values[slot].has_value(); }),
+                 static_cast<std::uint32_t>(valueSlots.size()));
+    for (const std::uint32_t slot : valueSlots) {
+        if (record.slot_values[slot]) writer.Write(*record.slot_values[slot], quantizers[7].code_bits);
+    }
+    const auto setSlots = SlotsWithByte(settings, set, 2);
+    writer.Write(MaskOf(setSlots, [&](std::uint32_t slot) { return (record.slot_set >> slot) & 1u; }),
+                 static_cast<std::uint32_t>(setSlots.size()));
+    writer.Write(record.slot_mask, static_cast<std::uint32_t>(SlotsWithByte(settings, set, 3).size()));
+    // Every counted slot carries a value except the kept one when the record has none.
+    const auto wideSlots = SlotsWithByte(settings, set, 4);
+    auto kept = [&](std::uint32_t slot) { return set == 1 && slot == 1; };
+    auto carried = [&](std::uint32_t slot) { return !kept(slot) || record.wide_value.has_value(); };
+    writer.Write(MaskOf(wideSlots, carried), static_cast<std::uint32_t>(wideSlots.size()));
+    for (const std::uint32_t slot : wideSlots) {
+        if (carried(slot)) Write32(writer, kept(slot) ? *record.wide_value : kJunk32);
+    }
+}
+
+void WriteEntityRecord(BitWriter& writer, const protocol::EntityRecord& record,
+                       const protocol::QuantizerTable& quantizers, const protocol::SessionSettings* settings) {
+    Write32(writer, record.id);
+    writer.Write(record.report ? 1 : 0, 1);
+    writer.Write(record.field_mask, 10);
+    writer.Write(record.group_selector, quantizers[0].code_bits);
+    const std::size_t base = 16 + 4 * (record.group_selector <= 2 ? record.group_selector : 0);
+    const std::uint32_t mask = record.field_mask;
+    if (mask & 0x1) {
+        writer.Write(static_cast<std::uint32_t>(record.unit_kind), quantizers[2].code_bits);
+        writer.Write(static_cast<std::uint32_t>(record.definition_team), quantizers[3].code_bits);
+        writer.Write(static_cast<std::uint32_t>(record.team), quantizers[3].code_bits);
+        if (record.unit_kind == 37) {
+            for (const std::uint32_t value : record.definition_values) Write32(writer, value);
+        }
+        if (record.unit_kind == 19) writer.Write(static_cast<std::uint32_t>(record.cargo_value), quantizers[4].code_bits);
+        writer.Write(record.docked ? 1 : 0, 1);
+    }
+    const std::optional<protocol::QuantizedVector>* vectors[] = {&record.position, &record.velocity,
+                                                                 &record.orientation, &record.spin};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (mask & (0x2u << i)) WriteQuantizedVector(writer, quantizers[base + i], vectors[i]->value().value);
+    }
+    if (mask & 0x20) WriteQuantized(writer, quantizers[5], record.health.value());
+    if (mask & 0x40) WriteWeaponBlock(writer, record, quantizers, settings);
+    if (mask & 0x80) WriteQuantized(writer, quantizers[8], record.energy.value());
+    if (mask & 0x100) Write32(writer, record.link_value.value());
+}
+
+void WritePhysicsFloat(BitWriter& writer, float x) { Write32(writer, std::bit_cast<std::uint32_t>(x)); }
+
+void WritePhysicsDouble(BitWriter& writer, double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    Write32(writer, static_cast<std::uint32_t>(bits >> 32));
+    Write32(writer, static_cast<std::uint32_t>(bits));
+}
+
+void WritePhysicsCurve(BitWriter& writer, const physics::Curve& curve) {
+    writer.Write(static_cast<std::uint32_t>(curve.size()), 16);
+    for (const float x : curve) WritePhysicsFloat(writer, x);
+}
+
+void WriteFeedbackTable(BitWriter& writer, const physics::FeedbackTable& table) {
+    for (const float x : {table.abs_max_error, table.mul_error, table.abs_max_prime, table.mul_prime, table.abs_out}) {
+        WritePhysicsFloat(writer, x);
+    }
+    writer.Write(table.use_damper ? 1 : 0, 8);
+    for (const physics::Curve* curve : {&table.raw, &table.cor, &table.err, &table.prm}) {
+        WritePhysicsCurve(writer, *curve);
+    }
+}
+
+void WriteVehicleParameters(BitWriter& writer, const physics::VehicleParameters& parameters) {
+    const physics::VehicleTuning& t = parameters.tuning;
+    for (const double x : {t.turn_adjust, t.move_adjust, t.backward_adjust, t.strafe_adjust, t.maximum_velocity,
+                           t.low_fuel_level, t.maximum_altitude, t.speed_height_pickup, t.gravity_percent, t.gravity,
+                           t.minimum_jet, t.jet_response, t.maximum_fuel, t.jump_velocity, t.jump_acceleration,
+                           t.jump_fuel_cost, t.fuel_regeneration}) {
+        WritePhysicsDouble(writer, x);
+    }
+    for (const float x : {t.density, t.friction, t.linear_drag, t.angular_drag, t.active_jet_friction,
+                          t.acceleration_limit}) {
+        WritePhysicsFloat(writer, x);
+    }
+    const physics::MovementCurves& c = parameters.curves;
+    WriteFeedbackTable(writer, c.fast);
+    WriteFeedbackTable(writer, c.slow);
+    for (const physics::Curve* curve : {&c.jet_speed, &c.jet_height, &c.jet_height_consider, &c.jet_abate,
+                                        &c.speed_roll}) {
+        WritePhysicsCurve(writer, *curve);
+    }
+    for (const float x : {c.max_xy_speed, c.jet_abate_max, c.tilt_err_mag, c.roll_err_mag, c.tilt_max, c.roll_max,
+                          c.roll_turn_fac, c.roll_strafe_fac, c.base_react, c.slope_react}) {
+        WritePhysicsFloat(writer, x);
+    }
+    writer.Write(c.degen_on_slope ? 1 : 0, 8);
 }
 
 }  // namespace
@@ -380,6 +540,118 @@ Bytes WriteServerMessage(const protocol::NamedValueList& message) {
         writer.WriteString(entry.second_text);
     }
     return Finish(80, writer);
+}
+
+
+Bytes WriteServerMessage(const protocol::SessionSettings& message) {
+    BitWriter writer;
+    writer.Write(message.header, 8);
+    for (const float x : message.first_reals) writer.WriteFixed(x);
+    for (const std::int32_t x : message.first_integers) Write32(writer, static_cast<std::uint32_t>(x));
+    writer.WriteFixed(message.gravity);
+    for (const std::int32_t x : message.integers) Write32(writer, static_cast<std::uint32_t>(x));
+    writer.WriteFixed(message.real);
+    for (const float x : message.real_list) writer.WriteFixed(x);
+    writer.WriteFixed(message.targeting_range);
+    for (const std::uint8_t x : message.two_bytes) writer.Write(x, 8);
+    for (const protocol::WeaponSlotRow& row : message.weapon_slots) {
+        for (const std::uint8_t x : row.bytes) writer.Write(x, 8);
+        writer.WriteFixed(row.real);
+        for (const std::int32_t x : row.integers) Write32(writer, static_cast<std::uint32_t>(x));
+        for (const float x : row.launch_values) writer.WriteFixed(x);
+    }
+    for (const protocol::UnitKindRow& row : message.unit_kinds) {
+        writer.WriteFixed(row.build_minutes);
+        writer.WriteFixed(row.second_value);
+        Write32(writer, static_cast<std::uint32_t>(row.hit_points));
+    }
+    for (const protocol::ImpactSoundRow& row : message.impact_sounds) {
+        writer.WriteFixed(row.hard_threshold);
+        writer.WriteFixed(row.minimum_change);
+        Write32(writer, row.hard_cooldown_ms);
+        Write32(writer, row.light_cooldown_ms);
+        writer.WriteFixed(row.jet_factor);
+        writer.WriteFixed(row.minimum_jet);
+        writer.WriteFixed(row.jet_response);
+        Write32(writer, row.raw_bits);
+        Write32(writer, static_cast<std::uint32_t>(row.maximum_fuel));
+    }
+    for (const protocol::SupportJetList& list : message.support_jet_lists) {
+        Write32(writer, static_cast<std::uint32_t>(list.jets.size()));
+        for (const protocol::SupportJetEntry& jet : list.jets) {
+            for (const float x : jet.position) writer.WriteFixed(x);
+            for (const float x : jet.direction) writer.WriteFixed(x);
+            Write32(writer, jet.flag);
+        }
+        writer.WriteFixed(list.trailing_value);
+    }
+    const protocol::TankMovementValues& tank = message.tank_movement;
+    for (const float x : {tank.turn_adjust, tank.move_adjust, tank.strafe_adjust, tank.maximum_velocity,
+                          tank.low_fuel_level, tank.maximum_altitude, tank.gravity_percent}) {
+        writer.WriteFixed(x);
+    }
+    const protocol::ScoutMovementValues& scout = message.scout_movement;
+    for (const float x : {scout.turn_adjust, scout.move_adjust, scout.backward_adjust, scout.strafe_adjust,
+                          scout.maximum_velocity, scout.low_fuel_level, scout.maximum_altitude,
+                          scout.speed_height_pickup, scout.gravity_percent}) {
+        writer.WriteFixed(x);
+    }
+    for (const float x : message.closing_reals) writer.WriteFixed(x);
+    return Finish(36, writer);
+}
+
+Bytes WriteServerMessage(const protocol::Update& message, const protocol::QuantizerTable& quantizers,
+                         const protocol::SessionSettings* settings) {
+    BitWriter writer;
+    if (message.leading_value) Write32(writer, *message.leading_value);
+    Write32(writer, message.sequence);
+    WriteOwnVehicleBlock(writer, message.own_vehicle, quantizers, settings);
+    writer.Write(static_cast<std::uint32_t>(message.entities.size()), 8);
+    for (const protocol::EntityRecord& record : message.entities) {
+        WriteEntityRecord(writer, record, quantizers, settings);
+    }
+    if (message.server_tick) {
+        for (const char letter : std::string("QPR1")) writer.Write(static_cast<std::uint8_t>(letter), 8);
+        Write32(writer, *message.server_tick);
+        Write32(writer, static_cast<std::uint32_t>(message.acknowledged_control_sequence.value_or(0)));
+        Write32(writer, message.acknowledged_control_tick.value_or(0));
+    }
+    return Finish(message.leading_value ? 15 : 14, writer);
+}
+
+Bytes WriteServerMessage(const protocol::OwnSpawn& message, const protocol::QuantizerTable& quantizers,
+                         const protocol::SessionSettings* settings) {
+    BitWriter writer;
+    Write32(writer, message.sequence);
+    WriteOwnVehicleBlock(writer, message.own_vehicle, quantizers, settings);
+    Write32(writer, message.unit_kind);
+    Write32(writer, message.vehicle_id);
+    writer.Write(message.team, 8);
+    for (const float x : message.position) writer.WriteFixed(x);
+    for (const float x : message.orientation) writer.WriteFixed(x);
+    return Finish(24, writer);
+}
+
+Bytes WriteServerMessage(const protocol::PhysicsSessionRecord& message, bool withVisibility) {
+    BitWriter writer;
+    for (const char letter : std::string(withVisibility ? "QPC2" : "QPC1")) {
+        writer.Write(static_cast<std::uint8_t>(letter), 8);
+    }
+    Write32(writer, message.tick_ms);
+    writer.WriteString(message.defaults.physics_version);
+    writer.WriteString(message.defaults.parameter_set_id);
+    WriteVehicleParameters(writer, message.defaults.tank);
+    WriteVehicleParameters(writer, message.defaults.scout);
+    for (const physics::SupportJet& jet : message.support_jets) {
+        for (const float x : {jet.position.x, jet.position.y, jet.position.z, jet.direction.x, jet.direction.y,
+                              jet.direction.z}) {
+            WritePhysicsFloat(writer, x);
+        }
+        writer.Write(jet.flag ? 1 : 0, 8);
+    }
+    for (const float x : message.initial_jet) WritePhysicsFloat(writer, x);
+    if (withVisibility) WritePhysicsFloat(writer, message.maximum_visibility);
+    return Finish(86, writer);
 }
 
 }  // namespace quarrix::test

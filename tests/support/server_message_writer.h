@@ -12,6 +12,7 @@
 #include "net/protocol/bit_writer.h"
 #include "net/protocol/quantizer.h"
 #include "net/protocol/server_messages.h"
+#include "net/protocol/state_messages.h"
 
 namespace quarrix::test {
 
@@ -62,6 +63,19 @@ Bytes WriteServerMessage(const protocol::ServerNotice& message);
 Bytes WriteServerMessage(const protocol::SessionEnded& message);
 Bytes WriteServerMessage(const protocol::ClientOptionReply& message);
 Bytes WriteServerMessage(const protocol::NamedValueList& message);
+
+Bytes WriteServerMessage(const protocol::SessionSettings& message);
+// Opcode 15 when the leading value is set, else 14; the long form when the
+// server tick is set (absent acknowledgement values go out as 0). Quantised
+// values go out with the widest prefix and the nearest code. Weapon masks are
+// counted over `settings` (required when a block carries weapon data); 32-bit
+// slot values that the client drops go out as junk.
+Bytes WriteServerMessage(const protocol::Update& message, const protocol::QuantizerTable& quantizers,
+                         const protocol::SessionSettings* settings);
+Bytes WriteServerMessage(const protocol::OwnSpawn& message, const protocol::QuantizerTable& quantizers,
+                         const protocol::SessionSettings* settings);
+// "QPC2" with the maximum visibility, or "QPC1" without it.
+Bytes WriteServerMessage(const protocol::PhysicsSessionRecord& message, bool withVisibility = true);
 
 // One quantiser definition as the server sends it (max and range as shortest
 // round-trip decimals).

@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     Bytes everything{0};
     for (const quarrix::test::ServerMessageSample& sample : quarrix::test::ServerMessageSamples()) {
         Bytes seed{0};
+        for (const Bytes& packet : sample.setup) Append(seed, packet);
         Append(seed, sample.packet);
         ok = WriteSeed(folder, "message_" + sample.name, seed) && ok;
+        for (const Bytes& packet : sample.setup) Append(everything, packet);
         Append(everything, sample.packet);
     }
     ok = WriteSeed(folder, "stream_of_every_message", everything) && ok;
@@ -72,6 +74,35 @@ int main(int argc, char** argv) {
     entities.entries.push_back({.kind = 1, .attached_id = 77});
     Append(table, quarrix::test::WriteServerMessage(entities, quantizers));
     ok = WriteSeed(folder, "table_then_entity_list", table) && ok;
+
+    // The same table and a settings record of rows whose five bytes are all
+    // set (flag bit 1, 52 bytes of 0x1F), then updates and a spawn with weapon
+    // data read against both.
+    Bytes updates{3};
+    updates.insert(updates.end(), table.begin() + 1, table.begin() + 1 + protocol::kQuantizerCount * 4);
+    protocol::SessionSettings settings;
+    for (protocol::WeaponSlotRow& row : settings.weapon_slots) {
+        row.bytes = {1, 1, 1, 1, 1};
+        updates.push_back(0x1F);
+    }
+    protocol::Update update{.sequence = 77};
+    update.own_vehicle = {.present = true, .weapon_set = 2, .slot_mask = 0x1FFF, .health = 6450.0f};
+    protocol::EntityRecord record{.id = 4, .report = true, .field_mask = 0x3FF, .unit_kind = 19,
+                                  .definition_team = 1, .team = 1, .cargo_value = 2, .weapon_set = 1};
+    const protocol::QuantizedVector somewhere{.value = {6450.0f, 0.0f, 5800.0f}};
+    record.position = record.velocity = record.orientation = record.spin = somewhere;
+    record.health = record.energy = 6450.0f;
+    record.slot_values[0] = 1;
+    record.wide_value = 9;
+    record.link_value = 3;
+    update.entities.push_back(record);
+    Append(updates, quarrix::test::WriteServerMessage(update, quantizers, &settings));
+    update.leading_value = 1;
+    update.server_tick = 1000;
+    Append(updates, quarrix::test::WriteServerMessage(update, quantizers, &settings));
+    const protocol::OwnSpawn spawn{.sequence = 78, .own_vehicle = update.own_vehicle, .unit_kind = 0, .vehicle_id = 4};
+    Append(updates, quarrix::test::WriteServerMessage(spawn, quantizers, &settings));
+    ok = WriteSeed(folder, "table_and_settings_then_updates", updates) && ok;
 
     if (!ok) std::cerr << "protocol_seed_writer: cannot write the seeds into " << folder << "\n";
     return ok ? 0 : 1;

@@ -20,9 +20,16 @@ using ::testing::ElementsAre;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
+// A fresh decoder that has taken the sample's setup packets.
+Decoder PreparedFor(const test::ServerMessageSample& sample) {
+    Decoder decoder;
+    for (const Bytes& packet : sample.setup) decoder.Decode(packet);
+    return decoder;
+}
+
 TEST(DecoderTest, DecodesEveryMessageKindIntoItsAlternative) {
     for (const test::ServerMessageSample& sample : test::ServerMessageSamples()) {
-        Decoder decoder;
+        Decoder decoder = PreparedFor(sample);
         const Packet packet = decoder.Decode(sample.packet);
         EXPECT_EQ(packet.opcode, sample.opcode) << sample.name;
         EXPECT_EQ(packet.message.index(), sample.alternative) << sample.name;
@@ -32,7 +39,7 @@ TEST(DecoderTest, DecodesEveryMessageKindIntoItsAlternative) {
 
 TEST(DecoderTest, RefusesExtraOrMissingBytes) {
     for (const test::ServerMessageSample& sample : test::ServerMessageSamples()) {
-        Decoder decoder;
+        Decoder decoder = PreparedFor(sample);
         Bytes longer = sample.packet;
         longer.push_back(0);
         EXPECT_THAT([&] { decoder.Decode(longer); },

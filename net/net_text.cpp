@@ -11,11 +11,34 @@ namespace {
 
 // The protected text of each NetText, in enumeration order.
 constexpr std::uint32_t kNetTextIds[] = {
-    4,  // StreamGroupTwice
-    5,  // StreamModeRefused
-    7,  // ReliableHeaderTruncated
-    8,  // ReliableLengthInvalid
-    9,  // EmptyRecordTruncated
+    0,   // TcpSendBufferFull
+    1,   // UdpNotStarted
+    2,   // DatagramTooLarge
+    3,   // UdpPortZero
+    6,   // PhysicsWithSessionMod
+    13,  // EditorChunkInvalid
+    14,  // EditorPayloadsWaiting
+    15,  // TcpReceiveOverflow
+    16,  // ReceiveTimeout
+    17,  // ModHooksWhileConnected
+    18,  // InjectedPacketEmpty
+    19,  // InjectedPacketRoute
+    20,  // ReadinessRelease
+    21,  // SettingsInvalid
+    22,  // HandleNotAsked
+    23,  // HandleLength
+    24,  // PasswordNotAsked
+    25,  // PasswordLength
+    26,  // NotInGame
+    27,  // NotAnOrderedMessage
+    28,  // OrderedMessageTooLarge
+    29,  // ControlSequenceOverflow
+    30,  // OfflineDecodeWhileConnected
+    4,   // StreamGroupTwice
+    5,   // StreamModeRefused
+    7,   // ReliableHeaderTruncated
+    8,   // ReliableLengthInvalid
+    9,   // EmptyRecordTruncated
     10,  // SequencedPositionTruncated
     11,  // StreamControlTruncated
     12,  // UnreliableLengthInvalid

@@ -1,5 +1,6 @@
 #pragma once
-// The texts the connection layer raises for socket and stream-layer failures.
+// The texts the connection layer raises: the connection's own, and those of
+// the sockets and the stream layer.
 //
 // Each comes from the protected text store under the identifier noted below.
 
@@ -8,6 +9,30 @@
 namespace quarrix::client::net {
 
 enum class NetText {
+    // Connection.
+    TcpSendBufferFull,            // protected 0
+    UdpNotStarted,                // protected 1
+    DatagramTooLarge,             // protected 2
+    UdpPortZero,                  // protected 3
+    PhysicsWithSessionMod,        // protected 6
+    EditorChunkInvalid,           // protected 13
+    EditorPayloadsWaiting,        // protected 14
+    TcpReceiveOverflow,           // protected 15
+    ReceiveTimeout,               // protected 16
+    ModHooksWhileConnected,       // protected 17
+    InjectedPacketEmpty,          // protected 18
+    InjectedPacketRoute,          // protected 19
+    ReadinessRelease,             // protected 20
+    SettingsInvalid,              // protected 21
+    HandleNotAsked,               // protected 22
+    HandleLength,                 // protected 23
+    PasswordNotAsked,             // protected 24
+    PasswordLength,               // protected 25
+    NotInGame,                    // protected 26
+    NotAnOrderedMessage,          // protected 27
+    OrderedMessageTooLarge,       // protected 28
+    ControlSequenceOverflow,      // protected 29
+    OfflineDecodeWhileConnected,  // protected 30
     // Stream-layer configuration and datagram walk.
     StreamGroupTwice,            // protected 4
     StreamModeRefused,           // protected 5

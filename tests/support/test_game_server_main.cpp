@@ -1,0 +1,87 @@
+// The test game server as a program of its own, for tests whose client runs
+// in another process (the real client under Wine, or a test that wants the
+// server out of its own process).
+//
+//   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
+//
+// Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
+// serves clients with the default script: --login gives the status codes
+// answered to successive login requests (default 8), --map the map of the
+// world it announces. It pumps every millisecond.
+//
+// Exit codes: 0 when a client reached the game and then ended its stream; 3
+// when a client ended its stream before reaching the game; 2 when SECONDS
+// (default 30) pass first; 1 on a usage or socket error.
+//
+// A test folder that starts it builds it beside its test executable:
+//   quarrix_add_program(<folder>_game_server SOURCES ${QUARRIX_ROOT}/tests/support/test_game_server_main.cpp
+//                       DEPS quarrix_test_support OUTPUT_NAME test_game_server)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_game_server.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace std::chrono;
+    using quarrix::test::ServerPhase;
+    if (argc < 2) return Usage();
+    try {
+        const std::filesystem::path portFile = argv[1];
+        quarrix::test::GameServerScript script;
+        seconds limit(30);
+        std::vector<std::uint8_t> logins;
+        for (int i = 2; i < argc; i += 2) {
+            const std::string option = argv[i];
+            if (i + 1 >= argc) return Usage();
+            const std::string value = argv[i + 1];
+            if (option == "--seconds") {
+                limit = seconds(std::stoi(value));
+            } else if (option == "--login") {
+                logins.push_back(static_cast<std::uint8_t>(std::stoi(value)));
+            } else if (option == "--map") {
+                script.world.map_name = value;
+            } else {
+                return Usage();
+            }
+        }
+        if (!logins.empty()) script.login_answers = logins;
+
+        quarrix::test::TestGameServer server(quarrix::test::MakeLoopbackLink(), script);
+        const std::filesystem::path partial = portFile.string() + ".part";
+        std::ofstream(partial) << server.ClientSettings().port << ' ' << server.UdpPort() << '\n';
+        std::filesystem::rename(partial, portFile);  // the reader never sees half a file
+
+        const auto start = steady_clock::now();
+        bool reachedGame = false;
+        while (steady_clock::now() - start < limit) {
+            const ServerPhase before = server.Phase();
+            server.Pump(static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()));
+            reachedGame = reachedGame || server.Phase() == ServerPhase::InGame;
+            if (server.Phase() == ServerPhase::ClientGone && before != ServerPhase::ClientGone) {
+                return reachedGame ? 0 : 3;
+            }
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "test_game_server: %s\n", error.what());
+        return 1;
+    }
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -15,9 +16,23 @@
 
 #include "net/connection.h"
 #include "support/scripted_transport.h"
+#include "support/server_message_writer.h"
 #include "support/test_game_server.h"
 
 namespace quarrix::test {
+
+// A server text message (opcode 17, ordered in the script's stream table).
+inline Bytes Note(const std::string& text) {
+    return WriteServerMessage(server::protocol::ServerText{text});
+}
+
+// The payload as one TCP frame.
+inline Bytes Framed(const Bytes& payload) {
+    const auto length = static_cast<std::uint16_t>(payload.size() + 2);
+    Bytes frame{static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
 
 class ConnectionHarness {
 public:

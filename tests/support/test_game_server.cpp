@@ -261,6 +261,7 @@ void TestGameServer::StartClient() {
     streams_configured_ = false;
     ordered_ = client::net::OrderedSender();
     login_count_ = 0;
+    reached_game_ = false;
     world_sent_ = false;
     editor_buffer_.clear();
     editor_payloads_.clear();
@@ -356,6 +357,7 @@ void TestGameServer::OnTcpFrame(const Bytes& payload) {
         Reply(ClientEvent::LoginRequest, reply);
     } else if (payload[0] == kEnterReady) {
         phase_ = ServerPhase::InGame;
+        reached_game_ = true;
         Reply(ClientEvent::EnterReady, {});
     }
 }

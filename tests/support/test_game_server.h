@@ -190,6 +190,8 @@ public:
     client::net::ConnectionSettings ClientSettings() const { return link_->ClientSettings(); }
     std::uint16_t UdpPort() const { return link_->UdpPort(); }
     GameServerScript& Script() { return script_; }
+    // The current (or last) client has entered the game.
+    bool ReachedGame() const { return reached_game_; }
     // Clients accepted so far (a reconnect makes the second).
     std::uint32_t ClientCount() const { return clients_; }
 
@@ -242,6 +244,7 @@ private:
     bool streams_configured_ = false;
     client::net::OrderedSender ordered_;
     std::size_t login_count_ = 0;
+    bool reached_game_ = false;
     bool world_sent_ = false;
     std::string editor_buffer_;
     std::vector<std::string> editor_payloads_;

@@ -69,14 +69,9 @@ int main(int argc, char** argv) {
         std::filesystem::rename(partial, portFile);  // the reader never sees half a file
 
         const auto start = steady_clock::now();
-        bool reachedGame = false;
         while (steady_clock::now() - start < limit) {
-            const ServerPhase before = server.Phase();
             server.Pump(static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()));
-            reachedGame = reachedGame || server.Phase() == ServerPhase::InGame;
-            if (server.Phase() == ServerPhase::ClientGone && before != ServerPhase::ClientGone) {
-                return reachedGame ? 0 : 3;
-            }
+            if (server.Phase() == ServerPhase::ClientGone) return server.ReachedGame() ? 0 : 3;
             std::this_thread::sleep_for(milliseconds(1));
         }
         return 2;

@@ -129,9 +129,10 @@ std::vector<Packet> Connection::Poll(std::uint64_t nowMs) {
     try {
         s.Pump();
     } catch (const TransportError& error) {
-        s.Fail(error.what(), true);
+        if (s.Alive()) s.Fail(error.what(), true);
     } catch (const std::exception& error) {
-        s.Fail(error.what(), false);
+        // A mod that failed the connection and then threw keeps its own text.
+        if (s.Alive()) s.Fail(error.what(), false);
     }
     return std::exchange(s.packets, {});
 }

@@ -59,6 +59,9 @@ struct Connection::Impl final : DatagramWalkHandler {
 
     // --- connection_login.cpp
     void Pump();
+    // Neither Disconnected nor Failed. A session mod may end the connection
+    // from inside its incoming hook; the pump and the receive step stop there.
+    bool Alive() const { return state != ConnectionState::Disconnected && state != ConnectionState::Failed; }
     // Moves to the state unless the connection is Disconnected or Failed:
     // packets injected then must not revive it.
     void Enter(ConnectionState next);

@@ -127,11 +127,11 @@ std::string LoginFailureText(std::uint32_t code) {
 }  // namespace
 
 void Connection::Impl::Enter(ConnectionState next) {
-    if (state != ConnectionState::Disconnected && state != ConnectionState::Failed) state = next;
+    if (Alive()) state = next;
 }
 
 void Connection::Impl::Pump() {
-    if (state == ConnectionState::Disconnected || state == ConnectionState::Failed) return;
+    if (!Alive()) return;
     if (!tcp_connected && transport->PollConnect()) {
         tcp_connected = true;
         SendTcp(Hello());
@@ -140,6 +140,7 @@ void Connection::Impl::Pump() {
     if (tcp_connected) {
         FlushTcp();
         ReceiveAll();
+        if (!Alive()) return;
         if (udp_linked && !login_started) {
             if (settings.interactive_login) {
                 login_started = true;

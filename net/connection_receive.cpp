@@ -32,18 +32,18 @@ constexpr std::size_t kReconnectGrantBytes = kExtensionHeaderBytes + kReconnectT
 void Connection::Impl::ReceiveAll() {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> payload;
-    for (int read = 0; read < kMaxTcpReadsPerStep && transport->ReceiveTcp(bytes); ++read) {
+    for (int read = 0; read < kMaxTcpReadsPerStep && Alive() && transport->ReceiveTcp(bytes); ++read) {
         last_receive_ms = now_ms;
         statistics.received_bytes += bytes.size();
         Report(kDiagnosticBytesReceived, bytes.size());
         tcp_receive_buffer.insert(tcp_receive_buffer.end(), bytes.begin(), bytes.end());
-        while (server::protocol::ExtractTcpFrame(tcp_receive_buffer, payload)) TreatTcpPayload(payload);
+        while (Alive() && server::protocol::ExtractTcpFrame(tcp_receive_buffer, payload)) TreatTcpPayload(payload);
         if (tcp_receive_buffer.size() > kMaxTcpReceiveBacklog) {
             throw DecodeError(NetMessage(NetText::TcpReceiveOverflow));
         }
     }
     if (!udp_started) return;
-    for (int datagrams = 0; datagrams < kMaxDatagramsPerStep && transport->ReceiveUdp(bytes); ++datagrams) {
+    for (int datagrams = 0; datagrams < kMaxDatagramsPerStep && Alive() && transport->ReceiveUdp(bytes); ++datagrams) {
         if (bytes.empty()) continue;
         last_receive_ms = now_ms;
         ++statistics.received_datagrams;

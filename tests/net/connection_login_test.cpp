@@ -163,10 +163,11 @@ TEST(ConnectionLogin, EachServerRefusalFailsWithItsText) {
         GameServerScript script;
         c.script(script);
         ConnectionHarness harness(script);
-        harness.Connect();
+        harness.Connect(harness.Settings([](ConnectionSettings& s) { s.password = "pw"; }));
         EXPECT_EQ(harness.RunToFailure(), c.text) << c.name;
         EXPECT_EQ(harness.connection.IsRefused(), c.refused) << c.name;
         EXPECT_FALSE(harness.connection.CanReconnect()) << c.name;
+        EXPECT_TRUE(harness.connection.Settings().password.empty()) << c.name << ": wiped on failure";
     }
 }
 

@@ -250,6 +250,31 @@ TEST(ConnectionReceiveHook, AHookThatTakesEverythingLeavesNoPacketsButTheTimeAdv
     EXPECT_EQ(rejecting.LastError(), "Session mod rejected incoming packet");
 }
 
+TEST(ConnectionReceiveHook, AModThatEndsTheConnectionFromItsHookKeepsItsText) {
+    for (const bool throwsAfter : {false, true}) {
+        auto script = std::make_shared<test::TransportScript>();
+        Connection connection(test::MakeScriptedTransportFactory(script));
+        int offered = 0;
+        connection.SetModHooks(true,
+                               [&](std::uint32_t, const std::vector<std::uint8_t>&) {
+                                   ++offered;
+                                   connection.Fail("Relay failed");
+                                   if (throwsAfter) throw std::runtime_error("Session mod rejected incoming packet");
+                                   return true;
+                               },
+                               {});
+        connection.Connect(ConnectionSettings{}, 0);
+        script->PushTcp(test::Joined({Framed(Note("one")), Framed(Note("two"))}));
+        script->PushTcp(Framed(Note("three")));
+        EXPECT_TRUE(connection.Poll(10).empty());
+        EXPECT_EQ(connection.GetState(), ConnectionState::Failed);
+        EXPECT_EQ(connection.LastError(), "Relay failed") << throwsAfter;
+        EXPECT_FALSE(connection.CanReconnect());
+        EXPECT_EQ(offered, 1) << "nothing more is read once the connection has ended";
+        EXPECT_EQ(script->tcp_incoming.size(), 1u);
+    }
+}
+
 TEST_F(ConnectionReceive, DeliverRawFeedsTheReceivePath) {
     EXPECT_THROW(
         {

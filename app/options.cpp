@@ -168,22 +168,22 @@ const std::vector<OptionEntry>& OptionTable() {
         {"--trace", [](O& o, R& r, S n) { o.trace_path = r.NextPath(n); }},
         {"--input-script", [](O& o, R& r, S n) { o.input_script_path = r.NextPath(n); }},
         {"--obstacle", [](O& o, R& r, S n) {
-             ObstacleSpec spec;
-             spec.shape = r.NextText(n);
+             ObstacleSpec obstacle;
+             obstacle.shape = r.NextText(n);
              float values[6];
              ReadFloats(r, n, values, 6);
-             spec.x = values[0], spec.y = values[1], spec.z = values[2];
-             spec.roll = values[3], spec.pitch = values[4], spec.yaw = values[5];
-             o.obstacles.push_back(std::move(spec));
+             obstacle.x = values[0], obstacle.y = values[1], obstacle.z = values[2];
+             obstacle.roll = values[3], obstacle.pitch = values[4], obstacle.yaw = values[5];
+             o.obstacles.push_back(std::move(obstacle));
              o.ground_obstacle.push_back(false);
          }},
         {"--ground-obstacle", [](O& o, R& r, S n) {
-             ObstacleSpec spec;
-             spec.shape = r.NextText(n);
+             ObstacleSpec obstacle;
+             obstacle.shape = r.NextText(n);
              float values[3];
              ReadFloats(r, n, values, 3);
-             spec.x = values[0], spec.y = values[1], spec.yaw = values[2];
-             o.obstacles.push_back(std::move(spec));
+             obstacle.x = values[0], obstacle.y = values[1], obstacle.yaw = values[2];
+             o.obstacles.push_back(std::move(obstacle));
              o.ground_obstacle.push_back(true);
          }},
         {"--hidden", [](O& o, R&, S) { o.hidden = 1; }},

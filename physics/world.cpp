@@ -116,6 +116,48 @@ WorldSnapshot World::Snapshot() const {
     return snapshot;
 }
 
+WorldRuntimeState World::SaveRuntimeState() const {
+    WorldRuntimeState saved{tick_, time_ms_, contact_rotation_counter_, {}};
+    saved.bodies.reserve(bodies_.size());
+    for (const auto& [id, body] : bodies_) {
+        saved.bodies.push_back({id, body->state, body->shape_cache, body->hover, body->zoomed, body->flight,
+                                body->filtered_yaw_torque, body->fuel, body->jet_level, body->controls,
+                                body->queued_inputs, body->last_applied_input_sequence, body->last_contact_tick,
+                                body->jump_active});
+    }
+    return saved;
+}
+
+bool World::RestoreRuntimeState(const WorldRuntimeState& saved) {
+    if (saved.bodies.size() != bodies_.size()) return false;
+    auto it = bodies_.begin();
+    for (const BodyRuntimeState& body : saved.bodies) {
+        if (it->first != body.id) return false;
+        ++it;
+    }
+    tick_ = saved.tick;
+    time_ms_ = saved.time_ms;
+    contact_rotation_counter_ = saved.contact_rotation_counter;
+    it = bodies_.begin();
+    for (const BodyRuntimeState& saved_body : saved.bodies) {
+        Body& body = *(it++)->second;
+        body.state = saved_body.state;
+        body.shape_cache = saved_body.shape_cache;
+        body.hover = saved_body.hover;
+        body.zoomed = saved_body.zoomed;
+        body.flight = saved_body.flight;
+        body.filtered_yaw_torque = saved_body.filtered_yaw_torque;
+        body.fuel = saved_body.fuel;
+        body.jet_level = saved_body.jet_level;
+        body.controls = saved_body.controls;
+        body.queued_inputs = saved_body.queued_inputs;
+        body.last_applied_input_sequence = saved_body.last_applied_input_sequence;
+        body.last_contact_tick = saved_body.last_contact_tick;
+        body.jump_active = saved_body.jump_active;
+    }
+    return true;
+}
+
 void World::Emit(std::uint8_t type, std::uint64_t body) {
     Event event;
     event.type = type;

@@ -101,6 +101,35 @@ struct WorldSnapshot {
     friend bool operator==(const WorldSnapshot&, const WorldSnapshot&) = default;
 };
 
+// The runtime state of one body: everything a step or an input changes. The
+// body's settings (shape, support jets, parameters, kind and the flags given
+// at creation) are not part of it and stay as they are on a restore.
+struct BodyRuntimeState {
+    std::uint64_t id = 0;
+    BodyState state;
+    ShapeWorldCache shape_cache;
+    HoverState hover;
+    bool zoomed = false;
+    FlightFlags flight;
+    float filtered_yaw_torque = 0.0f;
+    float fuel = 0.0f;
+    float jet_level = 0.0f;
+    ControlValues controls;
+    std::vector<ControlInput> queued_inputs;
+    std::uint64_t last_applied_input_sequence = 0;
+    std::uint64_t last_contact_tick = 0;
+    bool jump_active = false;
+};
+
+// The runtime state of a whole world, for rewinding: prediction saves it,
+// steps ahead, and puts it back to replay the steps with corrected inputs.
+struct WorldRuntimeState {
+    std::uint64_t tick = 0;
+    std::uint64_t time_ms = 0;
+    std::uint64_t contact_rotation_counter = 0;
+    std::vector<BodyRuntimeState> bodies;  // ascending id
+};
+
 class World {
 public:
     World(VehicleDefaults defaults, Terrain terrain);
@@ -121,6 +150,14 @@ public:
     // Moves the accumulated events out.
     std::vector<Event> TakeEvents();
     WorldSnapshot Snapshot() const;
+
+    // Saves the runtime state of the world and of every body.
+    WorldRuntimeState SaveRuntimeState() const;
+    // Puts a saved runtime state back. The world must hold exactly the bodies
+    // it held when the state was saved (the same ids); otherwise it returns
+    // false and changes nothing. Pending events are output, not state: they
+    // are left as they are.
+    bool RestoreRuntimeState(const WorldRuntimeState& saved);
 
     const VehicleParameters& TankParameters() const { return tank_parameters_; }
     const VehicleParameters& ScoutParameters() const { return scout_parameters_; }

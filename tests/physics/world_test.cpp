@@ -272,6 +272,43 @@ std::uint64_t RunScenario(World& world) {
     return hash;
 }
 
+TEST_F(WorldTest, RestoringARuntimeStatePutsTheBodiesBackAndKeepsTheirSettings) {
+    ASSERT_TRUE(world.AddBody(Describe(1)));
+    ASSERT_TRUE(world.AddBody(Describe(2)));
+    ControlInput first;
+    first.sequence = 1;
+    ASSERT_TRUE(world.QueueInput(1, first));
+    const WorldRuntimeState saved = world.SaveRuntimeState();
+    const WorldSnapshot before = world.Snapshot();
+    const HoverState hoverBefore = world.FindBody(1)->hover;
+
+    Body& body = *world.FindBody(1);
+    body.state.position = {5.0f, 6.0f, 7.0f};
+    body.fuel = 1.0f;
+    body.controls.move = 1.0f;
+    body.hover.speed = 12.0f;
+    body.flight.airborne = true;
+    body.last_applied_input_sequence = 1;
+    ControlInput second;
+    second.sequence = 2;
+    ASSERT_TRUE(world.QueueInput(1, second));
+    world.FindBody(2)->solid = false;  // a setting, not runtime state
+
+    ASSERT_TRUE(world.RestoreRuntimeState(saved));
+    EXPECT_EQ(world.Snapshot().bodies[0], before.bodies[0]);
+    EXPECT_EQ(world.FindBody(1)->hover, hoverBefore);
+    EXPECT_FALSE(world.FindBody(1)->flight.airborne);
+    ASSERT_EQ(world.FindBody(1)->queued_inputs.size(), 1u);
+    EXPECT_EQ(world.FindBody(1)->queued_inputs[0].sequence, 1u);
+    EXPECT_FALSE(world.FindBody(2)->solid);
+
+    // A world whose bodies changed cannot take the old state.
+    ASSERT_TRUE(world.RemoveBody(2));
+    world.FindBody(1)->fuel = 3.0f;
+    EXPECT_FALSE(world.RestoreRuntimeState(saved));
+    EXPECT_EQ(world.FindBody(1)->fuel, 3.0f);
+}
+
 TEST(WorldDeterminism, SameInputsGiveTheSameSnapshotOnEveryBuild) {
     World first{BuiltInVehicleDefaults(), FlatTerrain()};
     World second{BuiltInVehicleDefaults(), FlatTerrain()};

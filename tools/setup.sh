@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # the build
-    cmake ninja-build g++ make pkg-config
+    cmake ninja-build g++ make pkg-config ccache
     # the Windows cross build (POSIX thread model, runtime linked statically)
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     # libraries and test frameworks

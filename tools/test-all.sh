@@ -52,8 +52,16 @@ run_ctest() {
     return $status
 }
 
+# A compiler cache shared by every clone on this machine: a CI run right after
+# a session, or the next session, compiles only what changed.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 configure_and_build() {
-    cmake --preset "$1" >/dev/null
+    cmake --preset "$1" "${launcher[@]}" >/dev/null
     cmake --build --preset "$1" -j "$jobs"
 }
 

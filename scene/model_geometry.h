@@ -1,0 +1,65 @@
+#pragma once
+// The renderable geometry of a model, built once per shape and shared through
+// shared pointers by scene instances and the map render cache, and the
+// instances that place it in the scene.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/shape.h"
+
+namespace quarrix::client {
+
+using assets::Vec3f;
+
+struct Bounds3 {
+    Vec3f min;
+    Vec3f max;
+};
+
+struct ModelGeometry {
+    std::vector<Vec3f> positions;
+    std::vector<assets::ShapeFace> faces;  // corner indices into positions, texture indices into materials
+    std::vector<std::string> materials;    // texture names
+    Bounds3 bounds;                        // over the positions; zero when there are none
+    std::uint32_t triangle_count = 0;      // sum over faces of (corners - 2)
+
+    // The simplified versions (the fine one first), made by the draw on first
+    // need; the only members that change after the geometry is built.
+    mutable std::uint8_t simplified_built = 0;
+    mutable std::shared_ptr<const ModelGeometry> simplified_fine;
+    mutable std::shared_ptr<const ModelGeometry> simplified_coarse;
+};
+
+// Bounds and triangle count of the geometry's positions and faces.
+void FinishModelGeometry(ModelGeometry& geometry);
+
+// The geometry of a shape's primary mesh, with its texture names.
+std::shared_ptr<const ModelGeometry> BuildModelGeometry(const assets::Shape& shape);
+
+// Position, then rotation angles (radians, turned by EulerRotation: yaw about
+// z after pitch about y after roll about x).
+struct ScenePose {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float roll = 0.0f;
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+};
+
+struct ModelInstance {
+    std::shared_ptr<const ModelGeometry> geometry;
+    Vec3f position;
+    Vec3f rotation;            // roll, pitch, yaw in radians
+    std::int32_t team = -1;    // owning unit's team, -1 none: selects the materials' team variant
+    std::uint8_t unit = 0;     // the model of a unit: never simplified, left out of drawings without objects
+    std::uint8_t fogged = 0;   // fog applies to its draws
+    std::array<float, 4> camouflage{};  // adaptive camouflage colour and strength
+    std::uint32_t tint = 0;    // ARGB overlay (selection, placement preview), 0 none
+};
+
+}  // namespace quarrix::client

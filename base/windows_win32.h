@@ -9,6 +9,12 @@
 #endif
 #include <windows.h>
 
+// winuser.h names a function macro DrawState (DrawStateW); the renderer's
+// record of that name must mean the same type in Windows and portable files.
+#ifdef DrawState
+#undef DrawState
+#endif
+
 #include <string>
 #include <string_view>
 

@@ -14,6 +14,12 @@
 
 #include "renderer/math3d.h"
 
+// winuser.h defines DrawState as a macro; a Windows file that included it
+// first must still see the record's own name.
+#ifdef DrawState
+#undef DrawState
+#endif
+
 namespace ge::renderer {
 
 // One pre-transformed vertex, 32 bytes; the vertex programs' input layout reads

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "display/game_window.h"
+
 namespace quarrix::client {
 
 std::filesystem::path InstallationFolder() {
@@ -41,6 +43,17 @@ std::filesystem::path LauncherFolder() {
         return FindRootLauncher(InstallationFolder());
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+std::optional<ShellIdentity> ShellIdentityFor(const std::filesystem::path& launcher_root) {
+    if (launcher_root.empty()) return std::nullopt;
+    return ShellIdentity{L"Quarrix.Game", (launcher_root / kLauncherFileName).wstring(), L"Quarrix"};
+}
+
+void ApplyShellIdentity(GameWindow& window) {
+    if (const std::optional<ShellIdentity> identity = ShellIdentityFor(LauncherFolder())) {
+        window.SetTaskbarProperties(identity->app_id, identity->executable_path, identity->display_name);
     }
 }
 

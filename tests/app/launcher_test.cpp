@@ -60,8 +60,8 @@ TEST(LauncherTest, QuoteArgumentFollowsTheWindowsRules) {
 }
 
 TEST(LauncherTest, CommandLineRoundTripsEveryArgument) {
-    const std::vector<std::string> arguments = {"--user-dir", "C:\\My Games\\", "", "say \"hi\"", "a\\b",
-                                                "\\\\server\\share\\", "x\\\"y", " lead", "trail ", "é"};
+    const std::vector<std::string> arguments = {"--user-dir",          "C:\\My Games\\", "",      "say \"hi\"", "a\\b",
+                                                "\\\\server\\share\\", "x\\\"y",         " lead", "trail ",     "é"};
     const std::string line = BuildCommandLine(std::string_view("C:\\Q\\Quarrix.exe"), arguments);
     EXPECT_EQ(line.rfind("\"C:\\Q\\Quarrix.exe\" ", 0), 0u);
     EXPECT_EQ(SplitWindowsArguments(line.substr(std::string("\"C:\\Q\\Quarrix.exe\"").size())), arguments);
@@ -88,6 +88,16 @@ TEST(LauncherTest, RootLauncherIsFoundFromTheVersionsLayout) {
     std::filesystem::create_directories(folderLauncher / "Quarrix.exe");
     std::filesystem::create_directories(folderLauncher / "versions" / "1.0");
     EXPECT_TRUE(FindRootLauncher(folderLauncher / "versions" / "1.0").empty());
+}
+
+TEST(LauncherTest, ShellIdentityNamesTheLauncherOfTheRoot) {
+    EXPECT_EQ(ShellIdentityFor({}), std::nullopt);
+    const std::filesystem::path root = std::filesystem::path("games") / "Quarrix";
+    const std::optional<ShellIdentity> identity = ShellIdentityFor(root);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->app_id, L"Quarrix.Game");
+    EXPECT_EQ(identity->executable_path, (root / "Quarrix.exe").wstring());
+    EXPECT_EQ(identity->display_name, L"Quarrix");
 }
 
 }  // namespace

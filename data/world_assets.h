@@ -53,6 +53,12 @@ struct WorldAssets {
     std::string sky_name{kDefaultSkyName};
     std::vector<std::string> sky_names;          // the map's, lower case
     std::uint32_t fog_color = kDefaultFogColor;  // 0xAARRGGBB
+
+    // The scene's render cache of the static geometry, shared by every scene
+    // built from this world: the key it was built for and one geometry per
+    // instance, in instance order. Empty at load; a cache, hence mutable.
+    mutable std::string render_cache_key;
+    mutable std::shared_ptr<const std::vector<std::shared_ptr<const ModelGeometry>>> render_cache_geometries;
 };
 
 // Loads the world of one map. Throws "Expected a single asset name: " for a

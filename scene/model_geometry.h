@@ -34,6 +34,19 @@ struct ModelGeometry {
     mutable std::shared_ptr<const ModelGeometry> simplified_coarse;
 };
 
+// |(c - a) x (b - a)|^2 in double precision: twice the triangle's area,
+// squared; the degenerate-triangle test of the clipper, meshes and LOD.
+inline double SquaredCrossOfEdges(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+    const double ux = static_cast<double>(c.x) - a.x, uy = static_cast<double>(c.y) - a.y,
+                 uz = static_cast<double>(c.z) - a.z;
+    const double vx = static_cast<double>(b.x) - a.x, vy = static_cast<double>(b.y) - a.y,
+                 vz = static_cast<double>(b.z) - a.z;
+    const double x = uy * vz - uz * vy;
+    const double y = uz * vx - ux * vz;
+    const double z = ux * vy - uy * vx;
+    return x * x + y * y + z * z;
+}
+
 // Bounds and triangle count of the geometry's positions and faces.
 void FinishModelGeometry(ModelGeometry& geometry);
 

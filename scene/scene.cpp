@@ -10,6 +10,7 @@
 #include "data/terrain_heightfield.h"
 #include "renderer/math3d.h"
 #include "scene/composite_terrain.h"
+#include "scene/scatter.h"
 
 namespace quarrix::client {
 namespace {
@@ -107,6 +108,7 @@ Scene::Scene(const assets::WorldAssets& world, const ScenePose& vehiclePose) {
     for (std::int32_t tag : land.cell_tags) AddCompositeTexture(world, tag);
     AddMapTerrain(world);
     BuildBorderTerrain(land);
+    AddScatter(land, kSceneScatterDensity);
     terrain_triangle_count = triangles.size();
     for (const SceneTriangle& t : triangles) {
         for (const Vec3f& p : t.positions) Widen(p);
@@ -115,6 +117,7 @@ Scene::Scene(const assets::WorldAssets& world, const ScenePose& vehiclePose) {
         for (const Vec3f& p : t.positions) Widen(p);
     }
     AddShapeTriangles(world.shape, vehiclePose, -1);
+    BuildMapGeometry(world);
     shape_triangle_count = triangles.size() - terrain_triangle_count;
 }
 
@@ -256,11 +259,44 @@ void Scene::RebuildTerrain(const assets::WorldAssets& world) {
         lighting_grids.resize(1);
         border_triangle_count = 0;
         BuildBorderTerrain(land);
+        AddScatter(land, kSceneScatterDensity);
         terrain_triangle_count = triangles.size();
     }
     for (float h : land.heights) {
         bounds.min.z = std::min(bounds.min.z, h);
         bounds.max.z = std::max(bounds.max.z, h);
+    }
+}
+
+void Scene::AddScatter(const assets::LandGrid& land, float density) {
+    if (land.width <= 1 || land.height <= 1 || !(density > 0.0f)) return;
+    for (std::string_view name : {kTuftTexture, kShrubTexture, kPebbleTexture, kRockTexture}) {
+        if (!composite_textures.Contains(name)) composite_textures.Insert(std::string(name), BuildScatterTexture(name));
+    }
+    if (land.width <= 3 || land.height <= 3) return;
+    const float cellX = land.extent_x / static_cast<float>(land.width - 1);
+    const float cellY = land.extent_z / static_cast<float>(land.height - 1);
+    for (std::uint32_t r = 1; r + 2 < land.height; r += 3) {
+        for (std::uint32_t c = 1; c + 2 < land.width; c += 3) {
+            const std::uint32_t h = (c * 73856093u) ^ (r * 19349663u);
+            if (static_cast<float>(h % 1000u) / 1000.0f > density) continue;
+            const float x0 = static_cast<float>(c) * cellX;
+            const float y0 = static_cast<float>(r) * cellY;
+            const float z0 = land.HeightAt(x0, y0);
+            const float zx = land.HeightAt(static_cast<float>(c + 1) * cellX, y0);
+            const float zy = land.HeightAt(x0, static_cast<float>(r + 1) * cellY);
+            // The hypotenuse in double, rounded once: the same on both builds.
+            const double gx = (zx - z0) / cellX;
+            const double gy = (zy - z0) / cellY;
+            const auto slope = static_cast<float>(std::sqrt(gx * gx + gy * gy));
+            if (slope > 0.85f) continue;
+            ScenePose pose;
+            pose.x = static_cast<float>((h >> 4) % 100u) * 0.01f * cellX + x0;
+            pose.y = static_cast<float>((h >> 12) % 100u) * 0.01f * cellY + y0;
+            pose.z = land.HeightAt(pose.x, pose.y);
+            pose.yaw = static_cast<float>((h >> 16) % 360u) * 0.017453292f;
+            AddModelInstance(ScatterModel(ScatterKind(slope, (h >> 6) % 100u)), pose, -1, false, true);
+        }
     }
 }
 

@@ -41,6 +41,7 @@ inline constexpr std::string_view kTerrainTexturePrefix = "@terrain/";
 inline constexpr std::string_view kBorderTexture = "cdtex/dark_marble";
 inline constexpr float kSkyTop = 3990.0f;
 inline constexpr float kSkyBottom = -10.0f;
+inline constexpr float kSceneScatterDensity = 0.2f;
 
 // "@terrain/" followed by the tag index in decimal.
 std::string TerrainTextureName(std::uint32_t tag);
@@ -78,6 +79,17 @@ public:
     void AddShapeTriangles(const assets::Shape& shape, const ScenePose& pose, std::int32_t team);
     // The eight border tiles around the land: triangles, lighting grids 2..9.
     void BuildBorderTerrain(const assets::LandGrid& land);
+
+    // Places the scatter decorations of the land (scene/scatter.h) as
+    // instances, one candidate per block of 3 x 3 samples, a share `density`
+    // of them placed; adds their four textures to the composite textures.
+    void AddScatter(const assets::LandGrid& land, float density);
+
+    // Rebuilds the world's map-geometry render cache when it is missing or its
+    // key changed, then replaces map_geometry_instances with one instance per
+    // static geometry instance, brings the "@map_geometry/recipe/<n>"
+    // composites up to date and widens the bounds (scene/map_geometry.h).
+    void BuildMapGeometry(const assets::WorldAssets& world);
 
     std::vector<SceneTriangle> triangles;
     std::vector<SceneTriangle> sky_triangles;

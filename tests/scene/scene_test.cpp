@@ -26,6 +26,12 @@ void ExpectTriangle(const SceneTriangle& t, const std::array<Vec3f, 3>& position
     }
 }
 
+std::size_t TerrainComposites(const Scene& scene) {
+    std::size_t count = 0;
+    for (const auto& [name, bitmap] : scene.composite_textures.ByName()) count += name.rfind("@terrain/", 0) == 0;
+    return count;
+}
+
 // A shape of one quad (two triangles), one two-corner face and one triangle.
 assets::Shape QuadShape() {
     assets::Shape shape;
@@ -54,7 +60,7 @@ TEST(SceneTest, TwoByTwoLandGivesTwoMapTrianglesAndEightBorderTiles) {
         EXPECT_EQ(scene.triangles[i].terrain, 1);
         EXPECT_EQ(scene.triangles[i].lighting_grid, 1);
     }
-    EXPECT_EQ(scene.composite_textures.Size(), 1u);
+    EXPECT_EQ(TerrainComposites(scene), 1u);
     EXPECT_TRUE(scene.composite_textures.Contains("@terrain/0"));
 
     // Border tiles visited column by column from low x, each from low y: grid
@@ -102,7 +108,7 @@ TEST(SceneTest, CellsSplitAlongAlternatingDiagonals) {
     ExpectTriangle(scene.triangles[2], {c, a, b}, {UV{0, 0}, UV{0, 1}, UV{1, 1}});
     ExpectTriangle(scene.triangles[3], {b, d, c}, {UV{1, 1}, UV{1, 0}, UV{0, 0}});
     EXPECT_EQ(scene.triangles[2].texture, "@terrain/1");
-    EXPECT_EQ(scene.composite_textures.Size(), 2u);
+    EXPECT_EQ(TerrainComposites(scene), 2u);
 }
 
 TEST(SceneTest, TagsBeyondTheTagMapAreRefused) {
@@ -284,9 +290,10 @@ TEST(DemoSceneTest, TheDemoMapBuildsIntoACompleteScene) {
     // One composite per tag in use, every one drawable, and every texture a
     // triangle names is held by the world or the scene.
     const std::set<std::int32_t> used(world.land.cell_tags.begin(), world.land.cell_tags.end());
-    EXPECT_EQ(scene.composite_textures.Size(), used.size());
+    EXPECT_EQ(TerrainComposites(scene), used.size());
     for (const auto& [name, bitmap] : scene.composite_textures.ByName()) {
         EXPECT_FALSE(bitmap.levels.empty()) << name;
+        if (name.rfind("@terrain/", 0) != 0) continue;
         EXPECT_EQ(bitmap.index_levels.size(), bitmap.levels.size()) << name;
     }
     std::set<std::string> missing;

@@ -1,0 +1,218 @@
+#pragma once
+// SceneRenderer: the GPU side of a Scene on one ge::renderer::Backend. It owns
+// the textures, lightmaps and static meshes that drawing the scene needs and
+// the switches the player's graphics preferences set; Upload brings the
+// backend in line with a scene and its world, Draw (scene_draw.cpp) draws one
+// view of it.
+//
+// Texture keys are handed out from 1 upwards and never reused while the
+// texture cache holds entries; key 0 (the backend's white texture) is never
+// one of the renderer's. Lightmap j lights scene lighting grid j + 1.
+//
+// Every backend failure becomes std::runtime_error with the backend's
+// LastError text. What was created before a failure stays recorded and is
+// released by a later full upload or the destructor.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/bitmap_library.h"
+#include "data/world_assets.h"
+#include "renderer/backend.h"
+#include "scene/model_geometry.h"
+#include "scene/scene.h"
+#include "scene/terrain_lighting.h"
+
+namespace quarrix::client {
+
+// One draw of the terrain mesh.
+struct TerrainMeshPart {
+    std::uint32_t first_vertex = 0;
+    std::uint32_t vertex_count = 0;
+    std::uint64_t texture_key = 0;
+    Bounds3 bounds;
+    std::int32_t lighting_grid = 0;
+    std::int32_t chunk_x = 0;
+    std::int32_t chunk_y = 0;
+};
+
+// Consecutive lit parts of the extended terrain mesh sharing grid and chunk.
+struct LitRun {
+    std::uint32_t first_vertex = 0;
+    std::uint32_t vertex_count = 0;
+    std::int32_t lighting_grid = 0;
+    Bounds3 bounds;
+};
+
+// Elements of a static model mesh drawn with one texture.
+struct MeshRange {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint64_t texture_key = 0;
+};
+
+// The static mesh of one ModelGeometry with its ranges per team variant: 0 the
+// plain textures, 1 to 3 the variants of teams 0, 1 and 2.
+struct ModelMeshSet {
+    std::uint64_t mesh = 0;
+    std::array<std::vector<MeshRange>, 4> variants;
+};
+
+// The counters of one Draw.
+struct SceneDrawStats {
+    std::uint32_t triangles = 0;           // submitted
+    std::uint32_t clipped_triangles = 0;   // clipped polygon of more than three corners
+    std::uint32_t rejected_triangles = 0;  // clipped away, degenerate or culled
+    std::uint32_t terrain_chunks = 0;      // terrain mesh draws
+    std::uint32_t model_triangles = 0;
+    std::uint32_t model_instances = 0;  // looked at, drawn or culled
+    std::uint32_t models_rejected = 0;  // culled
+    std::uint32_t model_triangles_expanded = 0;
+    std::uint32_t model_mesh_uploads = 0;
+    std::uint32_t shadow_casters = 0;
+    double clip_ms = 0.0;    // with measure_time: preparing triangles and instances
+    double submit_ms = 0.0;  // with measure_time: from the end of the preparation to the end of the pass
+};
+
+struct SceneDrawOptions {
+    bool clear = true;        // to 0xFF6E8B9B and depth 1
+    bool fog = true;          // linear depth fog in the world pass
+    bool color_bias = true;   // tint the frame by the world's colour bias
+    // 0 terrain as clipped triangles; 1 as 0 but the world pass submits
+    // nothing from its batches and mesh draws; 2 no terrain triangles; 3 the
+    // uploaded terrain meshes when there are any, else clipped triangles.
+    std::uint32_t terrain_path = 3;
+    bool measure_time = false;
+    // 0 instances expanded to triangles, no culling; 1 expanded and culled;
+    // 2 static model meshes, culled.
+    std::uint32_t model_path = 2;
+    bool dynamic_sky = false;
+    bool sky_night = false;
+    bool sky_galaxy = false;  // wins over sky_night
+    double sky_time = 0.0;    // seconds
+    bool terrain_only = false;
+    bool shadows = false;
+};
+
+class SceneRenderer {
+public:
+    struct CachedTexture {
+        std::uint64_t key = 0;
+        bool rgba = false;  // false: only the indexed texture exists so far
+    };
+    struct ModelMeshEntry {
+        ModelMeshSet set;
+    };
+    using ModelMeshMap =
+        std::map<std::weak_ptr<const ModelGeometry>, ModelMeshEntry, std::owner_less<std::weak_ptr<const ModelGeometry>>>;
+    // What the current backend skybox was made from; generation_id 0: none.
+    struct SkyboxKey {
+        std::size_t sky_triangles = 0;
+        std::uint32_t sky_color = 0;
+        float extent_x = 0.0f;
+        float extent_y = 0.0f;
+        std::uint64_t generation_id = 0;
+        std::string sky_name;
+    };
+
+    // The backend must outlive the renderer. Creates nothing.
+    explicit SceneRenderer(ge::renderer::Backend* backend);
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+    // Releases the skybox, lightmaps, terrain mesh and model meshes; textures
+    // stay on the backend.
+    ~SceneRenderer();
+
+    // Textures first (new bitmaps of the world's and the scene's libraries, or
+    // with usedTexturesOnly just what the scene names), then one lightmap per
+    // lighting grid, then the terrain as one static mesh in parts. A new
+    // library generation forces a full upload. Throws std::runtime_error with
+    // LastError, or std::out_of_range for a texture neither library holds.
+    void Upload(const assets::WorldAssets& world, const Scene& scene, bool forceFull, bool usedTexturesOnly);
+
+    // The key of an RGBA texture for the name, made on first use from the
+    // world's bitmap (preferred) or the scene's composite; 0 when neither has it.
+    std::uint64_t TextureKey(const assets::WorldAssets& world, const Scene& scene, std::string_view name);
+
+    // The static mesh of a geometry, made on first use (counted in
+    // model_mesh_uploads) and kept while the geometry exists.
+    const ModelMeshSet& ModelMeshes(const assets::WorldAssets& world, const Scene& scene,
+                                    const std::shared_ptr<const ModelGeometry>& geometry, SceneDrawStats& stats);
+
+    // terrain_shading; a change marks the lighting dirty.
+    void SetLightingEnabled(bool on);
+    // The three shading switches and the anisotropy together; a change of a
+    // switch marks the lighting and the shades dirty.
+    void SetShadingSwitches(bool staticLighting, bool paletteShading, bool dynamicLighting, std::int32_t anisotropy);
+
+    ge::renderer::Backend& GetBackend() const { return *backend_; }
+
+    // Switches the game loop sets; see the draw for what they change.
+    std::uint32_t texture_filter = 0;  // 1 point, 2 linear magnification, else linear minification only
+    std::uint8_t lighting_dirty = 0;
+    std::uint8_t shades_dirty = 0;
+    std::uint8_t static_lighting = 1;
+    std::uint8_t palette_shading = 1;
+    std::uint8_t dynamic_lighting = 1;
+    std::int32_t anisotropy = 0;
+    std::uint8_t terrain_shading = 1;
+    std::uint8_t terrain_seam_blending = 1;
+    std::uint8_t material_blending = 1;
+    std::int32_t model_lod = 0;  // 0..2
+    std::int32_t shadows = 0;    // the shadow setting, 0 none
+    std::uint8_t skybox = 0;
+    float lighting_distance_limit = 400.0f;
+
+    // Resources and what they were made from.
+    std::map<std::string, CachedTexture, std::less<>> texture_cache;
+    std::uint64_t world_library_id = 0;
+    std::uint64_t scene_library_id = 0;
+    std::uint64_t world_bitmaps_uploaded = 0;
+    std::uint64_t scene_bitmaps_uploaded = 0;
+    std::set<std::uint64_t> clamped_textures;  // multi-layer "@terrain/" composites
+    std::uint64_t terrain_mesh = 0;
+    std::vector<std::uint64_t> lightmaps;
+    std::vector<ge::renderer::LightmapDesc> lightmap_descriptions;
+    std::vector<std::map<std::uint64_t, std::uint32_t>> material_maps;  // texture key -> material index
+    std::vector<SceneLight> dynamic_lights;
+    std::vector<SceneLight> applied_lighting;
+    std::vector<std::uint32_t> palette_shade_table;
+    std::uint8_t seam_blending_built = 1;
+    SkyboxKey skybox_key;
+    std::int32_t layers_shadow_setting = 0;  // the setting the lit and shadow layers were built for
+    std::int32_t previous_shadow_setting = 0;
+    std::uint8_t shadow_layers_sent = 0;
+    std::vector<TerrainLightingGrid> lit_layers;
+    std::vector<TerrainLightingGrid> shadow_layers;
+    std::vector<TerrainMeshPart> terrain_mesh_parts;
+    std::uint8_t extended_mesh_built = 0;
+    std::vector<LitRun> lit_runs;
+    std::vector<std::pair<float, std::uint32_t>> frame_list;  // lit run depth and index
+    ModelMeshMap model_meshes;
+
+private:
+    void UploadTexture(const Scene& scene, const std::string& name, const assets::Bitmap& bitmap);
+    void UploadNewBitmaps(const Scene& scene, const assets::BitmapLibrary& library, std::uint64_t& uploaded);
+    void UploadUsedTextures(const assets::WorldAssets& world, const Scene& scene);
+    void RebuildLightmaps(const assets::WorldAssets& world, const Scene& scene);
+    void RebuildTerrainMesh(const assets::WorldAssets& world, const Scene& scene, bool extended);
+    std::uint64_t CachedKey(std::string_view name) const;
+    [[noreturn]] void ThrowBackendError() const;
+
+    ge::renderer::Backend* backend_;
+    std::uint64_t next_key_ = 1;
+};
+
+// The RGBA levels of a bitmap as the backend takes them.
+std::vector<ge::renderer::ImageLevel> ImageLevels(const assets::Bitmap& bitmap);
+
+// u and v, each limited to 0..1, as 16-bit fractions: u low, v high.
+std::uint32_t PackLightmapCoordinates(float u, float v);
+
+}  // namespace quarrix::client

@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "app/launcher.h"
 #include "base/windows_win32.h"
+#include "renderer/d3d9/d3d9_backend.h"
 
 #include <objbase.h>
 
@@ -15,6 +16,8 @@ int wmain(int argc, wchar_t** argv) {
     if (HandOffToLauncher(arguments)) return kExitSuccess;
 
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return kExitComFailed;
+    // The renderers built into this program, for CreateBackend.
+    ge::renderer::RegisterD3d9Backend();
     const int result = RunClient(arguments);
     CoUninitialize();
     return result;

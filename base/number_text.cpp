@@ -56,8 +56,13 @@ DoubleParse ParseDoubleC(std::string_view text) {
         std::string_view digits = hex ? rest.substr(2) : rest;
         const char* first = digits.data();
         const char* last = digits.data() + digits.size();
-        const auto [end, error] = std::from_chars(
-            first, last, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
+        // The sign was taken above and the C conversion allows only that one;
+        // std::from_chars would take a '-' of its own ("--5", "0x-1p3").
+        const bool secondSign = !digits.empty() && (digits[0] == '-' || digits[0] == '+');
+        const auto [end, error] =
+            secondSign
+                ? std::from_chars_result{first, std::errc::invalid_argument}
+                : std::from_chars(first, last, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
         if (end == first) {
             // Bare "0x" with no hexadecimal digits reads as the number 0 followed by "x".
             if (hex) {
@@ -88,8 +93,8 @@ std::string FormatDoubleShortest(double value) {
 
 std::string FormatDoubleGeneral(double value, int significantDigits) {
     char buffer[512];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::general, significantDigits);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significantDigits);
     return error == std::errc{} ? std::string(buffer, end) : std::string();
 }
 

@@ -18,6 +18,7 @@
 // throws. A failure on a TransportError may be resumed with the reconnect
 // ticket (CanReconnect).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,12 @@ public:
     // their limits throw std::invalid_argument and leave the connection
     // Disconnected; a failure to start the transport ends in Failed instead.
     void Connect(const ConnectionSettings& settings, std::uint64_t nowMs);
+    // Packets one Poll hands over at most before its receive step stops
+    // taking input (one datagram is always walked whole, so a poll may end
+    // up to one datagram's messages past it). The rest waits, in order, in
+    // the TCP buffer and the sockets for the next Poll.
+    static constexpr std::size_t kMaxPacketsPerPoll = 1024;
+
     // One pump step; hands over the packets decoded since the last call, in
     // arrival order. Network and protocol failures end in Failed, never throw.
     std::vector<Packet> Poll(std::uint64_t nowMs);

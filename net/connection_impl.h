@@ -74,6 +74,10 @@ struct Connection::Impl final : DatagramWalkHandler {
 
     // --- connection_receive.cpp
     void ReceiveAll();
+    // The queue for Poll holds as many packets as one step may add.
+    bool QueueFull() const;
+    // Treats the complete frames of the TCP receive buffer in order.
+    void TakeTcpFrames();
     void TreatTcpPayload(std::vector<std::uint8_t>& payload);
     void TakeEditorChunk(std::span<const std::uint8_t> payload);
     void HandlePacket(std::span<const std::uint8_t> bytes, PacketRoute route);

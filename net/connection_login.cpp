@@ -250,16 +250,15 @@ void Connection::Impl::OnNewWorld() {
 
 void Connection::Impl::React(const Packet& packet, PacketRoute route) {
     namespace protocol = server::protocol;
-    const auto& message = packet.message;
-    if (const auto* table = std::get_if<protocol::StreamTable>(&message)) {
+    if (const auto* table = packet.Find<protocol::StreamTable>()) {
         if (!streams_configured) {
             incoming_streams = IncomingStreams::FromTable(*table);
             streams_configured = true;
         }
         SendUdp(StreamControlReply(MillisecondsSinceStart()));
-    } else if (const auto* control = std::get_if<protocol::StreamControl>(&message)) {
+    } else if (const auto* control = packet.Find<protocol::StreamControl>()) {
         if (control->kind == 1) ordered_sender.Acknowledge(control->opcode, control->sequence, now_ms);
-    } else if (const auto* ping = std::get_if<protocol::PingMessage>(&message)) {
+    } else if (const auto* ping = packet.Find<protocol::PingMessage>()) {
         if (packet.opcode == kPingOpcode) {
             if (udp_started) SendUdp(PingPacket(kPingAnswerOpcode, ping->first_value));
         } else {
@@ -269,11 +268,11 @@ void Connection::Impl::React(const Packet& packet, PacketRoute route) {
                 Report(kDiagnosticRoundTrip, 0, 0, static_cast<float>(roundTripMs));
             }
         }
-    } else if (const auto* hello = std::get_if<protocol::ServerHello>(&message)) {
+    } else if (const auto* hello = packet.Find<protocol::ServerHello>()) {
         if (hello->kind == kServerHelloUdpPort && route == PacketRoute::Tcp && !udp_started) {
             const std::uint32_t port = settings.udp_port != 0 ? settings.udp_port : hello->port;
             statistics.udp_destination = port;
-            if (port == 0) throw protocol::DecodeError(NetMessage(NetText::UdpPortZero));
+            if (port == 0) ThrowNetDecodeError(NetText::UdpPortZero);
             transport->ConnectUdp(static_cast<std::uint16_t>(port));
             udp_started = true;
             Enter(ConnectionState::LinkingUdp);
@@ -286,21 +285,21 @@ void Connection::Impl::React(const Packet& packet, PacketRoute route) {
         }
     } else if (packet.opcode == kUdpLinkConfirmedOpcode) {
         if (route == PacketRoute::NotTcp) udp_linked = true;
-    } else if (const auto* status = std::get_if<protocol::LoginStatus>(&message)) {
+    } else if (const auto* status = packet.Find<protocol::LoginStatus>()) {
         OnLoginStatus(status->status_code);
-    } else if (std::holds_alternative<protocol::NewWorld>(message)) {
+    } else if (packet.Holds<protocol::NewWorld>()) {
         OnNewWorld();
-    } else if (std::holds_alternative<protocol::OwnPlayer>(message)) {
+    } else if (packet.Holds<protocol::OwnPlayer>()) {
         own_player_received = true;
-    } else if (std::holds_alternative<protocol::SessionSettings>(message)) {
+    } else if (packet.Holds<protocol::SessionSettings>()) {
         settings_received = true;
-    } else if (std::holds_alternative<protocol::QuantizerTable>(message)) {
+    } else if (packet.Holds<protocol::QuantizerTable>()) {
         quantizers_received = true;
         if (!session_mod) {
             SendTcp(Capability("portable_physics_v2", 1));
             SendTcp(Capability("portable_physics_v1", 1));
         }
-    } else if (const auto* record = std::get_if<protocol::PhysicsSessionRecord>(&message)) {
+    } else if (const auto* record = packet.Find<protocol::PhysicsSessionRecord>()) {
         if (session_mod) throw std::runtime_error(NetMessage(NetText::PhysicsWithSessionMod));
         const std::string& serverVersion = record->defaults.physics_version;
         const std::string clientVersion = physics::BuiltInVehicleDefaults().physics_version;
@@ -310,13 +309,13 @@ void Connection::Impl::React(const Packet& packet, PacketRoute route) {
                                      clientVersion + ". Restart Quarrix to check for updates.");
         }
         physics_matched = true;
-    } else if (const auto* rejected = std::get_if<protocol::VersionRejected>(&message)) {
+    } else if (const auto* rejected = packet.Find<protocol::VersionRejected>()) {
         refused = true;
         throw std::runtime_error("Server rejected this client version (" +
                                  std::to_string(static_cast<std::int32_t>(rejected->first_version)) + ", " +
                                  std::to_string(static_cast<std::int32_t>(rejected->second_version)) +
                                  "). Restart Quarrix to check for updates.");
-    } else if (const auto* ended = std::get_if<protocol::SessionEnded>(&message)) {
+    } else if (const auto* ended = packet.Find<protocol::SessionEnded>()) {
         throw std::runtime_error(ended->text.empty() ? std::string("The server ended this session") : ended->text);
     }
 }

@@ -22,6 +22,7 @@ using server::protocol::PacketSizeError;
 
 constexpr int kMaxTcpReadsPerStep = 64;
 constexpr int kMaxDatagramsPerStep = 256;
+
 // One incomplete frame at most: its length field allows 10242 bytes.
 constexpr std::size_t kMaxTcpReceiveBacklog = server::protocol::kMaxTcpPayloadBytes + 2;
 constexpr std::size_t kMaxWaitingEditorMessages = 4;
@@ -30,20 +31,19 @@ constexpr std::size_t kReconnectGrantBytes = kExtensionHeaderBytes + kReconnectT
 }  // namespace
 
 void Connection::Impl::ReceiveAll() {
+    // Frames a flood left in the buffer at the last step come before new reads.
+    TakeTcpFrames();
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> payload;
-    for (int read = 0; read < kMaxTcpReadsPerStep && Alive() && transport->ReceiveTcp(bytes); ++read) {
+    for (int read = 0; read < kMaxTcpReadsPerStep && !QueueFull() && Alive() && transport->ReceiveTcp(bytes); ++read) {
         last_receive_ms = now_ms;
         statistics.received_bytes += bytes.size();
         Report(kDiagnosticBytesReceived, bytes.size());
         tcp_receive_buffer.insert(tcp_receive_buffer.end(), bytes.begin(), bytes.end());
-        while (Alive() && server::protocol::ExtractTcpFrame(tcp_receive_buffer, payload)) TreatTcpPayload(payload);
-        if (tcp_receive_buffer.size() > kMaxTcpReceiveBacklog) {
-            throw DecodeError(NetMessage(NetText::TcpReceiveOverflow));
-        }
+        TakeTcpFrames();
     }
     if (!udp_started) return;
-    for (int datagrams = 0; datagrams < kMaxDatagramsPerStep && Alive() && transport->ReceiveUdp(bytes); ++datagrams) {
+    for (int datagrams = 0; datagrams < kMaxDatagramsPerStep && !QueueFull() && Alive() && transport->ReceiveUdp(bytes);
+         ++datagrams) {
         if (bytes.empty()) continue;
         last_receive_ms = now_ms;
         ++statistics.received_datagrams;
@@ -61,6 +61,38 @@ void Connection::Impl::ReceiveAll() {
     }
 }
 
+bool Connection::Impl::QueueFull() const {
+    return packets.size() >= kMaxPacketsPerPoll;
+}
+
+void Connection::Impl::TakeTcpFrames() {
+    // The frames are walked in place and removed together: removing each from
+    // the front would move the rest of the buffer once per frame.
+    std::size_t taken = 0;
+    std::vector<std::uint8_t> payload;
+    try {
+        while (!QueueFull() && Alive()) {
+            const std::span<const std::uint8_t> rest = std::span(tcp_receive_buffer).subspan(taken);
+            const std::size_t length = server::protocol::CompleteTcpFrameLength(rest);
+            if (length == 0) break;
+            payload.assign(rest.begin() + 2, rest.begin() + static_cast<std::ptrdiff_t>(length));
+            taken += length;
+            TreatTcpPayload(payload);
+        }
+    } catch (...) {
+        tcp_receive_buffer.erase(tcp_receive_buffer.begin(),
+                                 tcp_receive_buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+        throw;
+    }
+    tcp_receive_buffer.erase(tcp_receive_buffer.begin(),
+                             tcp_receive_buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+    // With the queue full the rest waits for the next step; otherwise only one
+    // incomplete frame can be left.
+    if (!QueueFull() && tcp_receive_buffer.size() > kMaxTcpReceiveBacklog) {
+        ThrowNetDecodeError(NetText::TcpReceiveOverflow);
+    }
+}
+
 void Connection::Impl::TreatTcpPayload(std::vector<std::uint8_t>& payload) {
     if (HasExtensionTag(payload, kReconnectControlTag)) {
         HandlePacket(payload, PacketRoute::Tcp);  // never offered to the hook
@@ -75,12 +107,12 @@ void Connection::Impl::TakeEditorChunk(std::span<const std::uint8_t> payload) {
     const std::uint8_t last = payload[kExtensionHeaderBytes - 1];
     const std::span<const std::uint8_t> chunk = payload.subspan(kExtensionHeaderBytes);
     if (last > 1 || editor_receive_buffer.size() + chunk.size() > kMaxEditorPayloadBytes) {
-        throw DecodeError(NetMessage(NetText::EditorChunkInvalid));
+        ThrowNetDecodeError(NetText::EditorChunkInvalid);
     }
     editor_receive_buffer.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     if (last == 0) return;
     if (editor_messages.size() >= kMaxWaitingEditorMessages) {
-        throw DecodeError(NetMessage(NetText::EditorPayloadsWaiting));
+        ThrowNetDecodeError(NetText::EditorPayloadsWaiting);
     }
     editor_messages.push_back(std::exchange(editor_receive_buffer, {}));
 }

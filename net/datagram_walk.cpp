@@ -17,7 +17,7 @@ constexpr std::uint8_t kOneByteMessage = 77;
 constexpr std::size_t kMarkerBytes = 4;
 
 [[noreturn]] void Fail(NetText text) {
-    throw DecodeError(NetMessage(text));
+    ThrowNetDecodeError(text);
 }
 
 std::uint16_t ReadU16(std::span<const std::uint8_t> bytes) {

@@ -69,7 +69,7 @@ IncomingStreams IncomingStreams::FromTable(const server::protocol::StreamTable& 
         std::bitset<kStreamOpcodeCount> inThisGroup;
         for (const std::uint32_t opcode : group) {
             if (opcode < kStreamOpcodeCount) {
-                if (grouped.test(opcode)) throw DecodeError(NetMessage(NetText::StreamGroupTwice));
+                if (grouped.test(opcode)) ThrowNetDecodeError(NetText::StreamGroupTwice);
                 inThisGroup.set(opcode);
             }
         }
@@ -79,7 +79,7 @@ IncomingStreams IncomingStreams::FromTable(const server::protocol::StreamTable& 
     std::bitset<256> moded;
     for (const server::protocol::StreamOpcodeMode& entry : table.modes) {
         if (moded.test(entry.opcode) || entry.mode == 2 || (entry.opcode < 5 && entry.mode != 0)) {
-            throw DecodeError(NetMessage(NetText::StreamModeRefused));
+            ThrowNetDecodeError(NetText::StreamModeRefused);
         }
         moded.set(entry.opcode);
         streams.SetMode(entry.opcode, entry.mode, kConfiguredWindow);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/protected_text.h"
+#include "net/protocol/codec_error.h"
 
 namespace quarrix::client::net {
 namespace {
@@ -65,6 +66,12 @@ static_assert(std::size(kNetTextIds) == static_cast<std::size_t>(NetText::UdpSen
 std::string NetMessage(NetText text) {
     const auto index = static_cast<std::size_t>(text);
     return index < std::size(kNetTextIds) ? ProtectedTextString(kNetTextIds[index]) : std::string("network error");
+}
+
+void ThrowNetDecodeError(NetText text) {
+    const auto index = static_cast<std::size_t>(text);
+    if (index >= std::size(kNetTextIds)) throw server::protocol::DecodeError("network error");
+    throw server::protocol::DecodeError::Protected(kNetTextIds[index]);
 }
 
 }  // namespace quarrix::client::net

@@ -61,5 +61,7 @@ enum class NetText {
 
 // The message text; never empty.
 std::string NetMessage(NetText text);
+// A DecodeError whose text is looked up only when it is read.
+[[noreturn]] void ThrowNetDecodeError(NetText text);
 
 }  // namespace quarrix::client::net

@@ -76,7 +76,7 @@ private:
 void Poll(Connection& connection, std::uint64_t& now) {
     now += 10;
     for (const auto& packet : connection.Poll(now)) {
-        if (std::holds_alternative<quarrix::server::protocol::NewWorld>(packet.message)) {
+        if (packet.Holds<quarrix::server::protocol::NewWorld>()) {
             connection.MarkWorldLoaded(connection.WorldGeneration());
         }
     }

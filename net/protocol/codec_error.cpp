@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 
 #include "base/protected_text.h"
 
@@ -77,6 +78,47 @@ static_assert(std::size(kCodecMessages) == static_cast<std::size_t>(CodecText::M
 
 }  // namespace
 
+struct DecodeError::DeferredText {
+    std::uint32_t id = 0;
+    std::once_flag looked_up;
+    std::string text;
+};
+
+DecodeError DecodeError::Protected(std::uint32_t protectedId) {
+    DecodeError error("");
+    error.deferred_ = std::make_shared<DeferredText>();
+    error.deferred_->id = protectedId;
+    return error;
+}
+
+const char* DecodeError::what() const noexcept {
+    if (!deferred_) return std::runtime_error::what();
+    DeferredText& deferred = *deferred_;
+    try {
+        std::call_once(deferred.looked_up, [&deferred] {
+            try {
+                deferred.text = client::ProtectedTextString(deferred.id);
+            } catch (const std::exception& error) {
+                deferred.text = error.what();
+            }
+        });
+    } catch (...) {
+        return "protocol error";
+    }
+    return deferred.text.empty() ? "protocol error" : deferred.text.c_str();
+}
+
+std::optional<std::uint32_t> DecodeError::ProtectedId() const {
+    if (!deferred_) return std::nullopt;
+    return deferred_->id;
+}
+
+std::optional<std::uint32_t> CodecProtectedId(CodecText text) {
+    const auto index = static_cast<std::size_t>(text);
+    if (index >= std::size(kCodecMessages) || kCodecMessages[index].protectedId == kPlain) return std::nullopt;
+    return kCodecMessages[index].protectedId;
+}
+
 std::string CodecMessage(CodecText text) {
     const auto index = static_cast<std::size_t>(text);
     if (index >= std::size(kCodecMessages)) return "protocol error";
@@ -84,6 +126,9 @@ std::string CodecMessage(CodecText text) {
     return row.protectedId == kPlain ? std::string(row.plain) : client::ProtectedTextString(row.protectedId);
 }
 
-void ThrowDecodeError(CodecText text) { throw DecodeError(CodecMessage(text)); }
+void ThrowDecodeError(CodecText text) {
+    if (const std::optional<std::uint32_t> id = CodecProtectedId(text)) throw DecodeError::Protected(*id);
+    throw DecodeError(CodecMessage(text));
+}
 
 }  // namespace quarrix::server::protocol

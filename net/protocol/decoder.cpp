@@ -89,15 +89,15 @@ Packet Decoder::Decode(std::span<const std::uint8_t> bytes) {
     reader.ExpectEnd();
 
     // Only a whole, checked message changes what later messages are read against.
-    if (const auto* world = std::get_if<NewWorld>(&packet.message)) {
+    if (const auto* world = packet.Find<NewWorld>()) {
         if (!IsValidGridSize(world->grid_width) || !IsValidGridSize(world->grid_height)) {
             ThrowDecodeError(CodecText::GridSize);
         }
         gridWidth_ = world->grid_width;
         gridHeight_ = world->grid_height;
-    } else if (const auto* table = std::get_if<QuantizerTable>(&packet.message)) {
+    } else if (const auto* table = packet.Find<QuantizerTable>()) {
         quantizers_ = *table;
-    } else if (const auto* settings = std::get_if<SessionSettings>(&packet.message)) {
+    } else if (const auto* settings = packet.Find<SessionSettings>()) {
         settings_ = *settings;
     }
     return packet;

@@ -17,11 +17,16 @@ std::vector<std::uint8_t> FrameTcpPayload(std::span<const std::uint8_t> payload)
     return frame;
 }
 
-bool ExtractTcpFrame(std::vector<std::uint8_t>& buffer, std::vector<std::uint8_t>& payload) {
-    if (buffer.size() < 2) return false;
-    const std::size_t length = std::size_t{buffer[0]} << 8 | buffer[1];
+std::size_t CompleteTcpFrameLength(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2) return 0;
+    const std::size_t length = std::size_t{bytes[0]} << 8 | bytes[1];
     if (length < 3 || length > kMaxTcpPayloadBytes + 2) ThrowDecodeError(CodecText::TcpFrameLength);
-    if (buffer.size() < length) return false;
+    return bytes.size() < length ? 0 : length;
+}
+
+bool ExtractTcpFrame(std::vector<std::uint8_t>& buffer, std::vector<std::uint8_t>& payload) {
+    const std::size_t length = CompleteTcpFrameLength(buffer);
+    if (length == 0) return false;
     payload.assign(buffer.begin() + 2, buffer.begin() + static_cast<std::ptrdiff_t>(length));
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     return true;

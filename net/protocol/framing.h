@@ -24,6 +24,11 @@ inline constexpr std::size_t kMaxDatagramBytes = 3072;
 // 10240 bytes throws PacketSizeError.
 std::vector<std::uint8_t> FrameTcpPayload(std::span<const std::uint8_t> payload);
 
+// The length (prefix included) of the complete frame at the front of bytes, or
+// 0 while it is incomplete; the length check is ExtractTcpFrame's. Lets a
+// reader walk many frames of one buffer and remove them all at once.
+std::size_t CompleteTcpFrameLength(std::span<const std::uint8_t> bytes);
+
 // Takes the first complete frame off the front of the receive buffer into
 // payload and returns true; returns false, leaving both untouched, while the
 // frame is incomplete. A length outside 3..10242 throws DecodeError as soon as

@@ -62,7 +62,7 @@ public:
     // One poll and one pump at `now`, then the time moves on.
     void Step(std::uint64_t advanceMs = 10) {
         for (client::net::Packet& packet : connection.Poll(now)) {
-            if (load_worlds && std::holds_alternative<server::protocol::NewWorld>(packet.message)) {
+            if (load_worlds && packet.Holds<server::protocol::NewWorld>()) {
                 connection.MarkWorldLoaded(connection.WorldGeneration());
             }
             packets.push_back(std::move(packet));

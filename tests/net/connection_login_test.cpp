@@ -142,6 +142,12 @@ TEST(ConnectionLogin, EachServerRefusalFailsWithItsText) {
                  OverTcp(WriteServerMessage(protocol::VersionRejected{7, 0xFFFFFFFE}))};
          },
          "Server rejected this client version (7, -2). Restart Quarrix to check for updates.", true},
+        {"version rejected, both values negative",
+         [](GameServerScript& s) {
+             s.replace_reply[ClientEvent::Hello] = {
+                 OverTcp(WriteServerMessage(protocol::VersionRejected{0x80000000, 0xFFFFFFFF}))};
+         },
+         "Server rejected this client version (-2147483648, -1). Restart Quarrix to check for updates.", true},
         {"physics differs", [](GameServerScript& s) { s.physics.defaults.physics_version = "9.9.9"; },
          "This server runs physics 9.9.9; this client has " + clientPhysics + ". Restart Quarrix to check for updates.",
          true},
@@ -169,6 +175,22 @@ TEST(ConnectionLogin, EachServerRefusalFailsWithItsText) {
         EXPECT_FALSE(harness.connection.CanReconnect()) << c.name;
         EXPECT_TRUE(harness.connection.Settings().password.empty()) << c.name << ": wiped on failure";
     }
+}
+
+TEST(ConnectionLogin, TheUdpLinkIsRetriedEveryFiveHundredMilliseconds) {
+    GameServerScript script;
+    script.replace_reply[ClientEvent::UdpLink] = {};  // the link is never confirmed
+    ConnectionHarness harness(script);
+    harness.Connect();
+    ASSERT_TRUE(harness.RunUntil([&] { return harness.connection.Statistics().udp_key_attempts == 1; }));
+    const std::uint64_t first = harness.now - 10;  // the poll of the step that sent it
+    const std::pair<std::uint64_t, std::uint32_t> attemptsAt[] = {{499, 1}, {500, 2}, {999, 2}, {1000, 3}};
+    for (const auto& [offset, attempts] : attemptsAt) {
+        harness.connection.Poll(first + offset);
+        EXPECT_EQ(harness.connection.Statistics().udp_key_attempts, attempts) << offset << " ms after the first";
+    }
+    harness.server.Pump(first + 1000);
+    EXPECT_EQ(harness.server.ReceivedWith(19).size(), 4u) << "the hello and three links";
 }
 
 TEST(ConnectionLogin, ReceiveTimeoutFailsAsATransportErrorEvenWhileConnecting) {

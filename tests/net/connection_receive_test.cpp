@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -211,6 +212,83 @@ TEST_F(ConnectionReceive, PacketsComeTcpFirstThenDatagramsInArrivalOrder) {
     EXPECT_EQ(texts, (std::vector<std::string>{"tcp 1", "tcp 2", "udp 1", "udp 2"}));
 }
 
+TEST_F(ConnectionReceive, AHeldEmptyRecordIsPassedWhenTheGapBeforeItFills) {
+    // Opcode 17 is ordered in the script's stream table and nothing was sent on
+    // it yet: record 3 and the empty record 2 wait for record 1.
+    H().server.SendDatagram(OrderedRecord(3, Note("three")));
+    H().server.SendDatagram(test::Marker(1, 17, 2));
+    for (const Packet& packet : PollOnly()) EXPECT_NE(packet.opcode, 17) << "nothing is released out of order";
+    H().server.SendDatagram(OrderedRecord(1, Note("one")));
+    H().server.SendDatagram(OrderedRecord(4, Note("four")));
+    std::vector<Packet> packets = PollOnly();
+    std::vector<std::string> texts;
+    for (const Packet& packet : packets) {
+        if (const auto* text = packet.Find<protocol::ServerText>()) texts.push_back(text->text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "three", "four"}));
+}
+
+TEST_F(ConnectionReceive, AFloodIsHandedOverInBoundedPollsWithNothingLostOrReordered) {
+    // One-byte messages cost a whole packet each: 8 reads of three-byte frames
+    // (opcode 200, which has no decoder, and a counter), then 4 datagrams of
+    // 3072 one-byte messages 77.
+    PollOnly();
+    std::uint16_t framesSent = 0;
+    for (int read = 0; read < 8; ++read) {
+        Bytes bytes;
+        while (bytes.size() + 5 <= 16384) {
+            bytes.insert(bytes.end(), {0, 5, 200, static_cast<std::uint8_t>(framesSent >> 8),
+                                       static_cast<std::uint8_t>(framesSent & 0xFF)});
+            ++framesSent;
+        }
+        H().transport->PushTcp(bytes);
+    }
+    for (int datagram = 0; datagram < 4; ++datagram) H().transport->PushDatagram(Bytes(3072, 77));
+
+    std::uint16_t framesSeen = 0;
+    std::size_t oneByteMessages = 0;
+    for (int poll = 0; poll < 100 && (framesSeen < framesSent || oneByteMessages < 4 * 3072); ++poll) {
+        const std::vector<Packet> packets = PollOnly();
+        ASSERT_EQ(C().GetState(), ConnectionState::Ready) << C().LastError();
+        // At most the cap, or past it by what one datagram carries.
+        EXPECT_LE(packets.size(), Connection::kMaxPacketsPerPoll + 3072) << "poll " << poll;
+        const bool framesOnly =
+            std::none_of(packets.begin(), packets.end(), [](const Packet& p) { return p.opcode == 77; });
+        if (framesOnly) EXPECT_LE(packets.size(), Connection::kMaxPacketsPerPoll) << "poll " << poll;
+        for (const Packet& packet : packets) {
+            if (packet.opcode == 200) {
+                EXPECT_EQ(oneByteMessages, 0u) << "the frames came first";
+                const Bytes& raw = packet.Get<protocol::RawMessage>().bytes;
+                ASSERT_EQ(raw.size(), 2u);
+                ASSERT_EQ(raw[0] << 8 | raw[1], framesSeen) << "in stream order";
+                ++framesSeen;
+            } else if (packet.opcode == 77) {
+                ++oneByteMessages;
+            }
+        }
+    }
+    EXPECT_EQ(framesSeen, framesSent);
+    EXPECT_EQ(oneByteMessages, 4u * 3072u);
+    EXPECT_EQ(C().Statistics().malformed_datagrams, 0u);
+}
+
+TEST(PacketSize, ASmallMessageCostsLittle) {
+    // The large records (settings, quantiser table, physics record, team
+    // texts) live out of line; a queued packet stays around a cache line or two.
+    EXPECT_LE(sizeof(Packet), 160u);
+    // Copies and comparisons see through the holder.
+    Packet settings{36, protocol::SessionSettings{}};
+    settings.message = protocol::SessionSettings{.gravity = 9.5f};
+    const Packet copy = settings;
+    EXPECT_EQ(copy, settings);
+    EXPECT_EQ(copy.Get<protocol::SessionSettings>().gravity, 9.5f);
+    EXPECT_TRUE(copy.Holds<protocol::SessionSettings>());
+    EXPECT_EQ(copy.Find<protocol::QuantizerTable>(), nullptr);
+    Packet other = copy;
+    std::get<protocol::OutOfLine<protocol::SessionSettings>>(other.message)->gravity = 1.0f;
+    EXPECT_NE(other, copy) << "a copy owns its own record";
+}
+
 TEST(ConnectionReceiveHook, AHookThatTakesEverythingLeavesNoPacketsButTheTimeAdvances) {
     auto script = std::make_shared<test::TransportScript>();
     Connection connection(test::MakeScriptedTransportFactory(script));
@@ -335,7 +413,7 @@ TEST(ConnectionReceiveOffline, DecodeOfflineOnlyWhileDisconnected) {
     auto script = std::make_shared<test::TransportScript>();
     Connection connection(test::MakeScriptedTransportFactory(script));
     const Packet packet = connection.DecodeOffline(Note("recorded"));
-    EXPECT_EQ(std::get<protocol::ServerText>(packet.message).text, "recorded");
+    EXPECT_EQ(packet.Get<protocol::ServerText>().text, "recorded");
     EXPECT_EQ(connection.Statistics().decoded_packets, 0u) << "no connection-level reaction";
     connection.Connect(ConnectionSettings{}, 0);
     try {

@@ -149,6 +149,23 @@ TEST_F(ConnectionSend, ControlStatesGoInFullOrAsTheChangedFields) {
     EXPECT_TRUE(std::isnan(C().LastSentControls()[21]));
 }
 
+TEST_F(ConnectionSend, TheFullStateBoundaryIsTwoHundredFiftyMilliseconds) {
+    // Sent at 249 ms the state is only the keep-alive list; at 250 ms it is full.
+    const std::uint64_t t = H().now;
+    const ControlState values{};
+    for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{249}, std::uint64_t{250}}) {
+        At(t + offset);
+        C().SendControls(values, false);
+    }
+    Pump();
+    const std::vector<ClientControls> sent = H().server.Controls();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(sent[0].full);
+    EXPECT_FALSE(sent[1].full) << "249 ms after the last full state";
+    EXPECT_EQ(Fields(sent[1]), AllFields());
+    EXPECT_TRUE(sent[2].full) << "250 ms after the last full state";
+}
+
 TEST_F(ConnectionSend, TheControlHeaderWrapsTheDatagramAndAChangeSendsInFull) {
     ControlState values{};
     std::uint64_t t = H().now;

@@ -2,6 +2,7 @@
 // 127.0.0.1: in this process, and as a program of its own (under Wine both
 // are Windows programs talking over the host's loopback).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "base/protected_text.h"
 #include "connection_harness.h"
 #include "net/connection.h"
+#include "net/protocol/bit_writer.h"
 #include "support/background_process.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -21,6 +23,47 @@ namespace {
 
 using test::ConnectionHarness;
 using test::ServerPhase;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+// A capability message as a client writes it: name, empty value, number.
+test::Bytes CapabilityMessage(const std::string& name, std::uint32_t number) {
+    server::protocol::BitWriter writer;
+    writer.WriteString(name);
+    writer.WriteString("");
+    writer.Write(number, 32);
+    return server::protocol::MakePacket(84, writer);
+}
+
+TEST(GameServer, AClientThatBreaksTheProtocolFailsTheTest) {
+    const test::Bytes hello{19, 0, 0, 0, 0x4E, 0x89};
+    const test::Bytes login{33, 3, 0, 1, 0, 0, 1, 0};
+    struct Case {
+        const char* name;
+        std::vector<test::Bytes> frames;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"another hello value", {{19, 0, 0, 0, 0x4E, 0x8A}}, "value 20105"},
+        {"login first", {login}, "value 20105"},
+        {"no capability after the hello", {hello, login}, "capability message does not follow"},
+        {"an unknown capability", {hello, CapabilityMessage("want_video_data", 0)}, "unknown capability"},
+        {"another number", {hello, CapabilityMessage("want_voice_data", 1)}, "another value"},
+        {"physics before the quantisers", {hello, CapabilityMessage("portable_physics_v2", 1)}, "quantiser table"},
+        {"login before the link", {hello, CapabilityMessage("want_voice_data", 0), login}, "before the UDP link"},
+    };
+    for (const Case& c : cases) {
+        auto script = std::make_shared<test::TransportScript>();
+        test::TestGameServer server(test::MakeScriptedLink(script));
+        script->tcp_connected = true;
+        script->open_count = 1;
+        for (const test::Bytes& frame : c.frames) {
+            const test::Bytes framed = test::Framed(frame);
+            script->tcp_sent.insert(script->tcp_sent.end(), framed.begin(), framed.end());
+        }
+        EXPECT_THAT([&] { server.Pump(0); }, ThrowsMessage<std::runtime_error>(HasSubstr(c.complaint))) << c.name;
+    }
+}
 
 TEST(GameServer, AClientReachesReadyOverLoopback) {
     ConnectionHarness harness(ConnectionHarness::Loopback{});

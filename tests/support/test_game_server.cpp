@@ -35,7 +35,25 @@ constexpr std::uint8_t kLoginRequest = 33;
 constexpr std::uint8_t kReady = 51;
 constexpr std::uint8_t kEnterReady = 57;
 constexpr std::uint8_t kUdpLinkConfirmed = 77;
+constexpr std::uint8_t kCapability = 84;
 constexpr std::uint8_t kLoggedIn = 8;
+
+// What the client must send first on its stream: the hello of kind 0 with the
+// protocol value 20105 (0x4E89).
+constexpr std::uint8_t kReadyMessage[] = {kReady, 0, 0, 0, 1};
+constexpr std::uint8_t kClientHello[] = {kHello, 0, 0x00, 0x00, 0x4E, 0x89};
+
+// The capabilities a client may announce, with the number each carries.
+struct KnownCapability {
+    const char* name;
+    std::uint32_t number;
+};
+constexpr KnownCapability kCapabilities[] = {
+    {"want_voice_data", 0}, {"portable_physics_v2", 1}, {"portable_physics_v1", 1}};
+
+[[noreturn]] void Violation(const std::string& what) {
+    throw std::runtime_error("test game server: the client broke the protocol: " + what);
+}
 
 // The extension tags, spelled out here as the server writes them.
 constexpr std::uint8_t kReconnectTag[] = {0xFE, 'Q', 'X', 'R', 'C'};
@@ -268,6 +286,10 @@ void TestGameServer::StartClient() {
     received_.clear();
     logins_.clear();
     malformed_ = 0;
+    capabilities_.clear();
+    udp_link_confirmed_ = false;
+    logged_in_ = false;
+    ready_received_ = false;
 }
 
 void TestGameServer::Pump(std::uint64_t nowMs) {
@@ -328,6 +350,17 @@ void TestGameServer::OnTcpFrame(const Bytes& payload) {
         if (payload[5] == 1) editor_payloads_.push_back(std::exchange(editor_buffer_, {}));
         return;
     }
+    if (phase_ == ServerPhase::WaitingForHello) {
+        if (!std::equal(payload.begin(), payload.end(), std::begin(kClientHello), std::end(kClientHello))) {
+            Violation("its first frame is not the hello 19/0 with the value 20105");
+        }
+    } else if (phase_ == ServerPhase::LinkingUdp && capabilities_.empty() && payload[0] != kCapability) {
+        Violation("the capability message does not follow the hello");
+    }
+    if (payload[0] == kCapability) {
+        OnCapability(payload);
+        return;
+    }
     if (payload[0] == kHello && payload.size() >= 2 && payload[1] == 0) {
         if (phase_ == ServerPhase::WaitingForHello) phase_ = ServerPhase::LinkingUdp;
         protocol::ServerHello key;
@@ -338,9 +371,11 @@ void TestGameServer::OnTcpFrame(const Bytes& payload) {
         port.port = script_.announced_udp_port.value_or(link_->UdpPort());
         Reply(ClientEvent::Hello, {OverTcp(WriteServerMessage(key)), OverTcp(WriteServerMessage(port))});
     } else if (payload[0] == kLoginRequest) {
+        if (!udp_link_confirmed_) Violation("a login request before the UDP link was confirmed");
         BitReader reader(payload, 1);
         LoginRequestRecord login;
         login.mode = reader.Read(8);
+        if (login.mode < 1 || login.mode > 3) Violation("login request mode " + std::to_string(login.mode));
         login.handle = reader.ReadString();
         login.password = reader.ReadString();
         logins_.push_back(std::move(login));
@@ -349,6 +384,7 @@ void TestGameServer::OnTcpFrame(const Bytes& payload) {
         ++login_count_;
         std::vector<ServerSend> reply{OverTcp(WriteServerMessage(protocol::LoginStatus{true, code}))};
         if (code == kLoggedIn) {
+            logged_in_ = true;
             phase_ = ServerPhase::SettingUpStreams;
             protocol::ServerHello accepted;
             accepted.kind = 3;
@@ -356,6 +392,8 @@ void TestGameServer::OnTcpFrame(const Bytes& payload) {
         }
         Reply(ClientEvent::LoginRequest, reply);
     } else if (payload[0] == kEnterReady) {
+        if (!ready_received_) Violation("enter Ready before the ready message");
+        ready_received_ = false;
         phase_ = ServerPhase::InGame;
         reached_game_ = true;
         Reply(ClientEvent::EnterReady, {});
@@ -366,6 +404,11 @@ void TestGameServer::OnClientMessage(ClientRoute route, std::span<const std::uin
     received_.push_back({route, Bytes(message.begin(), message.end())});
     if (route == ClientRoute::Ordered) {
         if (message[0] == kReady) {
+            if (!world_sent_) Violation("the ready message before the world setup");
+            if (!std::equal(message.begin(), message.end(), std::begin(kReadyMessage), std::end(kReadyMessage))) {
+                Violation("the ready message does not carry the value 1");
+            }
+            ready_received_ = true;
             phase_ = ServerPhase::WaitingForEnterReady;
             Reply(ClientEvent::Ready, {});
         }
@@ -373,13 +416,18 @@ void TestGameServer::OnClientMessage(ClientRoute route, std::span<const std::uin
     }
     switch (message[0]) {
         case kHello: {
+            if (phase_ == ServerPhase::WaitingForHello) Violation("a UDP link before the hello");
+            if (capabilities_.empty()) Violation("a UDP link before the capability message");
             BitReader reader(message, 1);
-            if (reader.Read(8) != 1 || reader.ReadString() != script_.session_key) return;
+            if (reader.Read(8) != 1) Violation("a UDP hello of another kind than the link");
+            if (reader.ReadString() != script_.session_key) Violation("a UDP link with another session key");
+            udp_link_confirmed_ = true;
             if (phase_ == ServerPhase::LinkingUdp) phase_ = ServerPhase::WaitingForLogin;
             Reply(ClientEvent::UdpLink, {OverUdp({kUdpLinkConfirmed})});
             break;
         }
         case kStreamSetup: {
+            if (!logged_in_) Violation("a stream setup request before the login was accepted");
             if (!streams_configured_) {
                 client_streams_ = client::net::IncomingStreams::FromTable(ReadStreamSetup(message));
                 streams_configured_ = true;
@@ -410,6 +458,25 @@ void TestGameServer::OnClientMessage(ClientRoute route, std::span<const std::uin
         default:
             break;
     }
+}
+
+void TestGameServer::OnCapability(const Bytes& payload) {
+    BitReader reader(payload, 1);
+    const std::string name = reader.ReadString();
+    const std::string value = reader.ReadString();
+    const std::uint32_t number = reader.Read(32);
+    reader.ExpectEnd();
+    const auto known = std::find_if(std::begin(kCapabilities), std::end(kCapabilities),
+                                    [&](const KnownCapability& c) { return name == c.name; });
+    if (known == std::end(kCapabilities)) Violation("an unknown capability \"" + name + "\"");
+    if (!value.empty() || number != known->number) Violation("capability \"" + name + "\" with another value");
+    // The portable physics pair answers the quantiser table, v2 first.
+    const std::size_t index = static_cast<std::size_t>(known - std::begin(kCapabilities));
+    if (index > 0 && !world_sent_) Violation("capability \"" + name + "\" before the quantiser table");
+    if (index == 2 && (capabilities_.empty() || capabilities_.back() != kCapabilities[1].name)) {
+        Violation("portable_physics_v1 without portable_physics_v2 just before it");
+    }
+    capabilities_.push_back(name);
 }
 
 void TestGameServer::Reply(ClientEvent event, const std::vector<ServerSend>& defaults) {
@@ -444,6 +511,14 @@ void TestGameServer::Send(const ServerSend& send) {
             SendOrdered(send.message);
             break;
     }
+}
+
+void TestGameServer::SendUpdate(const protocol::Update& update) {
+    SendDatagram(WriteServerMessage(update, script_.quantizers, &script_.settings));
+}
+
+void TestGameServer::SendOwnSpawn(const protocol::OwnSpawn& spawn) {
+    SendDatagram(WriteServerMessage(spawn, script_.quantizers, &script_.settings));
 }
 
 void TestGameServer::SendReconnectTicket(const std::string& ticket) {

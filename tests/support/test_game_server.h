@@ -27,6 +27,14 @@
 //
 // Besides it answers the client's pings, acknowledges its ordered records and
 // reassembles its editor chunks.
+//
+// It checks what the protocol fixes on the wire and throws std::runtime_error
+// from Pump on a difference, which fails the test: the hello first with its
+// value, then the capability message; only known capability names with their
+// numbers, the portable physics pair after the quantiser table; the UDP link
+// after the hello with the session key; the login request after the link, the
+// stream setup after the login, the ready message after the world setup and
+// enter Ready after the ready message.
 
 #include <cstdint>
 #include <functional>
@@ -202,6 +210,10 @@ public:
     // out at the next Pump.
     void SendOrdered(std::span<const std::uint8_t> message);
     void Send(const ServerSend& send);
+    // World scripting: an entity update or the own spawn, written with the
+    // script's quantisers and settings, as one datagram.
+    void SendUpdate(const server::protocol::Update& update);
+    void SendOwnSpawn(const server::protocol::OwnSpawn& spawn);
     // An extension control: the reconnect ticket, the restart notice.
     void SendReconnectTicket(const std::string& ticket);
     void SendRestartNotice();
@@ -229,6 +241,7 @@ private:
     void TakeDatagram(const Bytes& datagram);
     void OnTcpFrame(const Bytes& payload);
     void OnClientMessage(ClientRoute route, std::span<const std::uint8_t> message);
+    void OnCapability(const Bytes& payload);
     void Reply(ClientEvent event, const std::vector<ServerSend>& defaults);
     void SendWorldSetup();
 
@@ -251,6 +264,10 @@ private:
     std::vector<ClientMessage> received_;
     std::vector<LoginRequestRecord> logins_;
     std::uint32_t malformed_ = 0;
+    std::vector<std::string> capabilities_;  // names in the order announced
+    bool udp_link_confirmed_ = false;
+    bool logged_in_ = false;       // a login request was answered with status 8
+    bool ready_received_ = false;  // since the last enter Ready
 };
 
 }  // namespace quarrix::test

@@ -115,7 +115,8 @@ TEST(BitReaderTest, DecimalStrings) {
         BitReader reader(bytes);
         EXPECT_EQ(reader.ReadDecimal(), value) << text;
     }
-    for (const std::string text : {"", "abc", "1.5x", "7 ", "inf", "nan", "1e999", "-1e400"}) {
+    for (const std::string text :
+         {"", "abc", "1.5x", "7 ", "inf", "nan", "1e999", "-1e400", "--5", "+-5", "0x-1p3"}) {
         const Bytes bytes = CountedText(text);
         BitReader reader(bytes);
         EXPECT_THAT([&] { reader.ReadDecimal(); }, ThrowsMessage<DecodeError>(StrEq(Text(CodecText::DecimalValue))))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/protected_text.h"
 #include "net/protocol/bit_writer.h"
 #include "net/protocol/codec_error.h"
 #include "support/server_message_samples.h"
@@ -148,6 +149,45 @@ TEST(DecoderTest, WeaponSlotQueriesNeedSettingsAndValidSlots) {
     EXPECT_THAT([&] { decoder.IsWeaponSlotEnabled(0, 13); }, ThrowsMessage<DecodeError>(StrEq(range)));
     EXPECT_THAT([&] { decoder.IsWeaponSlotEnabled(3, 12); },
                 ThrowsMessage<DecodeError>(StrEq(CodecMessage(CodecText::WeaponDataBeforeSettings))));
+}
+
+}  // namespace
+}  // namespace quarrix::server::protocol
+
+namespace quarrix::server::protocol {
+namespace {
+
+TEST(DecoderTest, ARejectionCarriesTheTextIdentifierAndReadsTheTextOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        Bytes packet;
+        std::uint32_t protectedId;
+    };
+    const Case cases[] = {
+        {"grid size 0", WriteServerMessage(NewWorld{"melee", 0, 5, 1.0f}), 470},
+        {"unknown stream-control kind", Bytes{2, 7, 0, 0, 0, 0}, 466},
+        {"id count of 128", Bytes{20, 0, 0, 0, 0, 128}, 469},
+    };
+    for (const Case& c : cases) {
+        Decoder decoder;
+        try {
+            decoder.Decode(c.packet);
+            ADD_FAILURE() << c.name << ": decoded";
+        } catch (const DecodeError& error) {
+            EXPECT_EQ(error.ProtectedId(), c.protectedId) << c.name;
+            EXPECT_EQ(std::string(error.what()), client::ProtectedTextString(c.protectedId)) << c.name;
+            const DecodeError copy = error;  // a copy reads the same text
+            EXPECT_STREQ(copy.what(), error.what()) << c.name;
+        }
+    }
+    // Plain texts carry no identifier.
+    try {
+        Decoder().Decode(Bytes{});
+        ADD_FAILURE() << "an empty packet decoded";
+    } catch (const DecodeError& error) {
+        EXPECT_EQ(error.ProtectedId(), std::nullopt);
+        EXPECT_STREQ(error.what(), "packet ended inside a field");
+    }
 }
 
 }  // namespace

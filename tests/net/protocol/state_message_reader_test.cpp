@@ -192,7 +192,7 @@ TEST_F(StateMessageTest, SupportJetListsHoldAtMost128Jets) {
             EXPECT_THAT([&] { Decode(packet); },
                         ThrowsMessage<DecodeError>(StrEq(CodecMessage(CodecText::BoundedCount))));
         } else {
-            EXPECT_EQ(std::get<SessionSettings>(Decode(packet).message).support_jet_lists[2].jets.size(), 128u);
+            EXPECT_EQ(Decode(packet).Get<SessionSettings>().support_jet_lists[2].jets.size(), 128u);
         }
     }
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Where the session hands a loaded world to the prediction of the own
+// vehicle. The session builds one per world once both the world and the
+// physics session record are there, and destroys it with the world; the
+// factory is installed by whoever provides the prediction.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "data/world_assets.h"
+#include "physics/physics_session_record.h"
+
+namespace quarrix::client {
+
+// Speed, height, radius, range, acceleration, strafe, thrust, drag.
+using BomberTuning = std::array<float, 8>;
+// Tank, scout.
+using CoastTuning = std::array<float, 2>;
+
+// The local physics world of the own vehicle.
+class Prediction {
+public:
+    virtual ~Prediction() = default;
+};
+
+struct PredictionSetup {
+    const assets::WorldAssets& world;
+    const std::filesystem::path& data_folder;
+    const net::PhysicsSessionRecord& record;
+    bool mod_world_active = false;
+    BomberTuning bomber_tuning{};
+    CoastTuning coast_tuning{};
+};
+
+using PredictionFactory = std::function<std::unique_ptr<Prediction>(const PredictionSetup&)>;
+
+}  // namespace quarrix::client

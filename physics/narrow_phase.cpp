@@ -21,15 +21,6 @@ float DotRoundedFromDouble(const Vec3& a, const Vec3& b) {
                               static_cast<double>(a.z) * b.z);
 }
 
-// Signed distance of p from the triangle's plane.
-float PlaneDistance(const TrianglePlane& tri, const Vec3& p) {
-    if (tri.has_offset) {
-        return static_cast<float>(static_cast<double>(tri.normal.x) * p.x + static_cast<double>(tri.normal.y) * p.y +
-                                  static_cast<double>(tri.normal.z) * p.z + tri.offset);
-    }
-    return Dot(tri.normal, p - tri.p0);
-}
-
 TrianglePlane CellTriangle(const Vec3& p0, const Vec3& p1, const Vec3& p2, std::uint32_t index) {
     TrianglePlane tri{p0, p1, p2, {}, index, 0.0f, false};
     const Vec3 n = Cross(p0 - p1, p2 - p0);
@@ -67,25 +58,41 @@ float ClampBySignBit(double v) {
 
 }  // namespace
 
+float SignedDistance(const TrianglePlane& tri, const Vec3& p) {
+    if (tri.has_offset) {
+        return static_cast<float>(static_cast<double>(tri.normal.x) * p.x + static_cast<double>(tri.normal.y) * p.y +
+                                  static_cast<double>(tri.normal.z) * p.z + tri.offset);
+    }
+    return Dot(tri.normal, p - tri.p0);
+}
+
+TrianglePlane MakeTrianglePlane(const Vec3& p0, const Vec3& p1, const Vec3& p2, std::uint32_t index) {
+    TrianglePlane tri{p0, p1, p2, {}, index, 0.0f, true};
+    tri.normal = NormalizeOrKeep(CrossRoundedFromDouble(p1 - p0, p2 - p0));
+    tri.offset = -Dot(tri.normal, p0);
+    return tri;
+}
+
 TrianglePlane ShapeTriangle(const CollisionShape& shape, std::uint32_t i) {
     const TriangleIndices& t = shape.triangles[i];
-    TrianglePlane tri{shape.vertices[t[0]], shape.vertices[t[1]], shape.vertices[t[2]], {}, i, 0.0f, true};
-    tri.normal = NormalizeOrKeep(CrossRoundedFromDouble(tri.p1 - tri.p0, tri.p2 - tri.p0));
-    tri.offset = -Dot(tri.normal, tri.p0);
-    return tri;
+    return MakeTrianglePlane(shape.vertices[t[0]], shape.vertices[t[1]], shape.vertices[t[2]], i);
+}
+
+TerrainCellCorners CellCorners(const Terrain& terrain, std::uint64_t i, std::uint64_t j) {
+    const float x0 = terrain.origin_x + static_cast<float>(i) * terrain.dx;
+    const float y0 = terrain.origin_y + static_cast<float>(j) * terrain.dy;
+    const float x1 = x0 + terrain.dx;
+    const float y1 = y0 + terrain.dy;
+    return {{x0, y0, terrain.HeightAt(i, j)},
+            {x1, y0, terrain.HeightAt(i + 1, j)},
+            {x0, y1, terrain.HeightAt(i, j + 1)},
+            {x1, y1, terrain.HeightAt(i + 1, j + 1)}};
 }
 
 TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, std::int64_t cy) {
     const std::uint64_t i = ClampCell(cx, terrain.nx);
     const std::uint64_t j = ClampCell(cy, terrain.ny);
-    const float x0 = terrain.origin_x + static_cast<float>(i) * terrain.dx;
-    const float y0 = terrain.origin_y + static_cast<float>(j) * terrain.dy;
-    const float x1 = x0 + terrain.dx;
-    const float y1 = y0 + terrain.dy;
-    const Vec3 c00{x0, y0, terrain.HeightAt(i, j)};
-    const Vec3 c10{x1, y0, terrain.HeightAt(i + 1, j)};
-    const Vec3 c01{x0, y1, terrain.HeightAt(i, j + 1)};
-    const Vec3 c11{x1, y1, terrain.HeightAt(i + 1, j + 1)};
+    const auto [c00, c10, c01, c11] = CellCorners(terrain, i, j);
     if ((i + j) % 2 == 0) return {CellTriangle(c00, c01, c11, 0), CellTriangle(c10, c00, c11, 1)};
     return {CellTriangle(c00, c01, c10, 0), CellTriangle(c11, c10, c01, 1)};
 }
@@ -112,8 +119,8 @@ TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain&
 }
 
 std::optional<Vec3> SegmentCrossesTriangle(const Vec3& a, const Vec3& b, const TrianglePlane& tri, bool xy_only) {
-    const float da = PlaneDistance(tri, a);
-    const float db = PlaneDistance(tri, b);
+    const float da = SignedDistance(tri, a);
+    const float db = SignedDistance(tri, b);
     const bool crosses = (da < 0.0f && 0.0f <= db) || (db < 0.0f && 0.0f <= da);
     if (!crosses || da - db == 0.0f) return std::nullopt;
     const float t = da / (da - db);
@@ -145,15 +152,20 @@ bool PointInTriangleXY(const Vec3& p, const TrianglePlane& tri) {
     return (e0 >= 0.0 && e1 >= 0.0 && e2 >= 0.0) || (e0 <= 0.0 && e1 <= 0.0 && e2 <= 0.0);
 }
 
-std::optional<Vec3> TrianglesCross(const TrianglePlane& t1, const TrianglePlane& t2) {
-    for (const auto* pair : {&t2, &t1}) {
-        const TrianglePlane& edges = *pair;
-        const TrianglePlane& target = pair == &t2 ? t1 : t2;
-        const Vec3 segments[3][2] = {{edges.p0, edges.p1}, {edges.p2, edges.p0}, {edges.p1, edges.p2}};
-        for (const auto& s : segments) {
-            if (auto hit = SegmentCrossesTriangle(s[0], s[1], target, false)) return hit;
+std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target) {
+    const Vec3 segments[3][2] = {{edges.p0, edges.p1}, {edges.p2, edges.p0}, {edges.p1, edges.p2}};
+    constexpr std::int32_t kEdgeStart[3] = {0, 2, 1};
+    for (int k = 0; k < 3; ++k) {
+        if (auto hit = SegmentCrossesTriangle(segments[k][0], segments[k][1], target, false)) {
+            return EdgeCrossing{*hit, kEdgeStart[k]};
         }
     }
+    return std::nullopt;
+}
+
+std::optional<Vec3> TrianglesCross(const TrianglePlane& t1, const TrianglePlane& t2) {
+    if (auto hit = FirstEdgeCrossing(t2, t1)) return hit->point;
+    if (auto hit = FirstEdgeCrossing(t1, t2)) return hit->point;
     return std::nullopt;
 }
 

@@ -52,6 +52,17 @@ using TerrainCellPair = std::pair<TrianglePlane, TrianglePlane>;  // index 0, th
 
 // Triangle i of the shape in its local frame.
 TrianglePlane ShapeTriangle(const CollisionShape& shape, std::uint32_t i);
+// The same for three given vertices: normal = (p1 - p0) × (p2 - p0), each
+// component formed in double and rounded to float, normalised unless zero;
+// offset -(normal·p0).
+TrianglePlane MakeTrianglePlane(const Vec3& p0, const Vec3& p1, const Vec3& p2, std::uint32_t index);
+
+// The four corners of terrain cell (i, j): x0 = origin_x + i·dx, x1 = x0 + dx
+// (likewise y) and the heights H(i, j) of the terrain.
+struct TerrainCellCorners {
+    Vec3 c00, c10, c01, c11;
+};
+TerrainCellCorners CellCorners(const Terrain& terrain, std::uint64_t i, std::uint64_t j);
 
 // The two triangles of a terrain cell in the world frame, normals up. The
 // cell indices are clamped to the grid. The split follows the terrain's
@@ -65,6 +76,9 @@ TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, st
 TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
                                           std::int64_t first_cy, std::int64_t cx, std::int64_t cy);
 
+// Signed distance of p from the triangle's plane: normal·p + offset formed in
+// double when the offset is valid, else normal·(p - p0); rounded to float.
+float SignedDistance(const TrianglePlane& tri, const Vec3& p);
 // Where the segment a-b passes through the triangle (the inside test in the
 // xy plane when xy_only); empty when it does not.
 std::optional<Vec3> SegmentCrossesTriangle(const Vec3& a, const Vec3& b, const TrianglePlane& tri, bool xy_only);
@@ -72,6 +86,13 @@ bool PointInTriangle(const Vec3& p, const TrianglePlane& tri);    // edges with 
 bool PointInTriangleXY(const Vec3& p, const TrianglePlane& tri);  // edges count as inside
 // The first point where an edge of t2, then of t1, passes through the other.
 std::optional<Vec3> TrianglesCross(const TrianglePlane& t1, const TrianglePlane& t2);
+struct EdgeCrossing {
+    Vec3 point;
+    std::int32_t edge_start;  // 0, 2 or 1 for the edges p0-p1, p2-p0, p1-p2
+};
+// The first edge of `edges` (p0-p1, p2-p0, p1-p2) that passes through `target`
+// (3-D inside test).
+std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target);
 // Adds 1 to `counter` when the ray from p along +x hits triangle i of the shape.
 void CountRayCrossing(const CollisionShape& shape, std::uint32_t i, const Vec3& p, int& counter);
 // Whether the triangle's plane passes through the BSP node's box.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/physics/bench_sequence.h"
 #include "physics/collision_shape.h"
 #include "physics/terrain.h"
 
@@ -23,16 +24,7 @@ struct Box {
     Vec3 min, max;
 };
 
-class Sequence {
-public:
-    float Next(float lo, float hi) {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return lo + (hi - lo) * static_cast<float>(state_ >> 40) * 0x1p-24f;
-    }
-
-private:
-    std::uint64_t state_ = 7;
-};
+using quarrix::physics::bench::Sequence;
 
 Terrain MapTerrain() {
     Sequence s;

@@ -1,0 +1,279 @@
+#include "physics/pair_contacts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "physics/terrain_contacts.h"
+#include "physics/tree_walk.h"
+
+namespace quarrix::physics {
+namespace {
+
+bool IsTankShape(const std::string& name) {
+    return name.size() >= 5 && name.compare(0, 5, "tank_") == 0;
+}
+
+// Two upright tanks, one resting on the other's top and centred over it,
+// touch in one synthetic contact instead of their meshes.
+bool StackedTanks(const BodyState& a, const CollisionShape& shape_a, const BodyState& b, const CollisionShape& shape_b,
+                  std::vector<ContactPoint>& list) {
+    if (a.unit_kind != 0 || b.unit_kind != 0) return false;
+    if (!IsTankShape(shape_a.name) || !IsTankShape(shape_b.name)) return false;
+    const bool a_upper = a.position.z >= b.position.z;
+    const BodyState& upper = a_upper ? a : b;
+    const BodyState& lower = a_upper ? b : a;
+    const CollisionShape& upper_shape = a_upper ? shape_a : shape_b;
+    const CollisionShape& lower_shape = a_upper ? shape_b : shape_a;
+    auto upright = [](const BodyState& s) { return s.orientation.Transform({0.0f, 0.0f, 1.0f}).z > 0.8f; };
+    if (!upright(upper) || !upright(lower)) return false;
+    const HeightRange u = ShapeHeightRange(upper, upper_shape);
+    const HeightRange l = ShapeHeightRange(lower, lower_shape);
+    if (!(upper.position.z - lower.position.z > 0.25f * ((l.highest - l.lowest) + (u.highest - u.lowest)))) {
+        return false;
+    }
+    const float gap = u.lowest - l.highest;
+    if (!(gap >= -2.0f && gap <= 0.1f)) return false;
+    if (!(std::fabs(upper.position.x - lower.position.x) < (lower_shape.max.x - lower_shape.min.x) * 0.5f * 0.6f) ||
+        !(std::fabs(upper.position.y - lower.position.y) < (lower_shape.max.y - lower_shape.min.y) * 0.5f * 0.6f)) {
+        return false;
+    }
+    const float s = a_upper ? 1.0f : -1.0f;
+    ContactPoint c;
+    c.point = {lower.position.x, lower.position.y, l.highest};
+    c.normal = {0.0f, 0.0f, s};
+    c.normal_alt = {0.0f, 0.0f, s};
+    c.normal_first = {0.0f, 0.0f, -s};
+    c.feature_first = kStackingFeature;
+    c.list_index = 0;
+    list.push_back(c);
+    return true;
+}
+
+// The working context of one call: the smaller body is moved into the bigger
+// body's frame once, so the bigger body's trees are queried in their own
+// frame.
+class PairQuery {
+public:
+    PairQuery(const BodyState& a, const CollisionShape& shape_a, const BodyState& b, const CollisionShape& shape_b,
+              bool first_only, std::vector<ContactPoint>& out)
+        : swapped_(ShapeBoxSize(shape_a) > ShapeBoxSize(shape_b)),
+          big_(swapped_ ? a : b),
+          big_shape_(swapped_ ? shape_a : shape_b),
+          small_(swapped_ ? b : a),
+          small_shape_(swapped_ ? shape_b : shape_a),
+          first_only_(first_only),
+          rotation_(RelativeRotation(big_.orientation, small_.orientation)),
+          offset_(big_.orientation.TransformTransposed(small_.position - big_.position)),
+          out_(out) {}
+
+    bool BothBsp() const { return !big_shape_.bsp_nodes.empty() && !small_shape_.bsp_nodes.empty(); }
+
+    Vec3 ToBigFrame(const Vec3& p) const { return rotation_.Transform(p) + offset_; }
+
+    // Appends one record from a point in the big frame, a normal of the big
+    // body's frame and one of the small body's; returns first_only.
+    bool Add(const Vec3& p, const Vec3& n_big, const Vec3& n_small, std::int32_t tri_big, std::int32_t tri_small) {
+        const Vec3 wb = big_.orientation.Transform(n_big);
+        const Vec3 ws = small_.orientation.Transform(n_small);
+        ContactPoint c;
+        c.point = big_.orientation.Transform(p) + big_.position;
+        if (swapped_) {
+            c.normal = ws;
+            c.normal_alt = Negate(wb);
+            c.normal_first = wb;
+            c.feature_first = tri_big;
+            c.feature_second = tri_small;
+        } else {
+            c.normal = Negate(ws);
+            c.normal_alt = wb;
+            c.normal_first = ws;
+            c.feature_first = tri_small;
+            c.feature_second = tri_big;
+        }
+        c.list_index = static_cast<std::int32_t>(out_.size());
+        out_.push_back(c);
+        return first_only_;
+    }
+
+    // BSP against BSP, from node a of the big tree and node b of the small one.
+    bool VisitNodePair(std::int32_t a, std::int32_t b, std::int32_t depth) {
+        const std::size_t limit = big_shape_.bsp_nodes.size() + small_shape_.bsp_nodes.size();
+        if (a < 0 || b < 0 || static_cast<std::size_t>(depth) >= limit) return false;
+        if (!BspNodeHasPlane(big_shape_, a) || !BspNodeHasPlane(small_shape_, b)) return false;
+        const BspNode& big_node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+        const BspNode& small_node = small_shape_.bsp_nodes[static_cast<std::size_t>(b)];
+        const Vec3 c = ToBigFrame(small_node.centre);
+        const float reach = big_node.radius + small_node.radius;
+        if (LengthSquared(big_node.centre - c) > reach * reach) return false;
+        const float g = SignedDistance(BspNodePlane(big_shape_, a), c);
+        if (std::signbit(small_node.radius - std::fabs(g))) {
+            return VisitNodePair(std::signbit(g) ? big_node.back : big_node.front, b, depth + 1);
+        }
+        return NodeAgainstTree(a, b) || VisitNodePair(a, small_node.back, depth + 1) ||
+               VisitNodePair(a, small_node.front, depth + 1);
+    }
+
+    // Candidate triangles of the big body (its tree against the box of the
+    // small body's vertices), then every small triangle against each.
+    bool MeshAgainstMesh() {
+        std::vector<Vec3> moved;
+        moved.reserve(small_shape_.vertices.size());
+        for (const Vec3& v : small_shape_.vertices) moved.push_back(ToBigFrame(v));
+
+        std::vector<std::uint32_t> candidates;
+        if (big_shape_.bvh_nodes.empty()) {
+            candidates.resize(big_shape_.triangles.size());
+            for (std::uint32_t l = 0; l < candidates.size(); ++l) candidates[l] = l;
+        } else {
+            Vec3 low = moved.front(), high = moved.front();
+            for (const Vec3& v : moved) {
+                low = ComponentMin(low, v);
+                high = ComponentMax(high, v);
+            }
+            const float margin = RoundingMargin(big_.position, small_.position);
+            const Vec3 widen{margin, margin, margin};
+            low -= widen;
+            high += widen;
+            WalkTriangleTree(
+                big_shape_, [&](const BvhNode& node) { return NodeOverlaps(node, low, high); },
+                [&](std::uint32_t t) { candidates.push_back(t); });
+            std::sort(candidates.begin(), candidates.end());
+        }
+
+        std::vector<TrianglePlane> small_triangles;
+        small_triangles.reserve(small_shape_.triangles.size());
+        for (std::uint32_t i = 0; i < small_shape_.triangles.size(); ++i) {
+            const TriangleIndices& t = small_shape_.triangles[i];
+            TrianglePlane tri{moved[t[0]], moved[t[1]], moved[t[2]], {}, i, 0.0f, true};
+            tri.normal = rotation_.Transform(ShapeTriangle(small_shape_, i).normal);
+            tri.offset = -Dot(tri.normal, tri.p0);
+            small_triangles.push_back(tri);
+        }
+        for (const std::uint32_t l : candidates) {
+            const TrianglePlane big_triangle = ShapeTriangle(big_shape_, l);
+            for (const TrianglePlane& small_triangle : small_triangles) {
+                const auto p = TrianglesCross(big_triangle, small_triangle);
+                if (!p) continue;
+                const Vec3 small_normal = ShapeTriangle(small_shape_, small_triangle.index).normal;
+                if (Add(*p, big_triangle.normal, small_normal, static_cast<std::int32_t>(l),
+                        static_cast<std::int32_t>(small_triangle.index))) {
+                    return true;
+                }
+            }
+        }
+        return !out_.empty();
+    }
+
+private:
+    // Every triangle of small node b, in the big frame with the plane of b's
+    // first triangle, descends the big tree from node a.
+    bool NodeAgainstTree(std::int32_t a, std::int32_t b) {
+        const TrianglePlane first = BspNodePlane(small_shape_, b);
+        const Vec3 normal = rotation_.Transform(first.normal);
+        const float offset = -Dot(normal, ToBigFrame(first.p0));
+        for (const std::uint32_t f : small_shape_.bsp_nodes[static_cast<std::size_t>(b)].triangles) {
+            if (!ValidTriangle(small_shape_, f)) continue;
+            const TriangleIndices& t = small_shape_.triangles[f];
+            const TrianglePlane tri{ToBigFrame(small_shape_.vertices[t[0]]),
+                                    ToBigFrame(small_shape_.vertices[t[1]]),
+                                    ToBigFrame(small_shape_.vertices[t[2]]),
+                                    normal,
+                                    f,
+                                    offset,
+                                    true};
+            if (DescendWithTriangle(a, tri, first.normal, static_cast<std::int32_t>(f), 0)) return true;
+        }
+        return false;
+    }
+
+    bool DescendWithTriangle(std::int32_t a, const TrianglePlane& tri, const Vec3& small_normal, std::int32_t f,
+                             std::int32_t depth) {
+        const auto count = static_cast<std::int64_t>(big_shape_.bsp_nodes.size());
+        float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
+        while (a >= 0) {
+            if (a >= count || depth >= count || !BspNodeHasPlane(big_shape_, a)) return false;
+            const TrianglePlane plane = BspNodePlane(big_shape_, a);
+            d0 = SignedDistance(plane, tri.p0);
+            d1 = SignedDistance(plane, tri.p1);
+            d2 = SignedDistance(plane, tri.p2);
+            ++depth;
+            if (!SignBitsAllEqual(d0, d1, d2)) break;
+            const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+            a = std::signbit(d0) ? node.back : node.front;
+        }
+        if (a < 0) return false;
+        const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+        return TriangleAgainstNode(a, tri, small_normal, d0, d1, d2, f) ||
+               DescendWithTriangle(node.front, tri, small_normal, f, depth) ||
+               DescendWithTriangle(node.back, tri, small_normal, f, depth);
+    }
+
+    bool TriangleAgainstNode(std::int32_t a, const TrianglePlane& tri, const Vec3& small_normal, float d0, float d1,
+                             float d2, std::int32_t f) {
+        const PlaneCut cut = CutByPlane(tri.p0, tri.p1, tri.p2, d0, d1, d2);
+        const Vec3 node_normal = BspNodePlane(big_shape_, a).normal;
+        for (const std::uint32_t d : big_shape_.bsp_nodes[static_cast<std::size_t>(a)].triangles) {
+            if (!ValidTriangle(big_shape_, d)) continue;
+            TrianglePlane node_triangle = ShapeTriangle(big_shape_, d);
+            node_triangle.normal = node_normal;
+            const auto feature = static_cast<std::int32_t>(d);
+            for (int q = 0; q < cut.count; ++q) {
+                const Vec3& p = cut.points[static_cast<std::size_t>(q)];
+                if (PointInTriangle(p, node_triangle)) return Add(p, node_normal, small_normal, feature, f);
+            }
+            const Vec3 edges[3][2] = {{node_triangle.p0, node_triangle.p1},
+                                      {node_triangle.p0, node_triangle.p2},
+                                      {node_triangle.p1, node_triangle.p2}};
+            for (const auto& edge : edges) {
+                if (auto p = SegmentCrossesTriangle(edge[0], edge[1], tri, false)) {
+                    if (Add(*p, node_normal, small_normal, feature, f)) return true;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool swapped_;  // A is the big body
+    const BodyState& big_;
+    const CollisionShape& big_shape_;
+    const BodyState& small_;
+    const CollisionShape& small_shape_;
+    bool first_only_;
+    Mat3 rotation_;  // small frame to big frame
+    Vec3 offset_;    // the small body's position in the big frame
+    std::vector<ContactPoint>& out_;
+};
+
+}  // namespace
+
+float ShapeBoxSize(const CollisionShape& shape) {
+    const Vec3 reach{std::max(std::fabs(shape.min.x), std::fabs(shape.max.x)),
+                     std::max(std::fabs(shape.min.y), std::fabs(shape.max.y)),
+                     std::max(std::fabs(shape.min.z), std::fabs(shape.max.z))};
+    return Length(reach);
+}
+
+bool CollectPairContacts(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
+                         const CollisionShape& shape_b, bool first_only, std::vector<ContactPoint>& list) {
+    if (StackedTanks(state_a, shape_a, state_b, shape_b, list)) return true;
+    if (shape_a.triangles.empty() || shape_b.triangles.empty()) return false;
+    PairQuery query(state_a, shape_a, state_b, shape_b, first_only, list);
+    if (query.BothBsp()) {
+        query.VisitNodePair(0, 0, 0);
+        return !list.empty();
+    }
+    if (!ShapeBoundsOverlap(state_a, shape_a, state_b, shape_b)) return false;
+    return query.MeshAgainstMesh();
+}
+
+bool FindPairContact(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
+                     const CollisionShape& shape_b, ContactPoint& contact) {
+    std::vector<ContactPoint> list;
+    if (!CollectPairContacts(state_a, shape_a, state_b, shape_b, true, list)) return false;
+    SetSingleContact(contact, list.front());
+    return true;
+}
+
+}  // namespace quarrix::physics

@@ -1,0 +1,173 @@
+#include "physics/overlap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics/contact_fixtures.h"
+#include "physics/pair_contacts.h"
+
+namespace quarrix::physics {
+namespace {
+
+using testing::BoxShape;
+using testing::FlatTerrain;
+using testing::Posed;
+
+// A box whose faces' diagonals keep clear of the +x ray from its position,
+// so a point at its position counts one crossing.
+CollisionShape OffCentreBox() {
+    return BoxShape({-3, -2, -1.5f}, {3, 5, 2}, "hull");
+}
+
+CollisionShape SmallCube() {
+    return BoxShape({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, "crate");
+}
+
+TEST(Overlap, ContainmentGivesASeparationContact) {
+    const CollisionShape hull = OffCentreBox();
+    const CollisionShape crate = SmallCube();
+    const BodyState inside = Posed({1.5f, 0, 0});
+    ContactPoint probe;
+    ASSERT_FALSE(FindPairContact(inside, crate, Posed({}), hull, probe));
+    EXPECT_TRUE(ShapesIntersect(inside, crate, Posed({}), hull));
+    EXPECT_TRUE(ShapesIntersect(Posed({}), hull, inside, crate));
+
+    ContactPoint contact;
+    ASSERT_TRUE(FindPairOverlap(inside, crate, Posed({}), hull, contact));
+    EXPECT_EQ(contact.point, (Vec3{0.75f, 0, 0}));
+    EXPECT_EQ(contact.normal, (Vec3{1, 0, 0}));
+    EXPECT_EQ(contact.normal_alt, (Vec3{1, 0, 0}));
+    EXPECT_EQ(contact.normal_first, (Vec3{-1, 0, 0}));
+    EXPECT_EQ(contact.feature_first, -1);
+    EXPECT_EQ(contact.feature_second, -1);
+
+    // At the same position the separation normal is straight up.
+    ContactPoint same;
+    ASSERT_TRUE(FindPairOverlap(Posed({}), crate, Posed({}), hull, same));
+    EXPECT_EQ(same.normal, (Vec3{0, 0, 1}));
+    EXPECT_EQ(same.point, (Vec3{0, 0, 0}));
+
+    // Outside and apart: nothing.
+    ContactPoint none;
+    EXPECT_FALSE(FindPairOverlap(Posed({10, 0, 0}), crate, Posed({}), hull, none));
+    EXPECT_EQ(none, ContactPoint{});
+    // A shape without vertices overlaps nothing.
+    EXPECT_FALSE(ShapesIntersect(Posed({}), CollisionShape{}, Posed({}), hull));
+}
+
+TEST(Overlap, OriginInsideShapeIgnoresTheRotation) {
+    // A long box rotated a quarter turn about z: it covers x in [-1, 1] and
+    // y in [-3, 3]. The point 2 along x lies outside it, but the test sees the
+    // box as unrotated, where x reaches 3.
+    const CollisionShape bar = BoxShape({-3, -1, -1}, {3, 1, 1}, "bar");
+    BodyState turned = Posed({10, 20, 0});
+    turned.orientation = Mat3{0, -1, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_TRUE(OriginInsideShape({12, 20, 0.25f}, turned, bar));
+    EXPECT_FALSE(OriginInsideShape({10, 22, 0.25f}, turned, bar));
+    EXPECT_FALSE(OriginInsideShape({14, 20, 0.25f}, turned, bar));
+    // Without a triangle tree every triangle is counted, with the same answer.
+    CollisionShape no_tree = bar;
+    no_tree.bvh_nodes.clear();
+    EXPECT_TRUE(OriginInsideShape({12, 20, 0.25f}, turned, no_tree));
+    EXPECT_FALSE(OriginInsideShape({14, 20, 0.25f}, turned, no_tree));
+}
+
+// Distances of the push loops: 1, then ×1.2 per step, back to 200 once past
+// 1000 (the body loop in float, the terrain loop in double).
+float BodyPushDistance(int move) {
+    float g = 1.0f;
+    for (int k = 1; k < move; ++k) g = g > 1000.0f ? 200.0f : g * 1.2f;
+    return g;
+}
+
+double TerrainPushDistance(int move) {
+    double m = 1.0;
+    for (int k = 1; k < move; ++k) {
+        m *= 1.2;
+        if (m > 1000.0) m = 200.0;
+    }
+    return m;
+}
+
+TEST(Overlap, PushOutOfBodyGrowsTheDistanceUntilFree) {
+    const CollisionShape hull = OffCentreBox();
+    const CollisionShape crate = SmallCube();
+    const Terrain ground = FlatTerrain(3, 3, 100.0f, -50.0f);
+    ContactPoint trigger;
+    const TransientBody b{9, Posed({}), &hull};
+
+    // Not touching, above the ground: unchanged.
+    BodyState apart = Posed({10, 0, 0});
+    PushOutOfBody(apart, crate, b, trigger, true, &ground);
+    EXPECT_EQ(apart.position, (Vec3{10, 0, 0}));
+
+    // Inside at x = 0.25, pushed along +x: after the 8th move (distance 1.2^7)
+    // the crate has passed the hull's face x = 3.
+    BodyState a = Posed({0.25f, 0, 0});
+    PushOutOfBody(a, crate, b, trigger, true, &ground);
+    EXPECT_EQ(a.position, (Vec3{0.25f + BodyPushDistance(8), 0, 0}));
+
+    // Without the overlap test the containment is not seen: the crate stays.
+    BodyState contained = Posed({0.25f, 0, 0});
+    PushOutOfBody(contained, crate, b, trigger, false, &ground);
+    EXPECT_EQ(contained.position, (Vec3{0.25f, 0, 0}));
+
+    // No shape for B: nothing happens.
+    BodyState shapeless = Posed({0.25f, 0, 0});
+    PushOutOfBody(shapeless, crate, TransientBody{9, Posed({}), nullptr}, trigger, true, &ground);
+    EXPECT_EQ(shapeless.position, (Vec3{0.25f, 0, 0}));
+}
+
+TEST(Overlap, PushOutOfBodyTurnsUpWhileTheGroundIsTouched) {
+    const Terrain ground = FlatTerrain(3, 3, 100.0f, 0.0f);
+    const CollisionShape hull = OffCentreBox();
+    const CollisionShape crate = SmallCube();
+    const TransientBody far{9, Posed({36, 100, 0.4f}), &hull};  // away along -x, not touching
+    ContactPoint trigger;
+
+    // Dipping 0.1 into the ground: one touching step blends the direction
+    // 10% toward straight up, and that move clears the ground.
+    BodyState dipping = Posed({100, 100, 0.4f});
+    PushOutOfBody(dipping, crate, far, trigger, true, &ground);
+    const float f = 1.0f - 0.1f;
+    const Vec3 mix{f, 0.0f, 1.0f - f};
+    const float length = std::sqrt(mix.x * mix.x + mix.z * mix.z);
+    const Vec3 direction = mix * (1.0f / length);
+    EXPECT_EQ(dipping.position, (Vec3{100, 100, 0.4f} + direction));
+
+    // Buried 20 deep: from the 11th touching step on the direction is
+    // straight up; the 18th move (distance 1.2^17) clears the ground.
+    BodyState buried = Posed({100, 100, -20});
+    PushOutOfBody(buried, crate, TransientBody{9, Posed({36, 100, -20}), &hull}, trigger, true, &ground);
+    EXPECT_EQ(buried.position, (Vec3{100, 100, -20 + BodyPushDistance(18)}));
+}
+
+TEST(Overlap, PushOutOfTerrainTurnsTowardStraightUp) {
+    const Terrain ground = FlatTerrain(3, 3, 1000.0f, 0.0f);
+    ContactPoint trigger;
+    trigger.point = {999, 1000, 0};  // the push starts along +x
+
+    // Above the ground: unchanged.
+    const CollisionShape crate = SmallCube();
+    BodyState clear = Posed({1000, 1000, 3});
+    PushOutOfTerrain(clear, crate, ground, trigger);
+    EXPECT_EQ(clear.position, (Vec3{1000, 1000, 3}));
+
+    struct Case {
+        float half_height;
+        int moves;  // the last one is straight up
+    };
+    // A pole of height 200 is clear once its centre rises above 100: the 27th
+    // move (1.2^26). A pole that never gets clear stops after 128 moves.
+    for (const Case c : {Case{100.0f, 27}, Case{1e5f, 128}}) {
+        SCOPED_TRACE(c.moves);
+        const CollisionShape pole = BoxShape({-0.5f, -0.5f, -c.half_height}, {0.5f, 0.5f, c.half_height}, "pole");
+        BodyState a = Posed({1000, 1000, 0});
+        PushOutOfTerrain(a, pole, ground, trigger);
+        EXPECT_EQ(a.position, (Vec3{1000, 1000, static_cast<float>(TerrainPushDistance(c.moves))}));
+    }
+}
+
+}  // namespace
+}  // namespace quarrix::physics

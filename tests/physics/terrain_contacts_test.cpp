@@ -1,0 +1,199 @@
+#include "physics/terrain_contacts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics/contact_fixtures.h"
+
+namespace quarrix::physics {
+namespace {
+
+using testing::BoxShape;
+using testing::BspQuadY;
+using testing::FlatTerrain;
+using testing::Posed;
+
+// One vertical triangle in the plane y = 0 (normal -y), given by its corners.
+CollisionShape VerticalTriangle(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    return BuildCollisionMesh({p0, p1, p2}, {{0, 1, 2}}, "fin");
+}
+
+// The flat map of 3 × 3 samples, cells of 10, at height 0.
+Terrain FlatMap() {
+    return FlatTerrain(3, 3, 10.0f, 0.0f, "flat");
+}
+
+TEST(TerrainContacts, TerrainEdgesThroughAMeshTriangleComeFirst) {
+    // A fin standing in the even cell (0, 0) at (5, 5): the cell's diagonal
+    // passes through it, so each of the cell's two triangles has an edge that
+    // crosses the fin at its foot (crossing kind 1).
+    const CollisionShape fin = VerticalTriangle({-1, 0, -1}, {1, 0, -1}, {0, 0, 1});
+    const std::vector<ContactPoint> list = CollectTileContacts(Posed({5, 5, 0}), fin, FlatMap());
+    ASSERT_EQ(list.size(), 2u);
+    const std::int32_t edge_start[2] = {2, 1};  // triangle 0's edge p2-p0, triangle 1's edge p1-p2
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(list[k].point, (Vec3{5, 5, 0}));
+        EXPECT_EQ(list[k].normal, (Vec3{0, 1, 0}));
+        EXPECT_EQ(list[k].normal_first, (Vec3{0, -1, 0}));
+        EXPECT_EQ(list[k].normal_alt, (Vec3{0, 0, 1}));
+        EXPECT_EQ(list[k].feature_first, 0);
+        EXPECT_EQ(list[k].feature_second, k);
+        EXPECT_EQ(list[k].crossing_kind, 1);
+        EXPECT_EQ(list[k].crossing_index, edge_start[k]);
+        EXPECT_EQ(list[k].list_index, k);
+    }
+}
+
+TEST(TerrainContacts, MeshEdgeThroughATerrainTriangle) {
+    // A small fin well inside the lower triangle of cell (0, 0): no terrain
+    // edge reaches it, but its edge p2-p0 passes through the ground.
+    const CollisionShape fin = VerticalTriangle({-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0, 0, 0.5f});
+    const BodyState state = Posed({7, 3, 0});
+    const std::vector<ContactPoint> list = CollectTileContacts(state, fin, FlatMap());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].point, (Vec3{6.75f, 3, 0}));
+    EXPECT_EQ(list[0].feature_second, 1);
+    EXPECT_EQ(list[0].crossing_kind, 0);
+    EXPECT_EQ(list[0].crossing_index, 2);
+    EXPECT_EQ(list[0].list_index, 0);
+
+    // The first-contact form finds the same point and leaves the rest alone.
+    ContactPoint first;
+    first.list_index = 7;
+    ASSERT_TRUE(FindTileContact(state, fin, FlatMap(), first));
+    EXPECT_EQ(first.point, list[0].point);
+    EXPECT_EQ(first.normal, list[0].normal);
+    EXPECT_EQ(first.feature_second, 1);
+    EXPECT_EQ(first.crossing_kind, -1);
+    EXPECT_EQ(first.list_index, 7);
+}
+
+TEST(TerrainContacts, NoContactCases) {
+    const CollisionShape fin = VerticalTriangle({-1, 0, -1}, {1, 0, -1}, {0, 0, 1});
+    struct Case {
+        const char* name;
+        Terrain terrain;
+        Vec3 position;
+    };
+    const Case cases[] = {
+        {"above the ground", FlatMap(), {5, 5, 1.5f}},
+        {"one sample on an axis", FlatTerrain(1, 3, 10.0f, 0.0f), {5, 5, 0}},
+        {"cell size 0", FlatTerrain(3, 3, 0.0f, 0.0f), {5, 5, 0}},
+        {"samples missing", Terrain(3, 3, 10.0f, 10.0f, std::vector<float>(8, 0.0f), "short"), {5, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(CollectTerrainContacts(Posed(c.position), fin, c.terrain).empty());
+        ContactPoint contact;
+        EXPECT_FALSE(FindTerrainContact(Posed(c.position), fin, c.terrain, contact));
+        EXPECT_EQ(contact, ContactPoint{});
+    }
+    // Beyond the border tiles: the clamped edge cells there are far away.
+    Terrain map = FlatMap();
+    map.GenerateBorderTiles();
+    EXPECT_TRUE(CollectTerrainContacts(Posed({500, 5, 0}), fin, map).empty());
+}
+
+TEST(TerrainContacts, TilesAcrossABorderAreConcatenatedInSlotOrder) {
+    Terrain map = FlatMap();
+    map.GenerateBorderTiles();
+    // A box straddling the map's low x edge: the border tile of slot 3 comes
+    // first, then the map, with list_index renumbered over both.
+    const CollisionShape box = BoxShape({-1, -1, -1}, {1, 1, 1});
+    const BodyState state = Posed({0.2f, 10, 0});
+    const auto tiles = TilesAroundBody(state, box, map);
+    ASSERT_EQ(tiles[0], &map.tiles[3]);
+    ASSERT_EQ(tiles[1], &map);
+    ASSERT_EQ(tiles[2], nullptr);
+    const std::vector<ContactPoint> border = CollectTileContacts(state, box, map.tiles[3]);
+    const std::vector<ContactPoint> own = CollectTileContacts(state, box, map);
+    ASSERT_FALSE(border.empty());
+    ASSERT_FALSE(own.empty());
+    const std::vector<ContactPoint> all = CollectTerrainContacts(state, box, map);
+    ASSERT_EQ(all.size(), border.size() + own.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        ContactPoint expected = k < border.size() ? border[k] : own[k - border.size()];
+        expected.list_index = static_cast<std::int32_t>(k);
+        EXPECT_EQ(all[k], expected) << k;
+    }
+    // The border tile's triangle ids start after the map's 8 and tile 3's 2048·3.
+    EXPECT_GE(all.front().feature_second, 8 + 2048 * 3);
+    EXPECT_LT(all.back().feature_second, 8);
+
+    // Inside one tile the tile's own list comes back unchanged.
+    const BodyState inside = Posed({10, 10, 0});
+    EXPECT_EQ(CollectTerrainContacts(inside, box, map), CollectTileContacts(inside, box, map));
+}
+
+TEST(TerrainContacts, BspNodeCutInsideANodeTriangleEndsTheNode) {
+    // One node: the square in the plane y = 0 from -1 to 1. A small ground
+    // triangle crossing that plane cuts it inside the square's triangle 0:
+    // one record (crossing kind 1, the first cut point), and the node ends.
+    const CollisionShape quad = BspQuadY(1.0f);
+    const BodyState state = Posed({20, 30, 5});
+    const TrianglePlane ground = MakeTrianglePlane({0, -1, 0}, {1, 1, 0}, {-1, 1, 0}, 0);
+    std::vector<ContactPoint> list;
+    CollectNodeContacts(state, quad, ground, 77, 0, 0, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].point, (Vec3{20.5f, 30, 5}));
+    EXPECT_EQ(list[0].normal, (Vec3{0, 1, 0}));
+    EXPECT_EQ(list[0].normal_first, (Vec3{0, -1, 0}));
+    EXPECT_EQ(list[0].normal_alt, (Vec3{0, 0, 1}));
+    EXPECT_EQ(list[0].feature_first, 0);
+    EXPECT_EQ(list[0].feature_second, 77);
+    EXPECT_EQ(list[0].crossing_kind, 1);
+    EXPECT_EQ(list[0].crossing_index, 0);
+
+    ContactPoint first;
+    ASSERT_TRUE(FindNodeContact(state, quad, ground, 77, 0, 0, first));
+    EXPECT_EQ(first.point, list[0].point);
+    // A walk that starts at a node outside the tree, or deeper than the
+    // tree, finds nothing.
+    EXPECT_FALSE(FindNodeContact(state, quad, ground, 77, 1, 0, first));
+    EXPECT_FALSE(FindNodeContact(state, quad, ground, 77, 0, 1, first));
+}
+
+TEST(TerrainContacts, BspEdgeCrossingsGiveOneRecordPerNodeTriangle) {
+    // The square standing on flat ground at (7, 3): the ground triangles are
+    // far bigger than the square, so their cut points miss it, and each of
+    // the square's two triangles has an edge through the lower ground
+    // triangle of the cell, at the square's centre.
+    const CollisionShape quad = BspQuadY(1.0f);
+    const std::vector<ContactPoint> list = CollectTileContacts(Posed({7, 3, 0}), quad, FlatMap());
+    ASSERT_EQ(list.size(), 2u);
+    const std::int32_t edge_start[2] = {2, 0};  // triangle 0: p2-p0; triangle 1: p0-p1
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(list[k].point, (Vec3{7, 3, 0}));
+        EXPECT_EQ(list[k].feature_first, k);
+        EXPECT_EQ(list[k].feature_second, 1);
+        EXPECT_EQ(list[k].crossing_kind, 0);
+        EXPECT_EQ(list[k].crossing_index, edge_start[k]);
+        EXPECT_EQ(list[k].list_index, k);
+    }
+}
+
+TEST(TerrainContacts, PointShapesTouchAtOrBelowTheSurface) {
+    // The plane z = x over one cell; a shape of three points without
+    // triangles. The first point at or below the ground is reported.
+    const Terrain slope(2, 2, 10.0f, 10.0f, {0, 0, 10, 10}, "slope");
+    const CollisionShape points = BuildCollisionMesh({{2, 8, 3}, {5, 2, 4.5f}, {7, 2, 1}}, {}, "points");
+    ASSERT_TRUE(points.triangles.empty());
+    ContactPoint contact;
+    ASSERT_TRUE(FindTerrainContact(Posed({}), points, slope, contact));
+    const float n = static_cast<float>(100.0 / std::sqrt(20000.0));
+    EXPECT_EQ(contact.point, (Vec3{5, 2, 5}));
+    EXPECT_EQ(contact.normal, (Vec3{-n, 0, n}));
+    EXPECT_EQ(contact.normal_alt, (Vec3{-n, 0, n}));
+    EXPECT_EQ(contact.normal_first, (Vec3{n, -0.0f, -n}));
+    EXPECT_EQ(contact.feature_first, 1);
+    EXPECT_EQ(contact.feature_second, 0);  // the lower triangle of the cell
+    // Every point above the ground: no contact.
+    ContactPoint none;
+    EXPECT_FALSE(FindTerrainContact(Posed({0, 0, 10}), points, slope, none));
+}
+
+}  // namespace
+}  // namespace quarrix::physics

@@ -45,6 +45,9 @@ Connection::Impl::~Impl() {
     WipeReconnectTicket();
     WipePassword();
     WipeBytes(tcp_send_buffer);
+    // Frames taken from the front leave their bytes in the buffer's spare
+    // room; one of them may have been a reconnect ticket.
+    SecureWipe(tcp_receive_buffer.data(), tcp_receive_buffer.capacity());
 }
 
 void Connection::Impl::CloseTransport() {

@@ -38,9 +38,11 @@ void Connection::Impl::ReceiveAll() {
         last_receive_ms = now_ms;
         statistics.received_bytes += bytes.size();
         Report(kDiagnosticBytesReceived, bytes.size());
-        tcp_receive_buffer.insert(tcp_receive_buffer.end(), bytes.begin(), bytes.end());
+        AppendWiping(tcp_receive_buffer, bytes);
         TakeTcpFrames();
     }
+    // The raw reads may have carried a reconnect ticket.
+    SecureWipe(bytes.data(), bytes.capacity());
     if (!udp_started) return;
     for (int datagrams = 0; datagrams < kMaxDatagramsPerStep && !QueueFull() && Alive() && transport->ReceiveUdp(bytes);
          ++datagrams) {
@@ -77,7 +79,13 @@ void Connection::Impl::TakeTcpFrames() {
             if (length == 0) break;
             payload.assign(rest.begin() + 2, rest.begin() + static_cast<std::ptrdiff_t>(length));
             taken += length;
+            const bool secret = HasExtensionTag(payload, kReconnectControlTag);
             TreatTcpPayload(payload);
+            if (secret) {
+                // A reconnect ticket: no copy stays behind in the buffers.
+                SecureWipe(payload.data(), payload.size());
+                SecureWipe(tcp_receive_buffer.data() + (taken - length), length);
+            }
         }
     } catch (...) {
         tcp_receive_buffer.erase(tcp_receive_buffer.begin(),

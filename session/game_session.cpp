@@ -17,7 +17,6 @@ namespace {
 constexpr std::int32_t kNoticeChannel = 1;
 constexpr std::int32_t kLocalNoticeChannel = 8;
 constexpr std::int32_t kLocalNoticeRecipientKind = 8;
-constexpr std::uint32_t kConnectingText = 412;
 constexpr std::uint32_t kReplayControlText = 449;
 constexpr std::size_t kReplayControlBytes = 9;
 constexpr std::size_t kHandledMessagesDropped = 1024;
@@ -44,6 +43,13 @@ GameSession::~GameSession() = default;
 void GameSession::Pump(std::uint64_t nowMs) {
     if (replay_playback_) return;
     session_time_ = nowMs;
+    if (reconnect_ && nowMs >= reconnect_->window_end_ms) {
+        ClearReconnect();
+        connection_->Fail("Could not reconnect to the server. Please join again from the launcher.");
+    }
+    if (reconnect_ && connection_->GetState() == net::ConnectionState::Failed && nowMs >= reconnect_->next_attempt_ms) {
+        AttemptReconnect(nowMs);
+    }
     bool tickFailed = false;
     if (connected_ && hooks_.session_tick) {
         try {
@@ -62,11 +68,21 @@ void GameSession::Pump(std::uint64_t nowMs) {
             connection_->Fail(error.what());
         }
     }
-    if (connection_->GetState() == net::ConnectionState::Ready) was_in_game_ = true;
-    if (connection_->GetState() == net::ConnectionState::Failed && connected_) EndSession();
+    if (connection_->GetState() == net::ConnectionState::Ready) {
+        was_in_game_ = true;
+        if (reconnect_) {
+            reconnect_event_ = ReconnectEvent{reconnect_->team, reconnect_->had_vehicle};
+            ClearReconnect();
+            AddNotice("Reconnected to server.");
+        }
+        RunTeamJoinWait(nowMs);
+    }
+    if (connection_->GetState() == net::ConnectionState::Failed && connected_) EndSession(nowMs);
 }
 
-void GameSession::EndSession() {
+void GameSession::EndSession(std::uint64_t nowMs) {
+    team_join_.active = false;
+    DecideReconnect(nowMs);
     const std::string text = connection_->LastError();
     held_map_message_.reset();
     buffered_messages_.clear();
@@ -158,6 +174,9 @@ void GameSession::TearDownWorld(bool keep) {
 }
 
 void GameSession::Reset() {
+    ClearReconnect();
+    reconnect_event_.reset();
+    team_join_ = {};
     was_in_game_ = false;
     held_map_message_.reset();
     buffered_messages_.clear();
@@ -179,23 +198,6 @@ void GameSession::Reset() {
     bandwidth_tier_ = 1;
     bandwidth_pending_ = false;
     server_label_.clear();
-}
-
-void GameSession::Connect(const net::ConnectionSettings& settings, std::uint64_t nowMs) {
-    ++counters_.connections;
-    Reset();
-    sky_theme_.reset();
-    physics_record_.reset();
-    session_time_ = nowMs;
-    bomber_tuning_ = {80.0f, 75.0f, 50.0f, 1000.0f, 85.0f, 69.7f, 100.0f, 100.0f};
-    coast_tuning_ = {2.5f, 4.0f};
-    mod_world_active_ = false;
-    players_.clear();
-    own_player_id_ = 0;
-    connection_->Connect(settings, nowMs);
-    connected_ = true;
-    FireLifecycleEvent(kLifecycleConnect);
-    AddNotice(ProtectedTextString(kConnectingText) + settings.host + ":" + std::to_string(settings.port));
 }
 
 void GameSession::KeepNotice(const std::string& text) {

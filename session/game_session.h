@@ -20,9 +20,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/secret_text.h"
 #include "data/shape_library.h"
 #include "data/world_assets.h"
 #include "net/connection.h"
@@ -102,6 +105,29 @@ struct RespawnTiming {
 
 class GameSession {
 public:
+    // What resumes a lost connection: its settings (without the password) and
+    // the reconnect ticket that serves as the password of every attempt.
+    struct ReconnectRecord {
+        net::ConnectionSettings settings;
+        SecretText ticket;
+        std::uint64_t window_end_ms = 0;
+        std::uint64_t next_attempt_ms = 0;
+        std::uint32_t attempts = 0;
+        std::uint32_t team = 0;  // to rejoin, 0..2
+        bool had_vehicle = false;
+    };
+    // Told once to the game loop after a reconnect succeeded.
+    struct ReconnectEvent {
+        std::uint32_t team = 0;
+        bool had_vehicle = false;
+    };
+    struct TeamJoinWait {
+        std::int32_t team = 0;  // 1 or 2
+        std::uint64_t next_retry_ms = 0;
+        std::uint64_t give_up_ms = 0;
+        bool active = false;
+    };
+
     static constexpr std::size_t kMaxBufferedMessages = 2048;
     static constexpr std::size_t kMaxHandledMessages = 2048;
     static constexpr std::size_t kMaxNotices = 128;
@@ -137,6 +163,40 @@ public:
     void Reset();
     // Connects afresh: the previous connection ends, players are forgotten.
     void Connect(const net::ConnectionSettings& settings, std::uint64_t nowMs);
+
+    // --- Connection life ------------------------------------------------------
+    // Asks to join team 0..2; while the chosen team is full the request is
+    // repeated every 1.5 s for 30 s.
+    void RequestTeam(std::int32_t team);
+    std::optional<ReconnectEvent> TakeReconnectEvent();
+    // Ends reconnecting; the record's ticket is wiped.
+    void ClearReconnect();
+    const std::optional<ReconnectRecord>& Reconnect() const { return reconnect_; }
+    const TeamJoinWait& TeamJoin() const { return team_join_; }
+
+    // --- Outgoing -----------------------------------------------------------------
+    // An ordered message; outside the game (or in a replay) a notice says it
+    // was not sent.
+    void SendMessage(std::span<const std::uint8_t> packet);
+    // A chat line; channel 0 picks the channel from a leading slash command
+    // or the current channel.
+    void SendChat(std::string_view text, std::int32_t channel = 0, std::int32_t recipient = 0);
+    std::string ChatChannelLabel() const;
+    std::int32_t ChatChannel() const { return chat_channel_; }
+    std::int32_t ChatRecipient() const { return chat_recipient_; }
+    // Marker placement over TCP, in game only (the tactical map's "send order").
+    void PlaceMarker(const server::protocol::MarkerRecord& marker);
+    void UpdateMarker(const server::protocol::MarkerRecord& marker, bool deleteMarker);
+    // Once per life, in game only.
+    void RequestSpawn(std::uint32_t first, std::uint32_t second);
+    // In game only, else std::runtime_error.
+    void RequestBandwidthTier(std::int32_t tier);
+    void SetSkyTheme(const std::string& name);
+    // The kept theme, else the loaded world's sky, else "aurora".
+    std::string SkyTheme() const;
+    // The frame's controls through the mods' action filter, sent while the
+    // own vehicle lives; returns the filtered values.
+    ControlState SubmitActions(const ControlState& values, std::uint64_t frameMs);
 
     // --- Notices --------------------------------------------------------------
     // Tells the notice listener, logs the text on channel 1 and keeps it as a notice.
@@ -209,12 +269,15 @@ public:
     bool BandwidthPending() const { return bandwidth_pending_; }
     std::uint64_t SessionTime() const { return session_time_; }
     ActionResultLine& ActionResult() { return action_result_; }
-    const std::optional<std::string>& SkyTheme() const { return sky_theme_; }
 
 private:
     void AcceptMessage(const net::Packet& message, std::uint64_t nowMs);
+    // --- session_connection.cpp
+    void DecideReconnect(std::uint64_t nowMs);
+    void AttemptReconnect(std::uint64_t nowMs);
+    void RunTeamJoinWait(std::uint64_t nowMs);
     void ReleaseHeldMessages(std::uint64_t nowMs);
-    void EndSession();
+    void EndSession(std::uint64_t nowMs);
     void TearDownWorld(bool keep);
     void PostNotice(const std::string& text, std::int32_t channel, std::int32_t recipientKind, bool tellListener);
     void KeepNotice(const std::string& text);
@@ -293,6 +356,11 @@ private:
     std::map<std::uint32_t, server::protocol::ObjectText> object_texts_;
     std::int32_t own_player_id_ = 0;
     std::int32_t own_vehicle_id_ = 0;
+    std::int32_t chat_channel_ = 3;
+    std::int32_t chat_recipient_ = 0;
+    std::optional<ReconnectRecord> reconnect_;
+    std::optional<ReconnectEvent> reconnect_event_;
+    TeamJoinWait team_join_;
     std::uint32_t bandwidth_tier_ = 1;
     bool bandwidth_pending_ = false;
     std::string map_name_;

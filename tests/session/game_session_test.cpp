@@ -14,10 +14,7 @@
 
 #include "base/protected_text.h"
 #include "net/protocol/bit_reader.h"
-#include "support/process.h"
-#include "support/scripted_transport.h"
-#include "support/server_message_writer.h"
-#include "support/test_game_server.h"
+#include "session_harness.h"
 #include "update_records.h"
 
 namespace quarrix::client {
@@ -25,59 +22,13 @@ namespace {
 
 namespace protocol = server::protocol;
 using test::Bytes;
+using test::Player;
+using test::SessionHarness;
 using test::UpdateOf;
 using test::WriteServerMessage;
 
-std::filesystem::path DemoDataFolder() {
-    return (test::HelperProgram("session_tests").parent_path() / QUARRIX_DEMO_DATA_RELATIVE).lexically_normal();
-}
-
 std::string Text(std::uint32_t id) {
     return ProtectedTextString(id);
-}
-
-class SessionHarness {
-public:
-    explicit SessionHarness(test::GameServerScript script = {})
-        : transport(std::make_shared<test::TransportScript>()),
-          server(test::MakeScriptedLink(transport), std::move(script)),
-          session(DemoDataFolder(), test::MakeScriptedTransportFactory(transport)) {
-        session.Hooks().lifecycle_event = [this](std::uint32_t event, std::uint64_t) { events.push_back(event); };
-    }
-
-    void Connect() { session.Connect(net::ConnectionSettings{}, now); }
-    void Step(std::uint64_t advanceMs = 10) {
-        session.Pump(now);
-        server.Pump(now);
-        now += advanceMs;
-    }
-    bool RunUntil(const std::function<bool()>& done, int maxSteps = 500) {
-        for (int step = 0; step < maxSteps && !done(); ++step) Step();
-        return done();
-    }
-    bool RunToReady() {
-        RunUntil([&] {
-            const net::ConnectionState state = session.ConnectionOf().GetState();
-            return state == net::ConnectionState::Ready || state == net::ConnectionState::Failed;
-        });
-        Step();  // the server sees enter Ready
-        return session.ConnectionOf().GetState() == net::ConnectionState::Ready;
-    }
-    void SendTcp(const Bytes& message) { server.SendTcp(message); }
-
-    std::shared_ptr<test::TransportScript> transport;
-    test::TestGameServer server;
-    GameSession session;
-    std::uint64_t now = 100000;
-    std::vector<std::uint32_t> events;
-};
-
-protocol::PlayerInfo Player(std::uint32_t id, const std::string& name, std::uint32_t team) {
-    protocol::PlayerInfo info;
-    info.player_id = id;
-    info.team = team;
-    info.name = name;
-    return info;
 }
 
 protocol::EntityRecord Defined(std::uint32_t id, float x) {

@@ -1,0 +1,71 @@
+#pragma once
+// A game session and the test game server on the scripted transport, stepped
+// in turn: each step pumps the session and then the server at the same
+// simulated time, then moves the time on.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/game_session.h"
+#include "support/process.h"
+#include "support/scripted_transport.h"
+#include "support/server_message_writer.h"
+#include "support/test_game_server.h"
+
+namespace quarrix::test {
+
+inline std::filesystem::path SessionDemoDataFolder() {
+    return (HelperProgram("session_tests").parent_path() / QUARRIX_DEMO_DATA_RELATIVE).lexically_normal();
+}
+
+inline server::protocol::PlayerInfo Player(std::uint32_t id, const std::string& name, std::uint32_t team) {
+    server::protocol::PlayerInfo info;
+    info.player_id = id;
+    info.team = team;
+    info.name = name;
+    return info;
+}
+
+class SessionHarness {
+public:
+    explicit SessionHarness(GameServerScript script = {})
+        : transport(std::make_shared<TransportScript>()),
+          server(MakeScriptedLink(transport), std::move(script)),
+          session(SessionDemoDataFolder(), MakeScriptedTransportFactory(transport)) {
+        session.Hooks().lifecycle_event = [this](std::uint32_t event, std::uint64_t) { events.push_back(event); };
+    }
+
+    void Connect() { session.Connect(client::net::ConnectionSettings{}, now); }
+    void Step(std::uint64_t advanceMs = 10) {
+        session.Pump(now);
+        server.Pump(now);
+        now += advanceMs;
+    }
+    bool RunUntil(const std::function<bool()>& done, int maxSteps = 500) {
+        for (int step = 0; step < maxSteps && !done(); ++step) Step();
+        return done();
+    }
+    // Until Ready or Failed, then one more step so that the server sees
+    // enter Ready; true for Ready.
+    bool RunToReady() {
+        RunUntil([&] {
+            const client::net::ConnectionState state = session.ConnectionOf().GetState();
+            return state == client::net::ConnectionState::Ready || state == client::net::ConnectionState::Failed;
+        });
+        Step();
+        return session.ConnectionOf().GetState() == client::net::ConnectionState::Ready;
+    }
+    void SendTcp(const Bytes& message) { server.SendTcp(message); }
+
+    std::shared_ptr<TransportScript> transport;
+    TestGameServer server;
+    client::GameSession session;
+    std::uint64_t now = 100000;
+    std::vector<std::uint32_t> events;
+};
+
+}  // namespace quarrix::test

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "data/team_textures.h"
+#include "scene/camouflage.h"
 
 namespace quarrix::client {
 namespace {
@@ -88,8 +89,13 @@ std::array<double, 3> Normal(const std::array<double, 4>& plane) {
     return {plane[0], plane[1], plane[2]};
 }
 
-// Whether the box lies wholly behind one of the planes by more than slack.
-bool BoxOutside(const Bounds3& box, const ViewPlanes& planes, double slack) {
+std::int64_t RoundAway(double v) {
+    return static_cast<std::int64_t>(std::round(v));
+}
+
+}  // namespace
+
+bool IsBoxOutside(const Bounds3& box, const ViewPlanes& planes, double slack) {
     for (const auto& plane : planes.planes) {
         const double x = plane[0] >= 0 ? box.max.x : box.min.x;
         const double y = plane[1] >= 0 ? box.max.y : box.min.y;
@@ -98,12 +104,6 @@ bool BoxOutside(const Bounds3& box, const ViewPlanes& planes, double slack) {
     }
     return false;
 }
-
-std::int64_t RoundAway(double v) {
-    return static_cast<std::int64_t>(std::round(v));
-}
-
-}  // namespace
 
 ViewPlanes BuildViewPlanes(const Camera& camera, std::uint32_t width, std::uint32_t height) {
     const auto& r = camera.right;
@@ -213,7 +213,7 @@ void ClipAndBatchTriangle(BatchContext& context, const SceneTriangle& triangle, 
     }
 }
 
-bool IsOutsideView(const ModelInstance& instance, const gr::Matrix3& rotation, const ViewPlanes& planes) {
+Bounds3 InstanceWorldBounds(const ModelInstance& instance, const gr::Matrix3& rotation) {
     const Bounds3& box = instance.geometry->bounds;
     Bounds3 placed;
     for (int corner = 0; corner < 8; ++corner) {
@@ -228,11 +228,16 @@ bool IsOutsideView(const ModelInstance& instance, const gr::Matrix3& rotation, c
             placed.max = {std::max(placed.max.x, p.x), std::max(placed.max.y, p.y), std::max(placed.max.z, p.z)};
         }
     }
+    return placed;
+}
+
+bool IsOutsideView(const ModelInstance& instance, const gr::Matrix3& rotation, const ViewPlanes& planes) {
+    const Bounds3 placed = InstanceWorldBounds(instance, rotation);
     double largest = 0.0;
     for (float v : {placed.min.x, placed.min.y, placed.min.z, placed.max.x, placed.max.y, placed.max.z}) {
         largest = std::max(largest, std::fabs(static_cast<double>(v)));
     }
-    return BoxOutside(placed, planes, 1e-6 * largest + 0.02);
+    return IsBoxOutside(placed, planes, 1e-6 * largest + 0.02);
 }
 
 gr::WorldCamera MakeInstanceWorldCamera(const Camera& camera, const Vec3f& position, const gr::Matrix3& rotation) {
@@ -389,6 +394,13 @@ void ProcessInstance(BatchContext& context, const ModelInstance& instance, const
         DrawnInstance drawn;
         drawn.camera = MakeInstanceWorldCamera(camera, instance.position, rotation);
         drawn.camouflage = instance.camouflage;
+        if (instance.camouflage[3] > 0.0f && renderer.terrain_shading != 0 && !context.scene.lighting_grids.empty()) {
+            static const std::vector<SceneLight> kNoLights;
+            const std::array<float, 3> colour =
+                SampleTerrainColor(instance, context.world, context.scene, renderer.palette_shade_table,
+                                   context.lights != nullptr ? *context.lights : kNoLights, renderer.static_lighting != 0);
+            drawn.camouflage = {colour[0], colour[1], colour[2], instance.camouflage[3]};
+        }
         drawn.tint = instance.tint;
         drawn.depth = Camera::Project(instance.position, camera).depth;
         context.drawn.push_back(drawn);

@@ -78,6 +78,8 @@ struct BatchContext {
     std::map<TriangleBatchKey, std::vector<ge::renderer::Vertex>> batches;
     std::map<MeshDrawKey, std::vector<MeshDraw>> mesh_draws;
     std::vector<DrawnInstance> drawn;
+    // The frame's lights, for the camouflage colour of drawn instances.
+    const std::vector<SceneLight>* lights = nullptr;
 };
 
 ViewPlanes BuildViewPlanes(const Camera& camera, std::uint32_t width, std::uint32_t height);
@@ -96,6 +98,12 @@ std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon, cons
 // Throws std::out_of_range for a grid number beyond the scene's grids or a lit
 // triangle whose texture the renderer does not hold.
 void ClipAndBatchTriangle(BatchContext& context, const SceneTriangle& triangle, std::uint8_t fogged);
+
+// Whether the box lies wholly behind one of the planes by more than slack.
+bool IsBoxOutside(const Bounds3& box, const ViewPlanes& planes, double slack);
+
+// The world box of an instance's turned and placed bounding box.
+Bounds3 InstanceWorldBounds(const ModelInstance& instance, const ge::renderer::Matrix3& rotation);
 
 // Whether the instance's box, turned and placed, lies wholly outside a plane.
 bool IsOutsideView(const ModelInstance& instance, const ge::renderer::Matrix3& rotation, const ViewPlanes& planes);

@@ -25,6 +25,7 @@
 #include "data/bitmap_library.h"
 #include "data/world_assets.h"
 #include "renderer/backend.h"
+#include "scene/camera.h"
 #include "scene/model_geometry.h"
 #include "scene/scene.h"
 #include "scene/terrain_lighting.h"
@@ -145,6 +146,25 @@ public:
     const ModelMeshSet& ModelMeshes(const assets::WorldAssets& world, const Scene& scene,
                                     const std::shared_ptr<const ModelGeometry>& geometry, SceneDrawStats& stats);
 
+    // Draws one view of the scene (scene_draw.cpp): lightmaps brought up to
+    // the frame's lights, the sky, the terrain, the scene's triangles, the
+    // model instances, shield fields and tinted models, then the frame tint.
+    // drawObjects false leaves out the shape triangles and the units. Throws
+    // std::runtime_error with LastError on any backend failure; the dirty
+    // flags of a failed step stay set so the next draw retries.
+    SceneDrawStats Draw(const assets::WorldAssets& world, const Scene& scene, const Camera& camera, bool drawObjects,
+                        const SceneDrawOptions& options);
+
+    // The skybox cube in place of the sky triangles (skybox.cpp): true when
+    // it was drawn; false when the switch is off, the scene has no sky, the
+    // backend has no skybox or DrawSkybox failed. A failing CreateSkybox throws.
+    bool DrawSceneSkybox(const assets::WorldAssets& world, const Scene& scene, const Camera& camera);
+
+    // The scene lighting of a draw with shadows (scene_lighting.cpp): shadow
+    // cascades, hills, blobs and lights, ending in SetSceneLighting.
+    void SubmitSceneLighting(const assets::WorldAssets& world, const Scene& scene, const Camera& camera,
+                             SceneDrawStats& stats);
+
     // terrain_shading; a change marks the lighting dirty.
     void SetLightingEnabled(bool on);
     // The three shading switches and the anisotropy together; a change of a
@@ -200,6 +220,7 @@ private:
     void UploadTexture(const Scene& scene, const std::string& name, const assets::Bitmap& bitmap);
     void UploadNewBitmaps(const Scene& scene, const assets::BitmapLibrary& library, std::uint64_t& uploaded);
     void UploadUsedTextures(const assets::WorldAssets& world, const Scene& scene);
+    void RefreshLightmaps(const Scene& scene, const std::vector<SceneLight>& lights, bool shadowsOn);
     void RebuildLightmaps(const assets::WorldAssets& world, const Scene& scene);
     void RebuildTerrainMesh(const assets::WorldAssets& world, const Scene& scene, bool extended);
     std::uint64_t CachedKey(std::string_view name) const;

@@ -4,30 +4,13 @@
 // with Camera::Project alone (the least any per-triangle path must do).
 #include <benchmark/benchmark.h>
 
-#include "data/world_assets.h"
-#include "scene/scene.h"
+#include "bench/scene/demo_frame.h"
 #include "scene/scene_clip.h"
-#include "scene/scene_renderer.h"
-#include "support/recording_backend.h"
 
 namespace {
 
 using namespace quarrix::client;
-
-struct DemoFrame {
-    assets::WorldAssets world = assets::LoadWorldAssets(QUARRIX_DEMO_DATA_DIR, "melee", "tank_2", 1, {});
-    Scene scene{world, {}};
-    quarrix::test::RecordingBackend backend{640, 480};
-    SceneRenderer renderer{&backend};
-    Camera camera;
-
-    DemoFrame() {
-        renderer.Upload(world, scene, true, false);
-        const Vec3f target{1280, 1280, world.land.HeightAt(1280, 1280)};
-        camera = Camera::LookAt({target.x - 200, target.y - 260, target.z + 210}, target, 640, 480);
-        camera.far_plane = scene.FarPlaneDistance(camera, 0, 1);
-    }
-};
+using quarrix::client::bench::DemoFrame;
 
 DemoFrame& Frame() {
     static DemoFrame frame;

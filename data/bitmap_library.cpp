@@ -49,6 +49,13 @@ void BitmapLibrary::Clear() noexcept {
     order_.clear();
 }
 
+BitmapLibrary::Map BitmapLibrary::TakeEntries() noexcept {
+    Map taken;
+    taken.swap(bitmaps_);
+    order_.clear();
+    return taken;
+}
+
 bool BitmapLibrary::Insert(std::string name, Bitmap bitmap) {
     auto [position, added] = bitmaps_.try_emplace(std::move(name), std::move(bitmap));
     if (added) order_.push_back(&*position);

@@ -41,6 +41,10 @@ public:
     // (the offered bitmap is then dropped). Returns whether it was added.
     bool Insert(std::string name, Bitmap bitmap);
 
+    // Hands every entry over, in name order, and leaves the library empty
+    // under its id: for rebuilding a library without copying its bitmaps.
+    Map TakeEntries() noexcept;
+
     const Bitmap* Find(std::string_view name) const;
     bool Contains(std::string_view name) const { return bitmaps_.find(name) != bitmaps_.end(); }
     std::size_t Size() const { return bitmaps_.size(); }

@@ -188,9 +188,12 @@ void Scene::BuildMapGeometry(const assets::WorldAssets& world) {
         if (IsRecipeComposite(name) && composites.find(name) == composites.end()) changed = true;
     }
     if (changed) {
+        // A new library (new id) with the other entries first, in name order:
+        // moved over, since a map's terrain composites run to many megabytes.
         assets::BitmapLibrary replaced;
-        for (const auto& [name, bitmap] : composite_textures.ByName()) {
-            if (!IsRecipeComposite(name)) replaced.Insert(name, bitmap);
+        assets::BitmapLibrary::Map kept = composite_textures.TakeEntries();
+        for (auto& [name, bitmap] : kept) {
+            if (!IsRecipeComposite(name)) replaced.Insert(name, std::move(bitmap));
         }
         for (auto& [name, bitmap] : composites) replaced.Insert(name, std::move(bitmap));
         composite_textures = std::move(replaced);

@@ -34,6 +34,21 @@ TEST(BitmapLibraryTest, KeepsTheFirstBitmapOfAName) {
     EXPECT_EQ(library.ByName().begin()->first, "alpha");
 }
 
+TEST(BitmapLibraryTest, TakingTheEntriesEmptiesTheLibraryUnderItsId) {
+    BitmapLibrary library;
+    library.Insert("zeta", Tagged(1));
+    library.Insert("alpha", Tagged(2));
+    const std::uint64_t id = library.GenerationId();
+    const BitmapLibrary::Map taken = library.TakeEntries();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken.begin()->first, "alpha");
+    EXPECT_EQ(taken.at("zeta").source_crc32, 1u);
+    EXPECT_TRUE(library.Empty());
+    EXPECT_TRUE(library.InsertionOrder().empty());
+    EXPECT_EQ(library.GenerationId(), id);
+    EXPECT_TRUE(library.Insert("zeta", Tagged(3)));  // usable again
+}
+
 TEST(BitmapLibraryTest, GenerationIdsFollowContentsNotObjects) {
     BitmapLibrary first;
     BitmapLibrary second;

@@ -1,17 +1,22 @@
 #include "data/crc32.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
 namespace quarrix::client::assets {
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            // Shift right, and XOR the polynomial in when the bit shifted out was set.
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
+    // zlib counts in uInt (32 bits); a larger buffer goes through in pieces.
+    constexpr std::size_t kMaxPiece = 1u << 30;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const std::size_t piece = std::min(size, kMaxPiece);
+        crc = crc32(crc, data, static_cast<uInt>(piece));
+        data += piece;
+        size -= piece;
     }
-    return ~crc;
+    return static_cast<std::uint32_t>(crc);
 }
 
 }  // namespace quarrix::client::assets

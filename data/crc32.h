@@ -9,8 +9,9 @@
 
 namespace quarrix::client::assets {
 
-// Bitwise, one byte at a time: no table and nothing to initialise, so it is
-// safe to call from any thread at any time, static initialisation included.
+// zlib's crc32 (statically linked into the Windows executable): its tables are
+// built at compile time, so it is safe from any thread at any time, static
+// initialisation included.
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
 
 inline std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {

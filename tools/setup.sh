@@ -9,7 +9,7 @@ packages=(
     # the Windows cross build (POSIX thread model, runtime linked statically)
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     # libraries and test frameworks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libssl-dev zlib1g-dev zip
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libssl-dev zlib1g-dev libz-mingw-w64-dev zip
     # shader checks, fuzzing
     glslang-tools clang libclang-rt-14-dev
     # the Wine 10 root for the Windows tests

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything in every preset and runs every test: the host tests, the
-# same under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
-# each fuzz target over its seeds, and the Windows tests under Wine 10.
+# Builds and runs every test, compiling each source as few times as it can
+# (CI may have two cores): the Linux tests once, under AddressSanitizer and
+# UndefinedBehaviorSanitizer (host-asan); the fuzz targets and a short run of
+# each over its seeds (fuzz); the Windows build and its tests under Wine 10
+# (win64); and the benchmark programs alone from the plain host preset.
+#
+#   QX_JOBS         build and test jobs (default: the number of cores)
+#   QX_FUZZ_RUNS    mutations per fuzz target after its seeds (default 3000)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -60,40 +65,65 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# configure_and_build PRESET [TARGET...]: the whole preset, or only the targets.
 configure_and_build() {
-    cmake --preset "$1" "${launcher[@]}" >/dev/null
-    cmake --build --preset "$1" -j "$jobs"
+    local preset=$1; shift
+    local targets=()
+    if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+    cmake --preset "$preset" "${launcher[@]}" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
 }
 
-# Each fuzz target runs briefly over its seed corpus, if it has one.
+# Each fuzz target runs briefly from its seeds: the committed corpus
+# fuzz/corpus/<name> and what the demo data generator wrote for fuzz_<name>. A
+# target without a single seed fails the stage. New inputs go to a scratch
+# folder, never into the committed corpus; a crash, undefined behaviour or a
+# leak stops the run and leaves its reproducer in build/fuzz/artifacts.
 fuzz_smoke() {
     local target
+    local count=0
+    mkdir -p build/fuzz/artifacts
     for target in build/fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
+        count=$((count + 1))
         local name
         name=$(basename "$target")
-        local args=(-runs="${QX_FUZZ_RUNS:-3000}" -max_total_time=60)
-        # Seeds: the committed corpus and what the demo data generator wrote.
-        local corpus
-        for corpus in "fuzz/corpus/${name#fuzz_}" "build/fuzz/fuzz_seeds/$name"; do
-            if [ -d "$corpus" ]; then args+=("$corpus"); fi
+        local seeds=() dir
+        for dir in "fuzz/corpus/${name#fuzz_}" "build/fuzz/fuzz_seeds/$name"; do
+            if [ -d "$dir" ]; then seeds+=("$dir"); fi
         done
-        echo "--- $name"
-        "$target" "${args[@]}" 2>&1 | tail -n 2
-        [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+        local files=0
+        if [ ${#seeds[@]} -gt 0 ]; then files=$(find "${seeds[@]}" -type f | wc -l); fi
+        if [ "$files" -eq 0 ]; then
+            echo "--- $name: no seeds in fuzz/corpus/${name#fuzz_} or build/fuzz/fuzz_seeds/$name"
+            return 1
+        fi
+        local work=build/fuzz/smoke/$name log=build/fuzz/smoke/$name.log
+        rm -rf "$work"
+        mkdir -p "$work"
+        echo "--- $name: $files seed files"
+        local status=0
+        "$target" -runs="${QX_FUZZ_RUNS:-3000}" -max_total_time=60 -print_final_stats=0 \
+            -artifact_prefix="build/fuzz/artifacts/$name-" "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
+        grep -E 'INFO: seed corpus:|INITED|^Done [0-9]+ runs' "$log" || true
+        if [ "$status" -ne 0 ]; then
+            tail -n 40 "$log"
+            echo "--- $name failed (exit $status); reproducer: $(ls -t build/fuzz/artifacts/"$name"-* 2>/dev/null | head -n1)"
+            return 1
+        fi
     done
+    [ "$count" -gt 0 ] || { echo "no fuzz targets in build/fuzz/fuzz"; return 1; }
 }
 
 stage "set-up" bash tools/setup.sh
 stage "wine root" tools/wine/qx-wine --prepare
-stage "host build" configure_and_build host
-stage "host tests" run_ctest host
 stage "host-asan build" configure_and_build host-asan
 stage "host-asan tests" run_ctest host-asan
 stage "fuzz build" configure_and_build fuzz
 stage "fuzz smoke runs" fuzz_smoke
 stage "win64 build" configure_and_build win64
 stage "win64 tests" run_ctest win64
+stage "benchmarks build" configure_and_build host benchmarks
 
 print_summary
 echo "all: $passed passed, $failed failed"

@@ -1,5 +1,6 @@
-// The client's table-free CRC-32 against zlib's on one 64 MiB buffer, so the
-// cost of checking pack entries can be read off beside the common reference.
+// The client's CRC-32 against zlib's called directly, on one 64 MiB buffer: the
+// cost of checking pack entries beside the common reference (the client's goes
+// through zlib in pieces, so the two should run at the same speed).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -25,6 +26,11 @@ const std::vector<std::uint8_t>& Buffer() {
 
 void BM_Crc32(benchmark::State& state) {
     const auto& buffer = Buffer();
+    if (quarrix::client::assets::Crc32(buffer.data(), buffer.size()) !=
+        crc32(0L, buffer.data(), static_cast<uInt>(buffer.size()))) {
+        state.SkipWithError("the two CRCs differ");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(quarrix::client::assets::Crc32(buffer.data(), buffer.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }

@@ -18,9 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
         return 0;
     }
-    // A parsed geometry is valid, so writing it cannot fail, and its text
-    // must read back to itself.
-    const std::string text = SerializeStaticGeometry(geometry);
+    // A parsed geometry is valid, so writing it fails only when its text
+    // comes out longer than the file limit (numbers are written in full), and
+    // the text must read back to itself.
+    std::string text;
+    try {
+        text = SerializeStaticGeometry(geometry);
+    } catch (const std::runtime_error& error) {
+        if (std::string_view(error.what()) != "Serialized geometry exceeds 32 MiB") __builtin_trap();
+        return 0;
+    }
     if (SerializeStaticGeometry(ParseStaticGeometry(text)) != text) __builtin_trap();
     if (BuildMapCollisionShapes(geometry).size() != geometry.instances.size()) __builtin_trap();
     return 0;

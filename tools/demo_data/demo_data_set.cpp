@@ -55,19 +55,46 @@ FileSet BuildDemoDataSet() {
     return files;
 }
 
+namespace {
+
+// Small archives that between them reach every branch of the reader (whole
+// packs are megabytes and mutate a hundred times slower): empty, a comment
+// holding a stray end signature, a streamed entry, an empty entry, a name given
+// twice.
+void AddZipFuzzSeeds(FileSet& seeds) {
+    const auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
+    seeds["fuzz_zip_archive/empty"] = StoredZipWriter().Finish();
+
+    StoredZipWriter entries;
+    entries.Add("palette0", bytes("abc"));
+    entries.Add("dir/streamed", bytes("written without sizes"), true);
+    entries.Add("empty", {});
+    seeds["fuzz_zip_archive/entries"] = entries.Finish(std::string_view("PK\x05\x06 stray", 10));
+
+    StoredZipWriter twice;
+    twice.Add("same", bytes("first"));
+    twice.Add("same", bytes("second"));
+    seeds["fuzz_zip_archive/twice"] = twice.Finish();
+}
+
+}  // namespace
+
 FileSet BuildFuzzSeeds(const FileSet& dataSet) {
     FileSet seeds;
     for (const auto& [path, bytes] : dataSet) {
         const std::string name = std::filesystem::path(path).filename().string();
         if (path == "palette0") seeds["fuzz_palette/" + name] = bytes;
-        if (path.ends_with(".zip")) seeds["fuzz_zip_archive/" + name] = bytes;
         if (path == "stripmaps2.zip") {
             const client::assets::ZipArchive pack{Bytes(bytes)};
             for (const std::string& entry : pack.EntryNames()) seeds["fuzz_strip_map/" + entry] = pack.Read(entry);
         }
         if (path == "shapes.zip") {
+            // The same shape files feed the asset reader and the physics' own reader.
             const client::assets::ZipArchive pack{Bytes(bytes)};
-            for (const std::string& entry : pack.EntryNames()) seeds["fuzz_shape/" + entry] = pack.Read(entry);
+            for (const std::string& entry : pack.EntryNames()) {
+                seeds["fuzz_shape/" + entry] = pack.Read(entry);
+                seeds["fuzz_shape_file/" + entry] = pack.Read(entry);
+            }
         }
     }
     // Bitmaps: the first few entries of every pack, small enough to mutate fast.
@@ -82,6 +109,7 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
             ++taken;
         }
     }
+    AddZipFuzzSeeds(seeds);
     AddMapFuzzSeeds(dataSet, seeds);
     return seeds;
 }

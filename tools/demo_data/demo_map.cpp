@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -424,6 +425,28 @@ void AddMapFuzzSeeds(const FileSet& dataSet, FileSet& seeds) {
     copy("fuzz_static_geometry/melee", folder + "geometry.qfg");
     copy("fuzz_map_settings/start_script", folder + "start_script");
     copy("fuzz_map_settings/client_params", "client_params");
+    // The whole folder as the world loading target takes it: land, tagmap2,
+    // start_script and geometry.qfg joined by zero bytes.
+    const auto join = [](std::initializer_list<std::string_view> parts) {
+        Bytes joined;
+        for (const std::string_view part : parts) {
+            if (!joined.empty()) joined.push_back(0);
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        return joined;
+    };
+    const auto text = [&](const std::string& path) {
+        const auto found = dataSet.find(path);
+        return found == dataSet.end()
+                   ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(found->second.data()), found->second.size());
+    };
+    seeds["fuzz_world_loading/melee"] = join({text(folder + "land"), text(folder + "tagmap2"),
+                                              text(folder + "start_script"), text(folder + "geometry.qfg")});
+    seeds["fuzz_world_loading/small"] =
+        join({"2 x 2\n100x100\n0 0\n1 2.5\n0 -1\n1 3\n", "Gdt001\n+a Gdt001 0 b 1granite001 9\n", "sky aurora\n",
+              "QUARRIX_GEOMETRY 2\nmesh m 3 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\npaint m 0 7\n"
+              "instance 1 m 10 20 0.5 0 0 3.14 2\n"});
     // Small ones, quicker to mutate.
     seeds["fuzz_land/small"] = ToBytes("3 x 3\r\n100x50.5\r\n0 0\n1 2.5\n2 -1\n1 3\n0 4\n7 5e1\n0 6\n0 7\n0 8\n\n");
     seeds["fuzz_tag_map/small"] = ToBytes("# tags\n  Grs001 remark\n+a Gdt001 0 b 1granite001 9\n+x Bdt001 15\n");

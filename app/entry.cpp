@@ -98,23 +98,27 @@ void ReportFatalError(const char* message) {
 }
 
 int RunClient(std::vector<NativeString>& arguments) {
-    CommandLineOptions options;
-    std::vector<std::string> utf8Arguments;
-    // The login ticket, the sign-in token and a password given on the command
-    // line leave memory on every way out of here.
-    WipeOnExit wipeSecrets;
-    wipeSecrets.Add(options.game.connect.password);
-    wipeSecrets.Add(options.game.launcher_token);
+    // The arguments may hold a password: wiped on every way out of here.
     struct WipeArguments {
-        std::vector<std::string>& utf8;
         std::vector<NativeString>& native;
-        ~WipeArguments() {
-            SecureWipe(utf8);
-            SecureWipe(native);
-        }
-    } wipeArguments{utf8Arguments, arguments};
+        ~WipeArguments() { SecureWipe(native); }
+    } wipeArguments{arguments};
 
     try {
+        // Everything that holds a secret (the login ticket, the sign-in token,
+        // a password) lives inside this block, so that on a fatal error it is
+        // wiped and gone before the report: the message box waits for the
+        // player, and a crash meanwhile must not dump a secret.
+        CommandLineOptions options;
+        std::vector<std::string> utf8Arguments;
+        WipeOnExit wipeSecrets;
+        wipeSecrets.Add(options.game.connect.password);
+        wipeSecrets.Add(options.game.launcher_token);
+        struct WipeUtf8 {
+            std::vector<std::string>& utf8;
+            ~WipeUtf8() { SecureWipe(utf8); }
+        } wipeUtf8{utf8Arguments};
+
         utf8Arguments = ArgumentsToUtf8(arguments);
         ParseOptions(options, utf8Arguments);
         SecureWipe(utf8Arguments);
@@ -128,6 +132,7 @@ int RunClient(std::vector<NativeString>& arguments) {
         if (options.multiplayer) return RunGameMode(options, arguments);
         return RunOfflineViewer(options);
     } catch (const std::exception& error) {
+        SecureWipe(arguments);
         ReportFatalError(error.what());
         return kExitFailure;
     }

@@ -64,8 +64,9 @@ std::string ReadTicketPipeLine(TicketPipeEndpoint& endpoint, std::chrono::millis
     }
     if (!channel) throw std::runtime_error("Launcher ticket pipe is unavailable; relaunch from Quarrix3");
 
+    // The whole line fits, so the buffer never moves and leaves no copy behind.
     std::string line;
-    line.reserve(64);
+    line.reserve(kMaxPipeLine);
     try {
         while (Clock::now() < deadline && line.size() < kMaxPipeLine) {
             std::size_t waiting = 0;

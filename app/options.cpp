@@ -82,14 +82,27 @@ void ReadFloats(ArgumentReader& reader, const std::string& option, float* out, i
 
 void SpliceConfig(CommandLineOptions& options, ArgumentReader& reader, const std::string& option) {
     const std::filesystem::path path = reader.NextPath(option);
-    std::ifstream file(path);
-    if (!file) throw std::runtime_error("Cannot open client config");
-    std::vector<std::string> arguments = ConfigFileArguments(file);
-    // A config file may hold a password; its copies are wiped however parsing ends.
+    // A config file may hold a password. The stream reads through this buffer
+    // rather than one of its own, so that the file's bytes can be wiped when
+    // it is closed; the arguments are wiped however parsing ends.
+    std::vector<std::string> arguments;
+    char buffer[4096];
     struct Wipe {
         std::vector<std::string>& texts;
-        ~Wipe() { SecureWipe(texts); }
-    } wipe{arguments};
+        char* buffer;
+        std::size_t size;
+        ~Wipe() {
+            SecureWipe(texts);
+            SecureWipe(buffer, size);
+        }
+    } wipe{arguments, buffer, sizeof buffer};
+    {
+        std::ifstream file;
+        file.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+        file.open(path);
+        if (!file) throw std::runtime_error("Cannot open client config");
+        arguments = ConfigFileArguments(file);
+    }
     ParseOptions(options, arguments);
 }
 
@@ -242,7 +255,7 @@ bool IsConfigSpace(char c) {
 // One item of a config line: a double-quoted string (backslash escapes a double
 // quote or a backslash; any other backslash is kept, so Windows paths read as
 // written), or a run of characters up to white space.
-bool ReadConfigItem(std::string_view line, std::size_t& pos, std::string& item) {
+bool ReadConfigItem(std::string_view line, std::size_t& pos, SecretString& item) {
     while (pos < line.size() && IsConfigSpace(line[pos])) ++pos;
     if (pos >= line.size()) return false;
     item.clear();
@@ -268,28 +281,47 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
 }
 
 std::vector<std::string> ConfigFileArguments(std::istream& file) {
+    // Every buffer that holds file text while it is read wipes itself when it
+    // grows or goes, so a password leaves no copy in freed memory.
+    std::vector<std::string, WipingAllocator<std::string>> items;
+    SecretString line;
+    SecretString item;
+    const auto wipe = [&] {
+        SecureWipe(line.data(), line.capacity());
+        SecureWipe(item.data(), item.capacity());
+        for (std::string& text : items) SecureWipe(text);
+    };
     std::vector<std::string> arguments;
-    std::string line;
-    std::string item;
     try {
         while (std::getline(file, line)) {
             std::size_t pos = 0;
-            std::string word;
+            SecretString word;
             while (pos < line.size() && IsConfigSpace(line[pos])) ++pos;
             while (pos < line.size() && !IsConfigSpace(line[pos])) word.push_back(line[pos++]);
             if (word.empty() || word[0] == '#') continue;
+            // No splice from a config file, as an option or as a later item (an
+            // option without a value, such as "help", would take it as the next
+            // option): a file that names itself would never end.
             if (word == "config") throw std::runtime_error("Recursive config is unsupported");
-            arguments.push_back("--" + word);
-            while (ReadConfigItem(line, pos, item)) arguments.push_back(item);
+            std::string option;
+            option.reserve(2 + word.size());
+            option.append("--").append(word.data(), word.size());
+            items.push_back(std::move(option));
+            SecureWipe(word.data(), word.capacity());
+            while (ReadConfigItem(line, pos, item)) {
+                if (item == "--config") throw std::runtime_error("Recursive config is unsupported");
+                items.emplace_back(item.data(), item.size());
+            }
         }
+        // Sized once, so the list handed out never moves its short texts.
+        arguments.reserve(items.size());
+        for (const std::string& text : items) arguments.push_back(text);
     } catch (...) {
-        SecureWipe(line);
-        SecureWipe(item);
+        wipe();
         SecureWipe(arguments);
         throw;
     }
-    SecureWipe(line);
-    SecureWipe(item);
+    wipe();
     return arguments;
 }
 

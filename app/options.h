@@ -123,7 +123,8 @@ const std::string& HelpText();
 std::filesystem::path PathFromUtf8(const std::string& text);
 
 // Reads a config file's lines into the argument list they stand for.
-// Throws "Recursive config is unsupported" for a "config" line.
+// Throws "Recursive config is unsupported" for a "config" line and for a
+// "--config" item anywhere on a line. Nothing read is left in freed memory.
 std::vector<std::string> ConfigFileArguments(std::istream& file);
 
 }  // namespace quarrix::client

@@ -2,6 +2,7 @@
 // Wiping secrets (login tickets, tokens, passwords, keys) from memory.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,30 @@ void SecureWipe(std::vector<std::basic_string<Char>>& texts) {
     for (auto& text : texts) SecureWipe(text);
     texts.clear();
 }
+
+// An allocator that zeroes every block before it gives it back, so a container
+// that grows or dies leaves no copy of a secret in freed memory.
+template <typename T>
+struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() noexcept = default;
+    template <typename U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
+    void deallocate(T* data, std::size_t count) noexcept {
+        SecureWipe(data, count * sizeof(T));
+        std::allocator<T>().deallocate(data, count);
+    }
+    template <typename U>
+    bool operator==(const WipingAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// Text that may hold a secret while it is being read or built: every buffer it
+// leaves behind, on growth or on release, is zeroed first. Its inline (short
+// text) buffer is not: wipe that with SecureWipe before the string goes.
+using SecretString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
 // Wipes the strings it was given when the scope ends, exceptions included.
 class WipeOnExit {

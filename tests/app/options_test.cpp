@@ -200,6 +200,21 @@ TEST(OptionsTest, ConfigFileSplicesInPlace) {
     EXPECT_EQ(Failure({"--config", (dir / "bad.cfg").string()}), "Value out of range for --width");
 }
 
+// A file that splices itself in through a later item (an option without a
+// value takes "--config" as the next option) is refused before it recurses.
+TEST(OptionsTest, ConfigFileNamingConfigAnywhereIsRefused) {
+    test::TempDir dir;
+    const std::string self = (dir / "self.cfg").string();
+    for (const std::string& line :
+         {"help --config " + self, "map melee --config " + self, std::string("width 800 \"--config\"")}) {
+        test::WriteFile(dir / "self.cfg", "windowed\n" + line + "\n");
+        EXPECT_EQ(Failure({"--config", self}), "Recursive config is unsupported") << line;
+    }
+    // Only an item that is exactly the option: text that merely holds it is a value.
+    test::WriteFile(dir / "value.cfg", "name --configured\n");
+    EXPECT_EQ(Parse({"--config", (dir / "value.cfg").string()}).game.connect.handle, "--configured");
+}
+
 TEST(OptionsTest, HelpTextHasThirtyLinesNamingTheExecutable) {
     const std::string& text = HelpText();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 30);

@@ -17,8 +17,10 @@ BitmapLibrary::BitmapLibrary() : generation_id_(NextGenerationId()) {}
 
 BitmapLibrary::BitmapLibrary(const BitmapLibrary& other)
     : bitmaps_(other.bitmaps_), generation_id_(NextGenerationId()) {
-    order_.reserve(bitmaps_.size());
-    for (const Entry& entry : bitmaps_) order_.push_back(&entry);
+    // The same insertion order as the source: world loading fixes it (map
+    // geometry first, sky last) and the renderers upload in that order.
+    order_.reserve(other.order_.size());
+    for (const Entry* entry : other.order_) order_.push_back(&*bitmaps_.find(entry->first));
 }
 
 BitmapLibrary::BitmapLibrary(BitmapLibrary&& other) noexcept : generation_id_(NextGenerationId()) {

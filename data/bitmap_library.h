@@ -25,7 +25,7 @@ public:
     using Entry = Map::value_type;
 
     BitmapLibrary();
-    // The copy gets a fresh id; its insertion order is rebuilt in name order.
+    // The copy gets a fresh id and keeps the source's insertion order.
     BitmapLibrary(const BitmapLibrary& other);
     // The new library carries the source's contents and id; the source is left
     // empty with a fresh id.

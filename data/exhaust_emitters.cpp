@@ -134,4 +134,8 @@ const std::vector<ExhaustEmitter>& EmitterCache::Get(ShapeLibrary& shapes, std::
     return emitters_.emplace(std::string(name), std::move(emitters)).first->second;
 }
 
+const std::vector<ExhaustEmitter>& EmitterCache::Get(std::string_view name, WorldAssets& world) {
+    return Get(owner_, name, world.palette, world.bitmaps);
+}
+
 }  // namespace quarrix::client::assets

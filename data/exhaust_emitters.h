@@ -16,6 +16,7 @@
 namespace quarrix::client::assets {
 
 class ShapeLibrary;
+struct WorldAssets;
 
 struct ExhaustEmitter {
     Vec3f position;  // on the face, model space
@@ -30,13 +31,21 @@ struct ExhaustEmitter {
 std::vector<ExhaustEmitter> BuildExhaustEmitters(const Shape& shape);
 
 // Emitters by requested shape name, built once from the shape library's shape
-// and kept for the library's life (an empty list too).
+// and kept for the library's life (an empty list too). The library that owns
+// the cache supplies the shapes.
 class EmitterCache {
 public:
+    explicit EmitterCache(ShapeLibrary& owner) : owner_(owner) {}
+    EmitterCache(const EmitterCache&) = delete;
+    EmitterCache& operator=(const EmitterCache&) = delete;
+
     const std::vector<ExhaustEmitter>& Get(ShapeLibrary& shapes, std::string_view name, const Palette& palette,
                                            BitmapLibrary& bitmaps);
+    // From the owning library's shape, with a loaded world's palette and bitmaps.
+    const std::vector<ExhaustEmitter>& Get(std::string_view name, WorldAssets& world);
 
 private:
+    ShapeLibrary& owner_;
     std::map<std::string, std::vector<ExhaustEmitter>, std::less<>> emitters_;
 };
 

@@ -20,6 +20,7 @@
 #include "data/exhaust_emitters.h"
 #include "data/palette.h"
 #include "data/shape.h"
+#include "data/world_assets.h"
 #include "data/zip_archive.h"
 
 namespace quarrix::client::assets {
@@ -43,6 +44,9 @@ public:
     Shape& Find(std::string_view name, const Palette& palette, BitmapLibrary& bitmaps) {
         return Get(name, palette, bitmaps);
     }
+    // The same with the palette and bitmap library of a loaded world.
+    Shape& Get(std::string_view name, WorldAssets& world) { return Get(name, world.palette, world.bitmaps); }
+    Shape& Find(std::string_view name, WorldAssets& world) { return Get(name, world); }
 
     EmitterCache& Emitters() { return emitters_; }
     const BitmapPacks& Packs() const { return packs_; }
@@ -59,7 +63,7 @@ private:
 
     void RegisterTextures(CachedShape& entry, const Palette& palette, BitmapLibrary& bitmaps) const;
 
-    EmitterCache emitters_;
+    EmitterCache emitters_{*this};
     ZipArchive shapes_;
     BitmapPacks packs_;
     std::map<std::string, CachedShape, std::less<>> cache_;

@@ -86,6 +86,42 @@ bool TextCursor::ReadInt(std::int64_t& value) {
     return ReadInteger(value);
 }
 
+namespace {
+
+// Whether the decimal number in [first, last) (digits, an optional point and
+// exponent; no sign) is below 1 in magnitude: its leading significant digit
+// stands after the decimal point once the exponent is applied. Used to tell an
+// underflow from an overflow; the exponent saturates instead of wrapping.
+bool BelowOne(const char* first, const char* last) {
+    std::int64_t leading = 0;  // decimal position of the leading digit, 0 for the units
+    bool seen_point = false, seen_digit = false;
+    const char* p = first;
+    for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            seen_point = true;
+        } else if (!seen_digit && *p == '0') {
+            if (seen_point) --leading;
+        } else if (!seen_digit) {
+            seen_digit = true;
+            if (seen_point) --leading;
+        } else if (!seen_point) {
+            ++leading;
+        }
+    }
+    if (!seen_digit) return true;
+    std::int64_t exponent = 0;
+    if (p != last) {
+        ++p;
+        bool negative_exponent = false;
+        if (p != last && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+        for (; p != last && exponent < 100000; ++p) exponent = exponent * 10 + (*p - '0');
+        if (negative_exponent) exponent = -exponent;
+    }
+    return leading + exponent < 0;
+}
+
+}  // namespace
+
 template <typename T>
 bool TextCursor::ReadFloating(T& value) {
     SkipBlanks();
@@ -99,9 +135,14 @@ bool TextCursor::ReadFloating(T& value) {
     const auto isDigit = [&](std::size_t at) { return at < text_.size() && text_[at] >= '0' && text_[at] <= '9'; };
     if (!isDigit(start) && !(start < text_.size() && text_[start] == '.' && isDigit(start + 1))) return false;
     T parsed{};
+    const char* first = text_.data() + start;
     const std::from_chars_result result =
-        std::from_chars(text_.data() + start, text_.data() + text_.size(), parsed, std::chars_format::general);
-    if (result.ec != std::errc() || !std::isfinite(parsed)) return false;
+        std::from_chars(first, text_.data() + text_.size(), parsed, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range && BelowOne(first, result.ptr)) {
+        parsed = 0;  // underflow reads as zero, as a stream extraction gives it
+    } else if (result.ec != std::errc() || !std::isfinite(parsed)) {
+        return false;
+    }
     value = negative ? -parsed : parsed;
     position_ = static_cast<std::size_t>(result.ptr - text_.data());
     return true;

@@ -31,7 +31,8 @@ public:
     bool ReadInt(std::int64_t& value);
     // An optional sign, then a decimal number with '.' as the decimal point
     // and an optional exponent, correctly rounded. No "inf", "nan" or
-    // hexadecimal forms; false for a value beyond the type's range.
+    // hexadecimal forms. A value too small for the type reads as 0 of its
+    // sign, as a stream extraction gives it; false for one too large.
     bool ReadFloat(float& value);
     bool ReadDouble(double& value);
     // A double-quoted text in which a backslash takes the next character as it

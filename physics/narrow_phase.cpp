@@ -211,7 +211,7 @@ std::optional<SphereContactResult> SphereContact(const Vec3& c1, float r1, const
         result.point = {c1.x + 0.5f * reach, c1.y, c1.z};
     } else {
         const float distance = Sqrt(distance_squared);
-        result.normal = d * (1.0f / distance);
+        result.normal = {d.x / distance, d.y / distance, d.z / distance};  // divided, not times the reciprocal
         result.point = c1 + result.normal * (0.5f * ((distance - r2) + r1));
     }
     result.normal_opposite = Negate(result.normal);

@@ -224,6 +224,61 @@ double CosKernel(double x, double y) {
     return w + (((1.0 - w) - hz) + (z * r - x * y));
 }
 
+// tan(x + y) for |x| <= pi/4 (about), y a small correction of x; with
+// odd set, -1/tan(x + y). Below one unit in the last place: near pi/4 the
+// argument is folded to pi/4 - x, and the reciprocal is formed in pieces
+// instead of by one division.
+double TanKernel(double x, double y, bool odd) {
+    constexpr double T[] = {3.33333333333334091986e-01, 1.33333333333201242699e-01, 5.39682539762260521377e-02,
+                            2.18694882948595424599e-02, 8.86323982359930005737e-03, 3.59207910759131235356e-03,
+                            1.45620945432529025516e-03, 5.88041240820264096874e-04, 2.46463134818469906812e-04,
+                            7.81794442939557092300e-05, 7.14072491382608190305e-05, -1.85586374855275456654e-05,
+                            2.59073051863633712884e-05};
+    constexpr double kPio4 = 7.85398163397448278999e-01;
+    constexpr double kPio4Lo = 3.06161699786838301793e-17;
+    // -1/(x + y) with the quotient's error corrected; w = x + y rounded, r its
+    // tail relative to x.
+    auto negative_reciprocal = [](double x, double w, double r) {
+        double z = WithLowWordCleared(w);
+        double v = r - (z - x);  // z + v = x + r
+        double a = -1.0 / w;
+        double t = WithLowWordCleared(a);
+        double s = 1.0 + t * z;
+        return t + a * (s + t * v);
+    };
+    const std::uint32_t ix = HighWord(x) & 0x7fffffff;
+    if (ix < 0x3e300000) {  // |x| < 2^-28
+        if (!odd) return x;
+        return negative_reciprocal(x, x + y, y);
+    }
+    const bool folded = ix >= 0x3fe59428;  // |x| >= 0.6744
+    const bool negative = std::signbit(x);
+    if (folded) {
+        if (negative) {
+            x = -x;
+            y = -y;
+        }
+        x = (kPio4 - x) + (kPio4Lo - y);
+        y = 0.0;
+    }
+    const double z = x * x;
+    const double w = z * z;
+    // x^5 (T1 + x^4 T3 + ...) + x^5 x^2 (T2 + x^4 T4 + ...)
+    double r = T[1] + w * (T[3] + w * (T[5] + w * (T[7] + w * (T[9] + w * T[11]))));
+    const double v = z * (T[2] + w * (T[4] + w * (T[6] + w * (T[8] + w * (T[10] + w * T[12])))));
+    const double s = z * x;
+    r = y + z * (s * (r + v) + y);
+    r += T[0] * s;
+    const double sum = x + r;
+    if (folded) {
+        const double iy = odd ? -1.0 : 1.0;
+        const double folded_result = iy - 2.0 * (x - (sum * sum / (sum + iy) - r));
+        return negative ? -folded_result : folded_result;
+    }
+    if (!odd) return sum;
+    return negative_reciprocal(x, sum, r);
+}
+
 // ---------------------------------------------------------------------------
 // Arc functions.
 
@@ -325,13 +380,11 @@ double Tan(double x) {
     if (!std::isfinite(x)) return x - x;
     if (std::fabs(x) <= kPio4Hi) {
         if (std::fabs(x) < 0x1p-27) return x;
-        return SinKernel(x, 0.0, false) / CosKernel(x, 0.0);
+        return TanKernel(x, 0.0, false);
     }
     double hi, lo;
-    int quadrant = ReduceQuarterTurns(x, hi, lo);
-    double s = SinKernel(hi, lo, true);
-    double c = CosKernel(hi, lo);
-    return (quadrant & 1) == 0 ? s / c : -c / s;
+    const int quadrant = ReduceQuarterTurns(x, hi, lo);
+    return TanKernel(hi, lo, (quadrant & 1) != 0);
 }
 
 double Atan(double x) {

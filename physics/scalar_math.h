@@ -9,8 +9,8 @@
 // the implementations use nothing but IEEE double arithmetic (+, -, *, /,
 // sqrt, all correctly rounded by the hardware), so both builds give the same
 // bits. Most results are correctly rounded; the error stays below one unit in
-// the last place of the double result (two for Tan and Atan2), and the physics
-// rounds almost every such result to float.
+// the last place of the double result (two for Atan2), for every finite
+// argument, and the physics rounds almost every such result to float.
 //
 // FusedMultiplyAdd is exact: a·b + c rounded once to nearest-even, signed
 // zeros, infinities and subnormals included.

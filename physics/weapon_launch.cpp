@@ -61,7 +61,9 @@ LaunchPoints ComputeLaunch(const BodyState& shooter, std::uint32_t shooter_kind,
     result.start = shooter.position + shooter.orientation.Transform(muzzle);
     Vec3 angles = shooter.euler;
     double spread_scale = 0.6;
-    const auto range_part = static_cast<float>(static_cast<float>(parameters.range_extra) * k[0] / 9000);
+    // The float extra range times k0 / 9000 in double, rounded to float once.
+    const auto range_part =
+        static_cast<float>(static_cast<double>(static_cast<float>(parameters.range_extra)) * k[0] / 9000.0);
     const double range = parameters.range_min + range_part;
     double width = range * parameters.spread;
     const Vec3 d = aim.target - result.start;
@@ -75,16 +77,20 @@ LaunchPoints ComputeLaunch(const BodyState& shooter, std::uint32_t shooter_kind,
         double cosine = Dot(hull, aimed);
         if (cosine < c) {
             // Outside the cone: aim at the nearest direction on its edge, the
-            // hull axis tilted toward the target by the cone angle. q is the
-            // part of d across the hull axis.
-            const float length = Length(d);
-            const Vec3 p = hull * length;
+            // hull axis turned toward the target by the cone angle,
+            // cos(cone)·hull + sin(cone)·q/|q| with q the part of d across the
+            // axis. This holds for cones wider than 90 degrees too. A target
+            // straight behind has no across part: the hull axis.
             const Vec3 q = d - hull * Dot(hull, d);
             const float q_length = Length(q);
-            double f = 0.0;
-            if (cone > 0.0 && q_length > 1e-6f) f = Tan(cone) * length / q_length;
-            const Vec3 q_scaled{static_cast<float>(q.x * f), static_cast<float>(q.y * f), static_cast<float>(q.z * f)};
-            angles = LookRotation(p + q_scaled);
+            Vec3 edge = hull;
+            if (q_length > 1e-6f) {
+                const double s = Sin(cone);
+                edge = {static_cast<float>(c * hull.x + s * (q.x / q_length)),
+                        static_cast<float>(c * hull.y + s * (q.y / q_length)),
+                        static_cast<float>(c * hull.z + s * (q.z / q_length))};
+            }
+            angles = LookRotation(edge);
             cosine = c;
         }
         if (cone > 1e-12) spread_scale = Acos(std::clamp(std::fabs(cosine), 0.0, 1.0)) / cone;

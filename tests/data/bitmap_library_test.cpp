@@ -74,7 +74,7 @@ TEST(BitmapLibraryTest, GenerationIdsFollowContentsNotObjects) {
 
     const BitmapLibrary copy(second);
     EXPECT_NE(copy.GenerationId(), second.GenerationId());
-    EXPECT_THAT(InsertionNames(copy), ElementsAre("a", "b"));  // rebuilt in name order
+    EXPECT_THAT(InsertionNames(copy), ElementsAre("b", "a"));  // the source's order, not name order
     EXPECT_THAT(InsertionNames(second), ElementsAre("b", "a"));
 
     BitmapLibrary assigned;
@@ -83,6 +83,8 @@ TEST(BitmapLibraryTest, GenerationIdsFollowContentsNotObjects) {
     EXPECT_NE(assigned.GenerationId(), assignedId);
     EXPECT_NE(assigned.GenerationId(), second.GenerationId());
     EXPECT_EQ(assigned.Size(), 2u);
+    EXPECT_THAT(InsertionNames(assigned), ElementsAre("b", "a"));
+    EXPECT_EQ(assigned.InsertionOrder()[0], &*assigned.ByName().find("b"));  // entries of the copy itself
 }
 
 }  // namespace

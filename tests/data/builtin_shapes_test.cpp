@@ -123,5 +123,27 @@ TEST(BuiltinShapesTest, ShieldTextures) {
               BuildShieldBitmap("@shield/neutral").levels[0].pixels);
 }
 
+TEST(BuiltinShapesTest, NeutralPanelPixelsWorkedOutByHand) {
+    // w = 0.035 sin(8v) + (0.065 n + 0.23), n = ((73r + (rc mod 101) + 37c) mod 29) / 29;
+    // + 0.19 near the edge, x 0.6 on dark rows; in the window the neutral tint
+    // (0.4, 0.9, 1.25) times (w, 1.03 w, 1.07 w); rivets 0.58; bytes truncated.
+    struct Case {
+        std::size_t row, column;
+        std::array<std::uint32_t, 4> rgba;
+    };
+    const Case cases[] = {
+        {130, 128, {21, 50, 72, 255}},   // window: n = 5/29, w = 0.213014
+        {64, 128, {19, 44, 64, 255}},    // window on a dark row: n = 23/29, w = 0.187887
+        {200, 30, {60, 62, 65, 255}},    // outside the window: n = 4/29, w = 0.238351
+        {20, 5, {115, 118, 123, 255}},   // within 0.025 of the edge: w = 0.452126
+        {1, 100, {69, 72, 74, 255}},     // edge and dark row: w = 0.274501
+        {18, 18, {147, 147, 147, 255}},  // a rivet: 0.58 x 255 = 147.9
+    };
+    const Bitmap neutral = BuildShieldBitmap("@shield/neutral");
+    for (const Case& c : cases) {
+        EXPECT_EQ(Bytes4(neutral.levels[0].pixels[c.row * 256 + c.column]), c.rgba) << c.row << "," << c.column;
+    }
+}
+
 }  // namespace
 }  // namespace quarrix::client::assets

@@ -116,6 +116,14 @@ TEST(ExhaustEmittersTest, TheCacheKeepsEachShapesEmitters) {
     const auto& none = library.Emitters().Get(library, "cargo", palette, bitmaps);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(&library.Emitters().Get(library, "cargo", palette, bitmaps), &none);
+
+    // The form that takes a loaded world finds the same cached list.
+    WorldAssets world;
+    world.palette = palette;
+    EXPECT_EQ(&library.Emitters().Get("tank_1", world), &emitters);
+    ShapeLibrary fresh(dir.Path());
+    EXPECT_EQ(fresh.Emitters().Get("tank_1", world).size(), 1u);
+    EXPECT_TRUE(world.bitmaps.Contains("qvrt_backpart"));
 }
 
 }  // namespace

@@ -43,6 +43,23 @@ TEST(ParseLandTest, ReadsSamplesRowByRowAndKeepsOneTagPerCell) {
     EXPECT_EQ(small.heights[1], 0.5f);
 }
 
+TEST(ParseLandTest, NumbersTooSmallForAFloatReadAsZero) {
+    // As a stream extraction reads them: an underflow gives 0 of its sign, a
+    // subnormal stays; an overflow is still unreadable.
+    const LandGrid land =
+        ParseLand("2x2\n1x1\n0 1e-50\n0 -1e-50\n0 1e-40\n0 0.000000000000000000000000000000000000000000000000001e3\n");
+    EXPECT_EQ(land.heights[0], 0.0f);
+    EXPECT_FALSE(std::signbit(land.heights[0]));
+    EXPECT_EQ(land.heights[1], 0.0f);
+    EXPECT_TRUE(std::signbit(land.heights[1]));
+    EXPECT_EQ(land.heights[2], 1e-40f);
+    EXPECT_EQ(land.heights[3], 0.0f);
+    EXPECT_THAT([] { ParseLand("2x2\n1x1\n0 1e39\n0 0\n0 0\n0 0\n"); },
+                ThrowsMessage<std::runtime_error>("Invalid land sample"));
+    EXPECT_THAT([] { ParseLand("2x2\n1x1\n0 0.0001e43\n0 0\n0 0\n0 0\n"); },
+                ThrowsMessage<std::runtime_error>("Invalid land sample"));
+}
+
 TEST(ParseLandTest, RefusesBadHeadersAndSamples) {
     struct Case {
         std::string text;

@@ -73,6 +73,19 @@ TEST_F(ShapeLibraryTest, RegistersEveryTeamVariantOncePerBitmapLibrary) {
     EXPECT_EQ(bitmaps.Size(), 4u);
 }
 
+TEST_F(ShapeLibraryTest, TakesTheWorldsPaletteAndBitmaps) {
+    ShapeLibrary library(dir_.Path());
+    WorldAssets world;
+    world.palette = palette_;
+    Shape& crate = library.Get("crate", world);
+    EXPECT_THAT(Names(world.bitmaps), ElementsAre("metal", "p2sqrfront", "p2sqrfrontG", "p2sqrfrontR"));
+    EXPECT_EQ(world.bitmaps.Find("p2sqrfrontG")->levels[0].pixels[0], palette_[85]);  // made with the world's palette
+    EXPECT_EQ(&library.Find("crate", world), &crate);
+    EXPECT_EQ(&library.Get("crate", palette_, world.bitmaps), &crate);
+    EXPECT_EQ(world.bitmaps.Size(), 4u);
+    EXPECT_TRUE(library.Emitters().Get("crate", world).empty());
+}
+
 TEST_F(ShapeLibraryTest, BuiltInShapesAndTheirTextures) {
     ShapeLibrary library(dir_.Path());
     BitmapLibrary bitmaps;

@@ -82,6 +82,16 @@ TEST(StaticGeometryTest, ReadsRecordsInAnyOrderWithBlankLinesAndCrLf) {
     EXPECT_TRUE(ParseStaticGeometry("QUARRIX_GEOMETRY 1").meshes.empty());
 }
 
+TEST(StaticGeometryTest, NumbersTooSmallForADoubleReadAsZero) {
+    const StaticGeometry geometry =
+        ParseStaticGeometry(V1("mesh m 3 1\nv 0 0 1e-400\nv 1 0 -1e-330\nv 0 1 4.9e-324\nf 0 1 2\n"));
+    EXPECT_EQ(geometry.meshes[0].vertices[0][2], 0.0);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(geometry.meshes[0].vertices[1][2]), std::bit_cast<std::uint64_t>(-0.0));
+    EXPECT_EQ(geometry.meshes[0].vertices[2][2], std::numeric_limits<double>::denorm_min());
+    EXPECT_THAT([] { ParseStaticGeometry(V1("mesh m 3 1\nv 0 0 1e400\nv 1 0 0\nv 0 1 0\nf 0 1 2\n")); },
+                ThrowsMessage<std::runtime_error>("Invalid geometry vertex"));
+}
+
 TEST(StaticGeometryTest, RefusesMalformedFilesWithTheFirstFault) {
     struct Case {
         std::string text;

@@ -206,6 +206,21 @@ TEST_F(WorldAssetsTest, MovingHandsOverTheLibraryWithItsId) {
     EXPECT_TRUE(loaded.bitmaps.Empty());
 }
 
+TEST_F(WorldAssetsTest, ACopyKeepsTheLibraryOrder) {
+    const WorldAssets loaded = Load();
+    const WorldAssets copy = loaded;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the subject
+    EXPECT_NE(copy.bitmaps.GenerationId(), loaded.bitmaps.GenerationId());
+    const auto names = [](const WorldAssets& world) {
+        std::vector<std::string> out;
+        for (const auto* entry : world.bitmaps.InsertionOrder()) out.push_back(entry->first);
+        return out;
+    };
+    const std::vector<std::string> order = names(loaded);
+    EXPECT_EQ(order.front(), "@map_geometry");  // map geometry first, the sky last
+    EXPECT_EQ(order.back(), "aurora032");
+    EXPECT_EQ(names(copy), order);
+}
+
 // What a loaded world holds, in a few lines.
 void PrintSummary(const WorldAssets& world) {
     const LandGrid& land = world.land;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "reference_math.h"
+
 namespace quarrix::physics {
 namespace {
 
@@ -32,8 +34,16 @@ TEST(BodyState, RotationTurnsTheOrientationAndEulerAngles) {
     state.damping = false;
     state.spin = {0.0f, 0.0f, 1.0f};
     state.IntegrateRotation(0.5);
-    EXPECT_NEAR(state.euler.z, 0.5f, 1e-5f);
-    EXPECT_NEAR(state.orientation.m10, std::sin(0.5), 1e-6);
+    // Two sub-steps of 0.25 s, each turning by spin·h about the body's z.
+    Mat3 orientation;
+    Vec3 euler;
+    reference::RotateSubStep(orientation, euler, state.spin, 0.25);
+    reference::RotateSubStep(orientation, euler, state.spin, 0.25);
+    EXPECT_EQ(state.orientation, orientation);
+    EXPECT_EQ(state.euler, euler);
+    // A quarter-turn pair: m10 is sin 0.5 as a float product of float entries.
+    const double c = static_cast<float>(Cos(0.25)), s = static_cast<float>(Sin(0.25));
+    EXPECT_EQ(state.orientation.m10, static_cast<float>(s * c + c * s));
     EXPECT_EQ(state.spin.z, 1.0f);
 }
 
@@ -66,7 +76,9 @@ TEST(BodyState, DampingAndKinematicRotation) {
     kinematic.angular_acceleration = {0.0f, 0.0f, 5.0f};
     kinematic.IntegrateRotation(0.04);
     EXPECT_EQ(kinematic.spin.z, 1.0f);
-    EXPECT_NEAR(kinematic.euler.z, 0.04f, 1e-6f);
+    // One turn by 0.04 about z: z = atan2(sin, cos) of 0.04 as floats.
+    EXPECT_EQ(kinematic.euler.z,
+              static_cast<float>(Atan2(static_cast<float>(Sin(0.04f)), static_cast<float>(Cos(0.04f)))));
 }
 
 TEST(BodyState, PositionIntegration) {

@@ -50,7 +50,7 @@ TEST(SampleControlInputs, WeightsTurnMoveAndStrafeByTimeInForce) {
     EXPECT_EQ(body.Step(2, 1100, 100).turn, -1.0f);
     // Two changes: -1 for 20 ms, 0.5 for 40 ms, 0 for 40 ms.
     body.queue = {Input(4, 1260, 0.0f), Input(3, 1220, 0.5f)};
-    EXPECT_FLOAT_EQ(body.Step(3, 1200, 100).turn, (-20.0f + 20.0f) / 100.0f);
+    EXPECT_EQ(body.Step(3, 1200, 100).turn, 0.0f);
 }
 
 TEST(SampleControlInputs, LeavesLaterInputsQueuedInOrder) {
@@ -62,7 +62,7 @@ TEST(SampleControlInputs, LeavesLaterInputsQueuedInOrder) {
     EXPECT_EQ(body.queue[0].sequence, 1u);
     EXPECT_EQ(body.queue[1].sequence, 3u);  // a later tick
     EXPECT_EQ(body.queue[2].sequence, 4u);
-    EXPECT_FLOAT_EQ(s.turn, 0.5f * 30.0f / 40.0f);
+    EXPECT_EQ(s.turn, 0.375f);  // 0 for 10 ms, then 0.5 for 30 ms of 40
 }
 
 TEST(SampleControlInputs, EqualTimesGoBySequence) {

@@ -131,6 +131,15 @@ TEST(NarrowPhase, SphereContacts) {
     EXPECT_EQ(c->point, (Vec3{0.75f, 0, 0}));
     EXPECT_FALSE(SphereContact({0, 0, 0}, 1.0f, {2.5f, 0, 0}, 1.0f));
     EXPECT_TRUE(SphereContact({0, 0, 0}, 1.0f, {2.0f, 0, 0}, 1.0f));  // touching
+    // The normal is d divided by |d|, component by component: multiplying by
+    // the reciprocal 1/|d| would give 0.824163318 for y.
+    const auto oblique = SphereContact({0, 0, 0}, 1.0f, {0.25f, 1.5f, 1.0f}, 1.0f);
+    ASSERT_TRUE(oblique);
+    const float length = std::sqrt(3.3125f);  // |d|² = 0.0625 + 2.25 + 1
+    EXPECT_EQ(length, 1.82002747f);
+    EXPECT_EQ(oblique->normal, (Vec3{0.25f / length, 1.5f / length, 1.0f / length}));
+    EXPECT_EQ(oblique->normal.y, 0.824163377f);
+    EXPECT_EQ(oblique->point, oblique->normal * (0.5f * ((length - 1.0f) + 1.0f)));
     const auto same = SphereContact({1, 2, 3}, 1.0f, {1, 2, 3}, 2.0f);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->normal, (Vec3{1, 0, 0}));
@@ -139,7 +148,9 @@ TEST(NarrowPhase, SphereContacts) {
     // Two crossing moves meet in the middle, though both ends are apart.
     const auto moving = MovingSphereContact({-10, 0, 0}, {10, 0, 0}, 1.0f, {0, -10, 0.5f}, {0, 10, 0.5f}, 1.0f);
     ASSERT_TRUE(moving);
-    EXPECT_NEAR(moving->point.z, 0.25f, 1e-6f);
+    // s = t = 0.5: centres (0, 0, 0) and (0, 0, 0.5), the overlap's middle at 0.25.
+    EXPECT_EQ(moving->point, (Vec3{0, 0, 0.25f}));
+    EXPECT_EQ(moving->normal, (Vec3{0, 0, 1}));
     // Parallel moves: the spheres are taken at the ends.
     EXPECT_FALSE(MovingSphereContact({0, 0, 0}, {10, 0, 0}, 1.0f, {0, 5, 0}, {10, 5, 0}, 1.0f));
     // Closest approach beyond the end of a move: clamped to it.
@@ -168,20 +179,31 @@ TEST(NarrowPhase, TerrainCellTriangles) {
     EXPECT_EQ(c0, b0);
     EXPECT_EQ(c1, b1);
 
-    // In a body's frame: a body turned upside down sees the same triangles
-    // mirrored, and the normals are not turned up.
+    // In a body's frame: a body turned upside down (half a turn about x, given
+    // as an exact matrix) sees the same triangles mirrored, (x, y, z) ->
+    // (x - 1, 1 - y, 20 - z), and the normals are not turned up.
     BodyState upside_down;
     upside_down.position = {1, 1, 20};
-    upside_down.orientation = EulerToMatrix({3.14159265f, 0, 0});
+    upside_down.orientation.m11 = -1.0;
+    upside_down.orientation.m22 = -1.0;
     const auto [l0, l1] = TerrainCellTrianglesLocal(upside_down, terrain, 0, 0, 1, 0);
+    const auto mirrored = [](const Vec3& w) { return Vec3{w.x - 1, 1 - w.y, 20 - w.z}; };
     for (const auto& [local, world] : {std::pair{l0, b0}, std::pair{l1, b1}}) {
-        const Vec3 expected = upside_down.orientation.TransformTransposed(world.p0 - upside_down.position);
-        EXPECT_NEAR(local.p0.x, expected.x, 1e-4f);
-        EXPECT_NEAR(local.p0.y, expected.y, 1e-4f);
-        EXPECT_NEAR(local.p0.z, expected.z, 1e-4f);
-        EXPECT_LT(local.normal.z, 0.0f);
+        EXPECT_EQ(local.p0, mirrored(world.p0));
+        EXPECT_EQ(local.p1, mirrored(world.p1));
+        EXPECT_EQ(local.p2, mirrored(world.p2));
+        EXPECT_EQ(local.index, world.index);
         EXPECT_TRUE(local.has_offset);
-        EXPECT_NEAR(Dot(local.normal, local.p2) + local.offset, 0.0f, 1e-4f);
+    }
+    // Both triangles of cell (1, 0) have the unnormalised world normal
+    // (-2, -20, 4) = (p0 - p1) × (p2 - p0), pointing up; mirrored it is
+    // (-2, 20, -4), of length sqrt(420), and points down in the body frame.
+    for (const TrianglePlane& local : {l0, l1}) {
+        const auto unit = [](double c) { return static_cast<float>(c / std::sqrt(420.0)); };
+        EXPECT_EQ(local.normal, (Vec3{unit(-2), unit(20), unit(-4)}));
+        const Vec3& n = local.normal;
+        const Vec3& p = local.p0;
+        EXPECT_EQ(local.offset, -((n.x * p.x + n.y * p.y) + n.z * p.z));
     }
 }
 
@@ -189,10 +211,11 @@ TEST(NarrowPhase, ShapeBoundsAndHelpers) {
     CollisionShape box = BuildCollisionMesh({{-1, -2, -3}, {1, 2, 3}, {1, -2, 3}}, {{0, 1, 2}}, "box");
     BodyState state;
     state.position = {10, 0, 0};
-    state.orientation = EulerToMatrix({0, 0, 1.5707964f});  // x becomes y
+    state.orientation.m00 = 0.0, state.orientation.m01 = -1.0;  // an exact quarter turn: x becomes y
+    state.orientation.m10 = 1.0, state.orientation.m11 = 0.0;
     const Bounds b = ShapeWorldBounds(state, box);
-    EXPECT_NEAR(b.min.x, 8.0f, 1e-5f);
-    EXPECT_NEAR(b.max.y, 1.0f, 1e-5f);
+    EXPECT_EQ(b.min, (Vec3{8, -1, -3}));
+    EXPECT_EQ(b.max, (Vec3{12, 1, 3}));
     EXPECT_EQ(ShapeHeightRange(state, box).lowest, b.min.z);
     BodyState near_state;
     near_state.position = {12, 0, 0};  // touching: 10 + 2 meets 12 - 1... within
@@ -206,10 +229,20 @@ TEST(NarrowPhase, ShapeBoundsAndHelpers) {
     EXPECT_EQ(ShapeHalfExtents(box), (Vec3{1, 2, 3}));
     EXPECT_EQ(NormalizeOrKeep({0, 3, 4}), (Vec3{0, 0.6f, 0.8f}));
     EXPECT_EQ(NormalizeOrKeep({}), Vec3{});
+    // Aᵀ·B with A's entries rounded to float first, each sum formed in double.
     const Mat3 a = EulerToMatrix({0.2f, 0.1f, 0.5f});
-    const Mat3 r = RelativeRotation(a, a);
-    EXPECT_NEAR(r.m00, 1.0, 1e-6);
-    EXPECT_NEAR(r.m01, 0.0, 1e-6);
+    const Mat3 b2 = EulerToMatrix({-0.3f, 0.4f, 2.5f});
+    const Mat3 r = RelativeRotation(a, b2);
+    const double af[3][3] = {{static_cast<float>(a.m00), static_cast<float>(a.m01), static_cast<float>(a.m02)},
+                             {static_cast<float>(a.m10), static_cast<float>(a.m11), static_cast<float>(a.m12)},
+                             {static_cast<float>(a.m20), static_cast<float>(a.m21), static_cast<float>(a.m22)}};
+    const double bb[3][3] = {{b2.m00, b2.m01, b2.m02}, {b2.m10, b2.m11, b2.m12}, {b2.m20, b2.m21, b2.m22}};
+    const double rr[3][3] = {{r.m00, r.m01, r.m02}, {r.m10, r.m11, r.m12}, {r.m20, r.m21, r.m22}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(rr[i][j], (af[0][i] * bb[0][j] + af[1][i] * bb[1][j]) + af[2][i] * bb[2][j]) << i << j;
+        }
+    }
 }
 
 }  // namespace

@@ -84,16 +84,32 @@ double TanF(double x) {
 
 TEST(ScalarFunctions, StayWithinTheirErrorBound) {
     const FunctionCase cases[] = {
-        {"sin", Sin, 0.5, 0x1.eaee8744b05f0p-2, 1},   {"cos", Cos, 0.5, 0x1.c1528065b7d50p-1, 1},
-        {"sin", Sin, 2.0, 0x1.d18f6ead1b446p-1, 1},   {"cos", Cos, 2.0, -0x1.aa22657537205p-2, 1},
-        {"sin", Sin, 3.0, 0x1.210386db6d55bp-3, 1},   {"cos", Cos, 3.0, -0x1.fae04be85e5d2p-1, 1},
-        {"sin", Sin, 10.0, -0x1.1689ef5f34f52p-1, 1}, {"cos", Cos, 100.0, 0x1.b981dbf665fdfp-1, 1},
-        {"sin", Sin, 1e6, -0x1.6664b2568d867p-2, 1},  {"cos", Cos, 1e6, 0x1.df9df9906d32cp-1, 1},
-        {"sin", Sin, 1e22, -0x1.b453ab76bf397p-1, 1}, {"cos", Cos, 1e22, 0x1.0be2cef01c8f4p-1, 1},
-        {"exp", Exp, 1.0, 0x1.5bf0a8b145769p+1, 1},   {"exp", Exp, -0.5, 0x1.368b2fc6f960ap-1, 1},
-        {"log", Log, 10.0, 0x1.26bb1bbb55516p+1, 1},  {"log", Log, 0.3, -0x1.34378fcbda721p+0, 1},
-        {"asin", Asin, 0.3, 0x1.380159e14f6ffp-2, 1}, {"acos", Acos, -0.7, 0x1.2c501446cd5f1p+1, 1},
-        {"tan", TanF, 1.2, 0x1.493c43acb164dp+1, 2},
+        {"sin", Sin, 0.5, 0x1.eaee8744b05f0p-2, 1},
+        {"cos", Cos, 0.5, 0x1.c1528065b7d50p-1, 1},
+        {"sin", Sin, 2.0, 0x1.d18f6ead1b446p-1, 1},
+        {"cos", Cos, 2.0, -0x1.aa22657537205p-2, 1},
+        {"sin", Sin, 3.0, 0x1.210386db6d55bp-3, 1},
+        {"cos", Cos, 3.0, -0x1.fae04be85e5d2p-1, 1},
+        {"sin", Sin, 10.0, -0x1.1689ef5f34f52p-1, 1},
+        {"cos", Cos, 100.0, 0x1.b981dbf665fdfp-1, 1},
+        {"sin", Sin, 1e6, -0x1.6664b2568d867p-2, 1},
+        {"cos", Cos, 1e6, 0x1.df9df9906d32cp-1, 1},
+        {"sin", Sin, 1e22, -0x1.b453ab76bf397p-1, 1},
+        {"cos", Cos, 1e22, 0x1.0be2cef01c8f4p-1, 1},
+        {"exp", Exp, 1.0, 0x1.5bf0a8b145769p+1, 1},
+        {"exp", Exp, -0.5, 0x1.368b2fc6f960ap-1, 1},
+        {"log", Log, 10.0, 0x1.26bb1bbb55516p+1, 1},
+        {"log", Log, 0.3, -0x1.34378fcbda721p+0, 1},
+        {"asin", Asin, 0.3, 0x1.380159e14f6ffp-2, 1},
+        {"acos", Acos, -0.7, 0x1.2c501446cd5f1p+1, 1},
+        {"tan", TanF, 1.2, 0x1.493c43acb164dp+1, 1},
+        {"tan", TanF, 0x1.921fb54442d18p+0, 0x1.d02967c31cdb5p+53, 1},  // next to pi/2
+        {"tan", TanF, 2.0, -0x1.17af62e0950f8p+1, 1},
+        {"tan", TanF, 3.0, -0x1.23ef71254b86fp-3, 1},
+        // Huge arguments where a quotient of sine and cosine is two units off.
+        {"tan", TanF, -0x1.9c58d056206e1p+701, 0x1.f84277bb2875fp-1, 1},
+        {"tan", TanF, 0x1.42b0853b68925p+180, -0x1.fb7e327375afbp+6, 1},
+        {"tan", TanF, -0x1.4f4e0c5d8fd69p+337, -0x1.ee93adf563a7dp+2, 1},
     };
     for (const FunctionCase& c : cases) {
         EXPECT_LE(UlpDistance(c.function(c.x), c.correctly_rounded), c.tolerance_ulps) << c.name << "(" << c.x << ")";

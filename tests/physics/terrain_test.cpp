@@ -76,7 +76,7 @@ TEST(Terrain, SampleChoosesTheTriangleByTheCheckerboard) {
     for (const Case& c : cases) {
         const TerrainSample s = t.Sample(c.x, c.y);
         EXPECT_EQ(s.upper, c.upper) << c.x << "," << c.y;
-        EXPECT_NEAR(s.height, c.height, 1e-6f) << c.x << "," << c.y;
+        EXPECT_EQ(s.height, c.height) << c.x << "," << c.y;
         EXPECT_GT(s.normal.z, 0.0f);
         EXPECT_EQ(s.triangle, static_cast<std::int32_t>(t.TriangleId(s.cell_i, s.cell_j, s.upper)));
     }
@@ -85,9 +85,10 @@ TEST(Terrain, SampleChoosesTheTriangleByTheCheckerboard) {
 TEST(Terrain, NormalsPointUpAndAreUnit) {
     Terrain t(2, 2, 1.0f, 1.0f, {0.0f, 0.0f, 1.0f, 1.0f}, "slope");  // rises along x
     const TerrainSample s = t.Sample(0.5f, 0.2f);
-    EXPECT_NEAR(s.normal.x, -0.70710677f, 1e-6f);
-    EXPECT_NEAR(s.normal.z, 0.70710677f, 1e-6f);
-    EXPECT_NEAR(s.height, 0.5f, 1e-6f);
+    // n = (C - A) × (B - A) = (-1, 0, 1), normalised in double and rounded.
+    EXPECT_EQ(s.normal, (Vec3{-0.70710677f, 0.0f, 0.70710677f}));
+    // B.z + n.x·(B.x - x)/n.z with B at the origin: exactly 0.5.
+    EXPECT_EQ(s.height, 0.5f);
 }
 
 TEST(Terrain, BorderTiles) {
@@ -114,8 +115,10 @@ TEST(Terrain, BorderTiles) {
     }
     EXPECT_EQ(map.minimum_height, std::min(7.0f, map.tiles[0].minimum_height));
     EXPECT_LT(map.minimum_height, 0.0f);  // the generated hills go below 0 somewhere
-    // The low edge belongs to the border (height 0 there), the high edge to the map.
-    EXPECT_NEAR(map.Sample(0.0f, 10.0f).height, 0.0f, 1e-5f);
+    // The low edge belongs to the border (height 0 there), the high edge to the
+    // map. (0, 10) is corner (x1, y0) of the border's odd cell (31, 16), the B
+    // corner of its upper triangle, so the plane gives that sample exactly.
+    EXPECT_EQ(map.Sample(0.0f, 10.0f).height, 0.0f);
     EXPECT_EQ(map.Sample(20.0f, 10.0f).height, 7.0f);
     EXPECT_EQ(map.Sample(10.0f, 10.0f).height, 7.0f);
 }

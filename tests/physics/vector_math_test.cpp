@@ -5,16 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "reference_math.h"
+
 namespace quarrix::physics {
 namespace {
 
-constexpr float kFullTurn = 6.2831855f;
+namespace ref = reference;
 
-void ExpectNear(const Vec3& got, const Vec3& expected, float tolerance) {
-    EXPECT_NEAR(got.x, expected.x, tolerance);
-    EXPECT_NEAR(got.y, expected.y, tolerance);
-    EXPECT_NEAR(got.z, expected.z, tolerance);
-}
+constexpr float kFullTurn = 6.2831855f;
 
 TEST(VectorMath, InPlaceOperationsChangeTheirArgumentAndReturnIt) {
     Vec3 v{1.0f, 2.0f, 4.0f};
@@ -51,9 +49,12 @@ TEST(VectorMath, MatrixProductsRoundEachComponentToFloat) {
     const Vec3 v = m.Transform({3.0f, 1.0f, 0.0f});
     EXPECT_EQ(v.x, static_cast<float>(0.1 * 3.0));
     EXPECT_EQ(v.y, 1.0f);
-    Mat3 r = EulerToMatrix({0.3f, -0.2f, 1.1f});
+    const Vec3 euler{0.3f, -0.2f, 1.1f};
+    const Mat3 r = EulerToMatrix(euler);
+    EXPECT_EQ(r, ref::EulerToMatrix(euler));
     const Vec3 p{1.0f, 2.0f, 3.0f};
-    ExpectNear(r.TransformTransposed(r.Transform(p)), p, 1e-5f);
+    EXPECT_EQ(r.Transform(p), ref::Transform(r, p));
+    EXPECT_EQ(r.TransformTransposed(r.Transform(p)), ref::TransformTransposed(r, ref::Transform(r, p)));
 }
 
 TEST(VectorMath, MultiplyTransposedRoundsTheSecondMatrixFirst) {
@@ -69,9 +70,12 @@ TEST(VectorMath, MultiplyTransposedRoundsTheSecondMatrixFirst) {
 
 TEST(VectorMath, EulerRoundTripsAndWraps) {
     EXPECT_EQ(MatrixToEuler(Mat3{}), (Vec3{0.0f, 0.0f, 0.0f}));
-    ExpectNear(MatrixToEuler(EulerToMatrix({0.1f, 0.2f, 0.3f})), {0.1f, 0.2f, 0.3f}, 1e-6f);
+    const Vec3 small{0.1f, 0.2f, 0.3f};
+    EXPECT_EQ(MatrixToEuler(EulerToMatrix(small)), ref::MatrixToEuler(ref::EulerToMatrix(small)));
     const Vec3 wrapped = MatrixToEuler(EulerToMatrix({-0.1f, 0.0f, 0.0f}));
-    EXPECT_NEAR(wrapped.x, -0.1f + kFullTurn, 1e-6f);
+    EXPECT_EQ(wrapped.x, ref::MatrixToEuler(ref::EulerToMatrix({-0.1f, 0.0f, 0.0f})).x);
+    // x = atan2(m21, m22) = atan2(sin, cos) of -0.1 as floats, plus a whole turn.
+    EXPECT_EQ(wrapped.x, static_cast<float>(Atan2(ref::SinF(-0.1f), ref::CosF(-0.1f))) + kFullTurn);
     // Straight up: the yaw is folded into the roll.
     const Vec3 up = MatrixToEuler(EulerToMatrix({0.0f, -1.5707964f, 0.0f}));
     EXPECT_EQ(up.z, 0.0f);
@@ -90,16 +94,25 @@ TEST(VectorMath, WrapAngle) {
 TEST(VectorMath, AxisAngleMatrixIsTheTransposedRotation) {
     EXPECT_EQ(AxisAngleMatrix({0.0f, 0.0f, 1e-6f}), Mat3{});
     const Mat3 m = AxisAngleMatrix({0.0f, 0.0f, 1.5707964f});  // a quarter turn about z
-    // The usual rotation maps x to y; its transpose maps x to -y.
-    ExpectNear(m.Transform({1.0f, 0.0f, 0.0f}), {0.0f, -1.0f, 0.0f}, 1e-6f);
+    EXPECT_EQ(m, ref::AxisAngleMatrix({0.0f, 0.0f, 1.5707964f}));
+    // The usual rotation maps x to y; its transpose maps x to -y: m01 = sin, m10 = -sin.
+    EXPECT_EQ(m.m00, static_cast<float>(Cos(1.5707964f)));  // -4.371139e-08
+    EXPECT_EQ(m.m10, -1.0);
+    EXPECT_EQ(m.m01, 1.0);
+    EXPECT_EQ(m.m22, 1.0);
+    const Mat3 tilted = AxisAngleMatrix({0.3f, -0.4f, 1.2f});
+    EXPECT_EQ(tilted, ref::AxisAngleMatrix({0.3f, -0.4f, 1.2f}));
 }
 
 TEST(VectorMath, RotateByEulerMatchesTheMatrixAndInverts) {
     const Vec3 euler{0.4f, -0.3f, 2.0f};
     const Vec3 v{1.0f, -2.0f, 0.5f};
-    ExpectNear(RotateByEuler(v, euler), EulerToMatrix(euler).Transform(v), 1e-5f);
-    ExpectNear(InverseRotateByEuler(RotateByEuler(v, euler), euler), v, 1e-5f);
-    ExpectNear(RotateByEuler({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.5707964f}), {0.0f, 1.0f, 0.0f}, 1e-6f);
+    EXPECT_EQ(RotateByEuler(v, euler), ref::RotateByEuler(v, euler));
+    EXPECT_EQ(InverseRotateByEuler(RotateByEuler(v, euler), euler),
+              ref::InverseRotateByEuler(ref::RotateByEuler(v, euler), euler));
+    // A quarter turn about z in single precision: cos(1.5707964f) is -4.371139e-08.
+    const float c = static_cast<float>(Cos(1.5707964f));
+    EXPECT_EQ(RotateByEuler({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.5707964f}), (Vec3{c, 1.0f, 0.0f}));
 }
 
 }  // namespace

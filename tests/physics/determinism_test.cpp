@@ -14,9 +14,7 @@ namespace quarrix::physics {
 namespace {
 
 TEST(PhysicsDeterminism, GoldenHashOfTheArithmetic) {
-    const std::vector<GoldenScenario> scenarios = GoldenScenarioHashes();
-    ASSERT_EQ(scenarios[0].name, "arithmetic");
-    const std::uint64_t value = scenarios[0].hash;
+    const std::uint64_t value = ArithmeticScenarioHash();
     EXPECT_EQ(value, 0xf65ad25270f40b43ULL) << std::hex << value;
 }
 

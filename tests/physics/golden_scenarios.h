@@ -17,6 +17,13 @@ struct GoldenScenario {
     std::uint64_t hash = 0;
 };
 
+// Scalar functions, rotations and integrators, terrain sampling, shapes,
+// the vehicle tables and weapon launches.
+std::uint64_t ArithmeticScenarioHash();
+// Terrain and pair contacts, overlap tests and push-out, fast-move tests.
+std::uint64_t ContactScenarioHash();
+
+// Every scenario by name, in a fixed order.
 std::vector<GoldenScenario> GoldenScenarioHashes();
 
 }  // namespace quarrix::physics

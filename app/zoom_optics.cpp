@@ -32,20 +32,4 @@ float ModifierRateScale(float amount, bool shiftHeld, bool ctrlHeld) {
     return factor * amount;
 }
 
-std::int32_t ZoomSoundTracker::Update(float zoomLevel) {
-    const bool changing = zoomLevel != lastZoom;
-    if (changing) increasing = zoomLevel > lastZoom;
-    std::int32_t sound = -1;
-    if (changing != moving) {
-        if (changing) {
-            sound = increasing ? kZoomInHead : kZoomOutHead;
-        } else {
-            sound = increasing ? kZoomInTail : kZoomOutTail;
-        }
-    }
-    lastZoom = zoomLevel;
-    moving = changing;
-    return sound;
-}
-
 }  // namespace quarrix::client

@@ -6,8 +6,6 @@
 // screen width) to 5 degrees; aiming input slows down by the magnification, and
 // shift (x3) and ctrl (/3) change input rates.
 
-#include <cstdint>
-
 namespace quarrix::client {
 
 // Radians. The widest view is 2 x atan(0.5 / 0.4f), rounded to float.
@@ -22,23 +20,5 @@ float ZoomMagnification(float zoomLevel);
 float ZoomInputScale(float amount, float zoomLevel, bool shiftHeld, bool ctrlHeld);
 // amount x3 with shift, /3 with ctrl (both: unchanged).
 float ModifierRateScale(float amount, bool shiftHeld, bool ctrlHeld);
-
-// Chooses the zoom sounds from the zoom level seen once per frame: a head sound
-// when the zoom starts to move, a tail sound when it stops. Indexes are those of
-// the older game's sound index.
-struct ZoomSoundTracker {
-    static constexpr std::int32_t kZoomInHead = 74;
-    static constexpr std::int32_t kZoomInTail = 76;
-    static constexpr std::int32_t kZoomOutHead = 77;
-    static constexpr std::int32_t kZoomOutTail = 79;
-
-    float lastZoom = 0.0f;
-    bool moving = false;
-    bool increasing = false;
-
-    // The sound to start now, or -1 for none. A change of direction without a
-    // pause makes no sound.
-    std::int32_t Update(float zoomLevel);
-};
 
 }  // namespace quarrix::client

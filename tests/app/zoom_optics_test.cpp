@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 namespace quarrix::client {
 namespace {
@@ -53,26 +52,6 @@ TEST(ZoomOptics, ModifierRateScale) {
     EXPECT_EQ(ModifierRateScale(1.0f, false, true), 1.0f / 3.0f);
     EXPECT_EQ(ModifierRateScale(1.0f, true, true), 1.0f);
     EXPECT_EQ(ModifierRateScale(-0.5f, true, false), -1.5f);
-}
-
-TEST(ZoomSoundTracker, SoundsMarkStartAndStopOfZoomMotion) {
-    struct Case {
-        const char* name;
-        std::vector<float> zooms;
-        std::vector<int> sounds;
-    };
-    const Case cases[] = {
-        {"in then out", {0.0f, 0.1f, 0.2f, 0.2f, 0.1f, 0.1f}, {-1, 74, -1, 76, 77, 79}},
-        // The direction flips without a pause: no sound marks it.
-        {"flip without pause", {0.1f, 0.3f, 0.2f, 0.2f}, {74, -1, -1, 79}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ZoomSoundTracker tracker;
-        std::vector<int> sounds;
-        for (float zoom : c.zooms) sounds.push_back(tracker.Update(zoom));
-        EXPECT_EQ(sounds, c.sounds);
-    }
 }
 
 }  // namespace

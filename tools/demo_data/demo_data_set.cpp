@@ -10,6 +10,7 @@
 #include "tools/demo_data/demo_map.h"
 #include "tools/demo_data/demo_palette.h"
 #include "tools/demo_data/demo_shapes.h"
+#include "tools/demo_data/demo_sounds.h"
 #include "tools/demo_data/interface_pictures.h"
 #include "tools/demo_data/sky_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
@@ -52,6 +53,7 @@ FileSet BuildDemoDataSet() {
     AddStripMaps(files);
     AddShapes(files);
     AddDemoMaps(files);
+    AddDemoSounds(files);
     return files;
 }
 
@@ -84,6 +86,8 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
     for (const auto& [path, bytes] : dataSet) {
         const std::string name = std::filesystem::path(path).filename().string();
         if (path == "palette0") seeds["fuzz_palette/" + name] = bytes;
+        if (path == "base_sound/index.qgn") seeds["fuzz_sound_index/" + name] = bytes;
+        if (path.starts_with("base_sound/") && path.ends_with(".ogg")) seeds["fuzz_sound_sample/" + name] = bytes;
         if (path == "stripmaps2.zip") {
             const client::assets::ZipArchive pack{Bytes(bytes)};
             for (const std::string& entry : pack.EntryNames()) seeds["fuzz_strip_map/" + entry] = pack.Read(entry);

@@ -10,6 +10,7 @@
 //   shapes.zip                     the shapes of vehicles, buildings and cargo
 //   maps/melee/...                 the demo map (land, tagmap2, start_script, geometry.qfg)
 //   client_params                  the client tuning read with every map
+//   base_sound/index.qgn, *.ogg    the sound index and its Ogg Vorbis samples
 //
 // Every byte is a function of the code alone: two runs, on any machine, write
 // identical files.

@@ -1,0 +1,137 @@
+#include "audio/sound_catalogue.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quarrix::client {
+namespace {
+
+constexpr std::array<std::string_view, kSoundCatalogueSize> kCatalogue = {
+    "ERROR",
+    "NOT_CATALOGED",
+    "GUN_FIRE",
+    "FLAK_EXPLOSION",
+    "FLAK_SHOT",
+    "FLAK_FLIGHT",
+    "ENERGY_UNIT",
+    "SKYPUMP_UNIT",
+    "BULLET_MISS",
+    "BULLET_HIT",
+    "MISSILE_EXPLOSION",
+    "MISSILE_SCHWOOP",
+    "MISSILE_FLIGHT",
+    "MISSILE_RELEASE",
+    "MISSILE_RELOAD",
+    "MISSILE_UP",
+    "MISSILE_DOWN",
+    "ENTER_GAME",
+    "TANK",
+    "CARGO_PICKUP",
+    "CARGO_DROP",
+    "REFUELING",
+    "REPAIRING",
+    "UNIT_EXPLOSION",
+    "SENTRY_RAID_WARN",
+    "CLICK_MINOR",
+    "CLICK_MAJOR",
+    "CLICK_ERR",
+    "GENERIC_EXPLOSION",
+    "SPACESHIP_EXPLOSION",
+    "SPACESHIP_WARPIN",
+    "OUT_OF_FIRE_CONE",
+    "TOURNAMENT_MODE_ON",
+    "TOURNAMENT_MODE_OFF",
+    "INCOMING",
+    "TEST_SOUND",
+    "SENTRY_TURN_HEAD",
+    "SENTRY_TURN_MIDDLE",
+    "SENTRY_TURN_TAIL",
+    "PIERCER_FLIGHT",
+    "THUMPER_FLIGHT",
+    "PULSE_FLIGHT",
+    "SELECT_ITEM_UP",
+    "SELECT_ITEM_DOWN",
+    "SELECT_SUBMENU",
+    "SELECT_MENU",
+    "TANK_BANG_1",
+    "TANK_BANG_2",
+    "TANK_BUMP_1",
+    "TANK_BUMP_2",
+    "TANK_BUMP_4",
+    "TANK_SCRAPE",
+    "TANK_SCRAPE_1",
+    "TANK_SCRAPE_2",
+    "TANK_SCRAPE_3",
+    "TANK_SCRAPE_4",
+    "TANK_SCRAPE_5",
+    "TANK_SCRAPE_6",
+    "TANK_SCRAPE_7",
+    "TANK_SCRAPE_8",
+    "TANK_SCRAPE_9",
+    "TANK_SCRAPE_10",
+    "TANK_SCRAPE_11",
+    "TANK_SCRAPE_12",
+    "TANK_SCRAPE_13",
+    "TANK_SCRAPE_14",
+    "TANK_RAM",
+    "TANK_TOUCHDOWN",
+    "TANK_TAKEOFF",
+    "TANK_POWERDOWN",
+    "TANK_JUMP",
+    "TANK_INTERNAL",
+    "DARKLIGHT",
+    "ZOOM_AMBIENT",
+    "ZOOMIN_HEAD",
+    "ZOOMIN_MID",
+    "ZOOMIN_TAIL",
+    "ZOOMOUT_HEAD",
+    "ZOOMOUT_MID",
+    "ZOOMOUT_TAIL",
+    "MESSAGE_HAIL",
+    "HEALTH_WARNING",
+    "SHIP_STRESS",
+    "ORBITAL_BOMB_EXPLOSION",
+    "PULSE_EXPLOSION",
+    "TANK_EXPLOSION",
+    "PIERCER_EXPLOSION",
+    "THUMPER_EXPLOSION",
+    "PULSE_SHELL_SHOT",
+    "THUMPER_SHOT",
+    "PIERCER_SHOT",
+    "UPLINK_ACTIVATE",
+    "UPLINK_DEACTIVATE",
+    "UPLINK_BEEP",
+    "ZOOM_IN_START",
+    "ZOOM_IN_STOP",
+    "ZOOM_CONSTANT",
+    "CALTROP_FLIGHT",
+    "MINE_SCAN",
+    "NEW_UNIT",
+    "KEY_PRESS",
+    "SCOUT",
+    "SCOUT_INTERNAL",
+    "SCOUT_GUN_FIRE",
+    "SCOUT_POWERDOWN",
+    "SCOUT_TAKEOFF",
+    "SCOUT_REPAIRBEAM",
+    "FLARE",
+    "FLARE_SHOT",
+    "UNTYPED_SOUND",
+    "LAST_SOUND",
+};
+
+}  // namespace
+
+std::string_view SoundCatalogueName(SoundId id) {
+    if (id < 0 || id >= kSoundCatalogueSize) return {};
+    return kCatalogue[static_cast<std::size_t>(id)];
+}
+
+bool IsVehicleSound(std::string_view name) {
+    static constexpr std::array<std::string_view, 7> kNamed = {
+        "TANK", "SCOUT", "PULSE_SHELL_SHOT", "PIERCER_SHOT", "THUMPER_SHOT", "SCOUT_TAKEOFF", "SCOUT_POWERDOWN"};
+    if (std::find(kNamed.begin(), kNamed.end(), name) != kNamed.end()) return true;
+    return name.starts_with("TANK_") && name != "TANK_EXPLOSION" && name != "TANK_INTERNAL";
+}
+
+}  // namespace quarrix::client

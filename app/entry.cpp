@@ -7,6 +7,7 @@
 #include "app/game_run.h"
 #include "app/launcher.h"
 #include "app/log.h"
+#include "app/offline_viewer.h"
 #include "base/secure_wipe.h"
 
 namespace quarrix::client {
@@ -24,12 +25,6 @@ std::vector<std::string> ArgumentsToUtf8(const std::vector<NativeString>& argume
         utf8.push_back(std::move(converted));
     }
     return utf8;
-}
-
-int RunOfflineViewer(CommandLineOptions& options) {
-    CheckViewerOptions(options);
-    if (options.data_dir.empty()) options.data_dir = InstallationFolder() / "data";
-    throw std::runtime_error("The offline viewer is not available in this build yet");
 }
 
 int RunGameMode(CommandLineOptions& options, const std::vector<NativeString>& arguments) {

@@ -10,6 +10,10 @@ namespace quarrix::client {
 // Now on the steady clock that deadlines are given in, in nanoseconds.
 std::int64_t SteadyNowNanoseconds();
 
+// The system tick count in milliseconds, wrapping at 2^32: the clock of the
+// window's input event times (PlatformInput::time).
+std::uint32_t SystemTickCountMs();
+
 // The relative due time of a timer wait for remaining (> 0) nanoseconds, in
 // 100-ns units as a negative (relative) value, and at least one unit.
 std::int64_t TimerDueTime(std::int64_t remaining_ns);

@@ -5,6 +5,13 @@
 
 namespace quarrix::client {
 
+std::uint32_t SystemTickCountMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u);
+}
+
 // The steady clock is CLOCK_MONOTONIC here, so the deadline is slept to
 // directly; the handle stays null.
 FrameTimer FrameTimer::Create() {

@@ -9,6 +9,10 @@ constexpr DWORD kHighResolutionTimer = 0x00000002;
 
 }  // namespace
 
+std::uint32_t SystemTickCountMs() {
+    return static_cast<std::uint32_t>(GetTickCount());
+}
+
 FrameTimer FrameTimer::Create() {
     FrameTimer timer;
     timer.handle_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);

@@ -7,6 +7,7 @@
 
 #include "app/loaded_modules.h"
 #include "app/platform.h"
+#include "json_keys.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client {
@@ -122,6 +123,7 @@ TEST(ViewerReportTest, StaticRunMatchesTheGoldenText) {
         R"("culled_triangles":3)"
         "\n}\n";
     EXPECT_EQ(Json(fixture.Inputs()), golden);
+    EXPECT_EQ(test::JsonKeyReader::TopLevelKeys(golden), test::ViewerReportKeys(false));
 }
 
 TEST(ViewerReportTest, MovementKeysFollowThePoseAndNonFiniteValuesAreNull) {
@@ -136,6 +138,7 @@ TEST(ViewerReportTest, MovementKeysFollowThePoseAndNonFiniteValuesAreNull) {
     movement.velocity = {std::numeric_limits<float>::quiet_NaN(), inf, 1.0f};
     movement.fuel = -inf;
     const std::string json = Json(fixture.Inputs(movement));
+    EXPECT_EQ(test::JsonKeyReader::TopLevelKeys(json), test::ViewerReportKeys(true));
     EXPECT_NE(json.find(R"("movement":true,"physics_ticks":12,"texture_seed":7,)"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("focal":null,"center":[32,24],"vehicle":[null,70,0.10000000149011612],)"
                         R"("euler":[0,-1.5,3],"configuration_identity":"tables:a=\"1\"","simulation_ms":480,)"

@@ -15,13 +15,16 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
-# quarrix_add_test(<name> SOURCES ... [DEPS ...] [WIN32_LIBS ...] [TIMEOUT seconds])
+# quarrix_add_test(<name> SOURCES ... [DEPS ...] [WIN32_LIBS ...] [TIMEOUT seconds]
+#                  [WIN32_LAUNCHER command...])
 #
 # One GoogleTest executable. On the host each test case is its own CTest test;
 # in the Windows build the whole executable is one CTest test run under Wine,
-# since every Wine start costs seconds.
+# since every Wine start costs seconds. WIN32_LAUNCHER: a command that runs the
+# Windows program itself (given as its next argument), for tests that need a
+# peer beside them.
 function(quarrix_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;WIN32_LIBS;POSIX_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;WIN32_LIBS;POSIX_LIBS;WIN32_LAUNCHER" ${ARGN})
     quarrix_select_sources(sources ${ARG_SOURCES})
     if(NOT sources)
         return()
@@ -40,7 +43,11 @@ function(quarrix_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    if(WIN32)
+    if(WIN32 AND ARG_WIN32_LAUNCHER)
+        # The launcher runs the program itself (under tools/wine/qx-wine).
+        add_test(NAME ${name} COMMAND ${ARG_WIN32_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS windows)
+    elseif(WIN32)
         add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS windows)
     else()

@@ -14,6 +14,8 @@ packages=(
     glslang-tools clang libclang-rt-14-dev
     # the Wine 10 root for the Windows tests
     debootstrap debian-archive-keyring wget xz-utils zstd binutils util-linux
+    # the local HTTPS map service beside the Windows tests
+    python3 openssl
 )
 
 missing=()

@@ -66,16 +66,22 @@ TEST_F(MapServiceTest, DownloadsOnlyWholeBodiesOfStatus200WithinTheirLimits) {
         } else {
             EXPECT_THAT([&] { DownloadFile(c.path, file, c.limit); }, ThrowsMessage<std::runtime_error>(c.message))
                 << c.path;
-            if (fs::exists(file)) EXPECT_LE(fs::file_size(file), c.limit) << "the excess is never written";
+            if (fs::exists(file)) {
+                EXPECT_LE(fs::file_size(file), c.limit) << "the excess is never written";
+            }
         }
         fs::remove(file);
     }
 }
 
-TEST_F(MapServiceTest, AServiceThatCannotBeReachedIsUnavailable) {
+TEST_F(MapServiceTest, AServiceThatCannotBeReachedOrTrustedIsUnavailable) {
+    const char* untrusted = std::getenv("QX_MAP_SERVICE_UNTRUSTED_PORT");
+    ASSERT_NE(untrusted, nullptr) << "run through tests/support/with_map_service.sh";
     MapServiceEndpoint other = MapService();
-    for (const auto& [host, port] : {std::pair<const char*, std::uint16_t>{"localhost.invalid", other.port},
-                                     std::pair<const char*, std::uint16_t>{"127.0.0.1", 1}}) {
+    for (const auto& [host, port] :
+         {std::pair<const char*, std::uint16_t>{"localhost.invalid", other.port},
+          std::pair<const char*, std::uint16_t>{"127.0.0.1", 1},
+          std::pair<const char*, std::uint16_t>{"127.0.0.1", static_cast<std::uint16_t>(std::stoi(untrusted))}}) {
         other.host = host;
         other.port = port;
         SetMapService(other);

@@ -12,9 +12,12 @@ few paths that misbehave on purpose:
   /stall           says 100 bytes, sends 10, then nothing
   /trickle         says 40 bytes, sends one every 100 ms
 
-Usage: map_service_server.py MAP_FOLDER MAP_NAME CERT KEY PORT_FILE
+Usage: map_service_server.py MAP_FOLDER MAP_NAME CERT KEY PORT_FILE [CERT2 KEY2]
 The port it listens on (127.0.0.1, chosen by the system) is written to
-PORT_FILE once it accepts connections; it serves until it is killed.
+PORT_FILE once it accepts connections; it serves until it is killed. With a
+second certificate it also serves the same paths on a second port under that
+certificate, written to PORT_FILE after the first, for clients that must
+refuse it.
 """
 import hashlib
 import http.server
@@ -22,6 +25,7 @@ import os
 import socketserver
 import ssl
 import sys
+import threading
 import time
 
 FILES = ("land", "tagmap2", "start_script", "geometry.qfg")
@@ -94,18 +98,27 @@ class Server(http.server.ThreadingHTTPServer):
         self.server_name, self.server_port = self.server_address[:2]
 
 
-def main():
-    folder, name, cert, key, port_file = sys.argv[1:6]
-    Handler.routes = publish(folder, name)
+def listen(cert, key):
     server = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
+    return server
+
+
+def main():
+    folder, name, cert, key, port_file = sys.argv[1:6]
+    Handler.routes = publish(folder, name)
+    servers = [listen(cert, key)]
+    if len(sys.argv) > 7:
+        servers.append(listen(sys.argv[6], sys.argv[7]))
+    for server in servers[1:]:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
     with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.server_address[1]))
+        f.write(" ".join(str(server.server_address[1]) for server in servers) + "\n")
     os.replace(port_file + ".tmp", port_file)
     try:
-        server.serve_forever()
+        servers[0].serve_forever()
     except (KeyboardInterrupt, BrokenPipeError):
         pass
 

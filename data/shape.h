@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/vec3f.h"
 #include "data/asset_file.h"
 #include "data/byte_cursor.h"
 
@@ -36,11 +37,7 @@ struct ModelGeometry;
 
 namespace quarrix::client::assets {
 
-struct Vec3f {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-};
+using Vec3f = client::Vec3f;
 
 struct ShapeCorner {
     std::uint16_t vertex_index = 0;

@@ -10,6 +10,7 @@
 
 #include "app/launcher_ticket.h"
 #include "base/number_text.h"
+#include "base/secret_text.h"
 #include "base/secure_wipe.h"
 
 namespace quarrix::client {
@@ -255,21 +256,21 @@ bool IsConfigSpace(char c) {
 // One item of a config line: a double-quoted string (backslash escapes a double
 // quote or a backslash; any other backslash is kept, so Windows paths read as
 // written), or a run of characters up to white space.
-bool ReadConfigItem(std::string_view line, std::size_t& pos, SecretString& item) {
+bool ReadConfigItem(std::string_view line, std::size_t& pos, SecretText& item) {
     while (pos < line.size() && IsConfigSpace(line[pos])) ++pos;
     if (pos >= line.size()) return false;
-    item.clear();
+    item.Wipe();
     if (line[pos] == '"') {
         ++pos;
         while (pos < line.size() && line[pos] != '"') {
             if (line[pos] == '\\' && pos + 1 < line.size() && (line[pos + 1] == '"' || line[pos + 1] == '\\')) {
                 ++pos;
             }
-            item.push_back(line[pos++]);
+            item.Append(line[pos++]);
         }
         if (pos < line.size()) ++pos;  // the closing quote
     } else {
-        while (pos < line.size() && !IsConfigSpace(line[pos])) item.push_back(line[pos++]);
+        while (pos < line.size() && !IsConfigSpace(line[pos])) item.Append(line[pos++]);
     }
     return true;
 }
@@ -284,20 +285,20 @@ std::vector<std::string> ConfigFileArguments(std::istream& file) {
     // Every buffer that holds file text while it is read wipes itself when it
     // grows or goes, so a password leaves no copy in freed memory.
     std::vector<std::string, WipingAllocator<std::string>> items;
-    SecretString line;
-    SecretString item;
+    SecretText line;
+    SecretText item;
     const auto wipe = [&] {
-        SecureWipe(line.data(), line.capacity());
-        SecureWipe(item.data(), item.capacity());
         for (std::string& text : items) SecureWipe(text);
     };
     std::vector<std::string> arguments;
     try {
-        while (std::getline(file, line)) {
+        while (ReadLine(file, line)) {
+            const std::string_view text = line.Text();
             std::size_t pos = 0;
-            SecretString word;
-            while (pos < line.size() && IsConfigSpace(line[pos])) ++pos;
-            while (pos < line.size() && !IsConfigSpace(line[pos])) word.push_back(line[pos++]);
+            while (pos < text.size() && IsConfigSpace(text[pos])) ++pos;
+            const std::size_t wordStart = pos;
+            while (pos < text.size() && !IsConfigSpace(text[pos])) ++pos;
+            const std::string_view word = text.substr(wordStart, pos - wordStart);
             if (word.empty() || word[0] == '#') continue;
             // No splice from a config file, as an option or as a later item (an
             // option without a value, such as "help", would take it as the next
@@ -305,12 +306,11 @@ std::vector<std::string> ConfigFileArguments(std::istream& file) {
             if (word == "config") throw std::runtime_error("Recursive config is unsupported");
             std::string option;
             option.reserve(2 + word.size());
-            option.append("--").append(word.data(), word.size());
+            option.append("--").append(word);
             items.push_back(std::move(option));
-            SecureWipe(word.data(), word.capacity());
-            while (ReadConfigItem(line, pos, item)) {
-                if (item == "--config") throw std::runtime_error("Recursive config is unsupported");
-                items.emplace_back(item.data(), item.size());
+            while (ReadConfigItem(text, pos, item)) {
+                if (item.Text() == "--config") throw std::runtime_error("Recursive config is unsupported");
+                items.emplace_back(item.Text());
             }
         }
         // Sized once, so the list handed out never moves its short texts.

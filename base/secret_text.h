@@ -1,11 +1,13 @@
 #pragma once
-// A secret text (a reconnect ticket, a password) that wipes every buffer it
-// gives up: on destruction, on assignment and when moved from. Copies are
-// still copies: keep them few.
+// A secret text (a password, a reconnect ticket, a config line being read)
+// that leaves no copy of itself in memory it gives up: its heap buffers are
+// zeroed by their allocator whenever they grow or go, and its own bytes,
+// the short inline buffer included, are zeroed on destruction, on assignment
+// and when moved from. Copies are still copies: keep them few.
 
+#include <istream>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/secure_wipe.h"
 
@@ -13,35 +15,50 @@ namespace quarrix {
 
 class SecretText {
 public:
+    using Buffer = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
     SecretText() = default;
     // Takes the text over; the caller's string is left empty and wiped.
-    explicit SecretText(std::string&& text) : text_(std::move(text)) { SecureWipe(text); }
+    explicit SecretText(std::string&& text) : text_(text.data(), text.size()) { SecureWipe(text); }
     explicit SecretText(std::string_view text) : text_(text) {}
     SecretText(const SecretText& other) : text_(other.text_) {}
-    SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { SecureWipe(other.text_); }
+    SecretText(SecretText&& other) noexcept : text_(std::move(other.text_)) { other.Wipe(); }
     SecretText& operator=(const SecretText& other) {
         if (this != &other) {
-            SecureWipe(text_);
+            Wipe();
             text_ = other.text_;
         }
         return *this;
     }
     SecretText& operator=(SecretText&& other) noexcept {
         if (this != &other) {
-            SecureWipe(text_);
+            Wipe();
             text_.swap(other.text_);
-            SecureWipe(other.text_);
+            other.Wipe();
         }
         return *this;
     }
-    ~SecretText() { SecureWipe(text_); }
+    ~SecretText() { Wipe(); }
 
-    const std::string& Text() const { return text_; }
+    std::string_view Text() const { return text_; }
     bool Empty() const { return text_.empty(); }
-    void Wipe() { SecureWipe(text_); }
+    std::size_t Size() const { return text_.size(); }
+    void Append(char c) { text_.push_back(c); }
+    // Zeroes the whole buffer (up to its capacity: an older, longer secret may
+    // lie past the size) and empties the text.
+    void Wipe() {
+        SecureWipe(text_.data(), text_.capacity());
+        text_.clear();
+    }
+
+    // std::getline into the secret; the previous text is wiped first.
+    friend std::istream& ReadLine(std::istream& in, SecretText& line) {
+        line.Wipe();
+        return std::getline(in, line.text_);
+    }
 
 private:
-    std::string text_;
+    Buffer text_;
 };
 
 }  // namespace quarrix

@@ -44,11 +44,6 @@ struct WipingAllocator {
     }
 };
 
-// Text that may hold a secret while it is being read or built: every buffer it
-// leaves behind, on growth or on release, is zeroed first. Its inline (short
-// text) buffer is not: wipe that with SecureWipe before the string goes.
-using SecretString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
-
 // Wipes the strings it was given when the scope ends, exceptions included.
 class WipeOnExit {
 public:

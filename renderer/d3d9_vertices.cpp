@@ -51,13 +51,4 @@ void ConvertVerticesD3D9(const Vertex* vertices, std::uint32_t count, const Draw
     for (std::uint32_t i = 0; i < count; ++i) out.push_back(ConvertVertexD3D9(vertices[i], state, surface));
 }
 
-ProtectedRectD3D9 ProtectedRectForDraw(const DrawState& state, std::uint32_t aspect_mode, std::uint32_t target_width,
-                                       std::uint32_t target_height) {
-    if (state.widescreen_world == 0 || (aspect_mode != kAspect16x9 && aspect_mode != kAspect16x10)) return {};
-    const float k = AspectHeightFactor(aspect_mode);
-    const float width = static_cast<float>(target_width);
-    const float height = static_cast<float>(target_height);
-    return {width * (1.0f - k) / 2.0f, height * state.protected_top, width * (1.0f + k) / 2.0f, height};
-}
-
 }  // namespace ge::renderer

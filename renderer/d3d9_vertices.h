@@ -57,19 +57,4 @@ VertexD3D9 ConvertVertexD3D9(const Vertex& vertex, const DrawState& state, const
 void ConvertVerticesD3D9(const Vertex* vertices, std::uint32_t count, const DrawState& state,
                          const SurfaceD3D9& surface, std::vector<VertexD3D9>& out);
 
-// The retained interface rectangle in target pixels (left, top inclusive;
-// right, bottom exclusive) in which a widescreen_world draw leaves the pixels
-// alone: the central 4:3 columns from protected_top x target height down.
-// All zero (nothing protected) for other draws and in aspect mode 0.
-struct ProtectedRectD3D9 {
-    float left = 0.0f;
-    float top = 0.0f;
-    float right = 0.0f;
-    float bottom = 0.0f;
-
-    bool operator==(const ProtectedRectD3D9&) const = default;
-};
-ProtectedRectD3D9 ProtectedRectForDraw(const DrawState& state, std::uint32_t aspect_mode, std::uint32_t target_width,
-                                       std::uint32_t target_height);
-
 }  // namespace ge::renderer

@@ -2,19 +2,12 @@
 
 #include <cmath>
 
+#include "renderer/environment_checks.h"
+
 namespace ge::renderer {
 namespace {
 
 bool InRange(std::uint32_t value, std::uint32_t low, std::uint32_t high) { return value >= low && value <= high; }
-
-bool AllFinite(const Rows3x4& rows) {
-    for (const auto& row : rows) {
-        for (float value : row) {
-            if (!std::isfinite(value)) return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -67,8 +60,8 @@ bool SunlightInRange(const DrawState& state) {
 }
 
 const char* WorldCameraFailure(const WorldCamera& camera) {
-    if (!AllFinite(camera.camera)) return "invalid world camera";
-    if (!AllFinite(camera.placement)) return "invalid world placement";
+    if (!RowsFinite(camera.camera)) return "invalid world camera";
+    if (!RowsFinite(camera.placement)) return "invalid world placement";
     const bool finite = std::isfinite(camera.focal) && std::isfinite(camera.center_x) &&
                         std::isfinite(camera.center_y) && std::isfinite(camera.near_plane) &&
                         std::isfinite(camera.far_plane);

@@ -13,6 +13,7 @@
 #include "renderer/d3d9/d3d9_context.h"
 #include "renderer/d3d9/d3d9_shaders.h"
 #include "renderer/d3d9_texels.h"
+#include "renderer/frame_resample.h"
 
 namespace ge::renderer {
 
@@ -514,7 +515,7 @@ bool D3d9Backend::ReadLetterboxedFrame(std::vector<std::uint32_t>& out) {
     if (!ReadFrame(target)) return false;
     const Impl& self = *impl_;
     out = LetterboxedFrameFromTarget(target, self.target_width, self.target_height, self.logical_width,
-                                     self.logical_height);
+                                     self.logical_height, self.aspect_mode);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "renderer/d3d9/d3d9_shaders.h"
 #include "renderer/d3d9_mesh_clipper.h"
 #include "renderer/draw_checks.h"
+#include "renderer/widescreen.h"
 
 namespace ge::renderer {
 namespace {
@@ -109,7 +110,7 @@ void D3d9Backend::Impl::Draw(const Vertex* vertices, std::uint32_t count, std::u
     D3DSURFACE_DESC level0{};
     CheckD3D9(texture->GetLevelDesc(0, &level0), "DX9 texture description");
     const auto level_count = static_cast<float>(texture->GetLevelCount());
-    const ProtectedRectD3D9 protect = ProtectedRectForDraw(state, aspect_mode, target_width, target_height);
+    const ProtectedRect protect = ProtectedRectForDraw(state, aspect_mode, target_width, target_height);
 
     std::array<Register, 12> constants{};
     constants[0] = {static_cast<float>(state.color_op), static_cast<float>(state.color_arg1),

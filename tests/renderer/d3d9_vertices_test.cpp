@@ -112,17 +112,5 @@ TEST(VerticesD3D9, FogFactors) {
     }
 }
 
-TEST(VerticesD3D9, ProtectedRectangleOnlyForWorldDrawsInWidescreen) {
-    DrawState world;
-    world.widescreen_world = 1;
-    world.protected_top = 0.5f;
-    EXPECT_EQ(ProtectedRectForDraw(world, 1, 640, 360), (ProtectedRectD3D9{80.0f, 180.0f, 560.0f, 360.0f}));
-    EXPECT_EQ(ProtectedRectForDraw(world, 0, 640, 480), ProtectedRectD3D9{});
-    EXPECT_EQ(ProtectedRectForDraw(DrawState{}, 1, 640, 360), ProtectedRectD3D9{});
-    world.protected_top = 1.0f;  // nothing retained: an empty band at the bottom edge
-    const ProtectedRectD3D9 none = ProtectedRectForDraw(world, 1, 640, 360);
-    EXPECT_EQ(none.top, none.bottom);
-}
-
 }  // namespace
 }  // namespace ge::renderer

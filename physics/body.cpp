@@ -20,6 +20,10 @@ double LengthSquaredInDouble(const Vec3& v) {
 
 }  // namespace
 
+bool Body::IsBelowTerrain(const BodyState& state, const Terrain& terrain) {
+    return terrain.IsValid() && terrain.Sample(state.position.x, state.position.y).height > state.position.z;
+}
+
 void ComputeMeshQuality(Body& body) {
     const CollisionShape& shape = body.shape;
     ShapeWorldCache& cache = body.shape_cache;

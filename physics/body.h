@@ -14,6 +14,7 @@
 #include "physics/hover_state.h"
 #include "physics/shape_world_cache.h"
 #include "physics/support_jets.h"
+#include "physics/terrain.h"
 #include "physics/vehicle_parameters.h"
 
 namespace quarrix::physics {
@@ -74,6 +75,10 @@ struct Body {
     std::optional<VehicleParameters> own_parameters;
     bool jump_active = false;
     std::int32_t collision_group = -1;  // -1 none
+
+    // The terrain is valid and its surface at the state's x and y lies above
+    // the state's z.
+    static bool IsBelowTerrain(const BodyState& state, const Terrain& terrain);
 };
 
 // Fills the body's mesh figures from its shape: bounding radius, local

@@ -58,6 +58,41 @@ void BodyState::IntegratePosition(double dt) {
     advance(position.z, velocity.z, a.z);
 }
 
+float BodyState::InertiaAlong(const Vec3& axis) const {
+    const MassProperties& m = mass_properties;
+    const float length = Length(axis);
+    if (length <= 0.001f) return (m.inertia_x + m.inertia_y + m.inertia_z) / 3.0f;
+    const Vec3 u{axis.x / length, axis.y / length, axis.z / length};
+    return Length({u.x * m.inertia_x, u.y * m.inertia_y, u.z * m.inertia_z});
+}
+
+void BodyState::ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, Vec3& velocity_change,
+                             Vec3& spin_change) const {
+    const float mass = mass_properties.mass;
+    // d·j/m per component, in double, rounded to float.
+    auto linear = [&](float d) { return static_cast<float>(d * magnitude / mass); };
+    if (frozen) {
+        if (mass > 0.0f) velocity_change += {linear(direction.x), linear(direction.y), linear(direction.z)};
+        return;
+    }
+    const Vec3 lever = Cross(point - position, direction);
+    const float inertia = InertiaAlong(lever);
+    if (mass <= 0.0f || inertia <= 0.0f) return;
+    velocity_change += {linear(direction.x), linear(direction.y), linear(direction.z)};
+    auto angular = [&](float a) { return static_cast<float>(a * magnitude / inertia); };
+    spin_change += InverseRotateByEuler({angular(lever.x), angular(lever.y), angular(lever.z)}, euler);
+}
+
+double BodyState::InverseEffectiveMass(const Vec3& point, const Vec3& n) const {
+    const float mass = mass_properties.mass;
+    if (frozen) return mass > 0.0f ? 1.0 / mass : 0.0;
+    const Vec3 r = point - position;
+    const Vec3 lever = Cross(r, n);
+    const float inertia = InertiaAlong(lever);
+    if (!(mass > 0.0f) || !(inertia > 0.0f)) return 0.0;
+    return static_cast<double>(Dot(n, Cross(lever, r))) / inertia + 1.0 / mass;
+}
+
 Vec3 VelocityAtPoint(const BodyState& state, const Vec3& p) {
     const double spin_squared = static_cast<double>(state.spin.x) * state.spin.x +
                                 static_cast<double>(state.spin.y) * state.spin.y +

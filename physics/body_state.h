@@ -52,6 +52,22 @@ struct BodyState {
     // Advances position and velocity by dt seconds in one go.
     void IntegratePosition(double dt);
 
+    // The moment of inertia about `axis`: the mean of the principal inertias
+    // for an axis of length up to 0.001, else |(u.x·Ix, u.y·Iy, u.z·Iz)| for
+    // the unit axis u.
+    float InertiaAlong(const Vec3& axis) const;
+    // The changes an impulse of `magnitude` along the unit `direction` at
+    // the world `point` makes, added to velocity_change and spin_change (spin
+    // in the body frame); the caller adds them to the state. A frozen state
+    // takes only the linear part; no mass or no inertia about the lever axis
+    // takes nothing.
+    void ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, Vec3& velocity_change,
+                      Vec3& spin_change) const;
+    // How easily an impulse along the unit n at the world point moves the
+    // body there: 1/m plus |r × n|²/I about the lever axis (1/m alone for a
+    // frozen state; 0 without mass or inertia).
+    double InverseEffectiveMass(const Vec3& point, const Vec3& n) const;
+
     friend bool operator==(const BodyState&, const BodyState&) = default;
 };
 

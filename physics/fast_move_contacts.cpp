@@ -181,7 +181,7 @@ bool BoxTileContact(const OrientedBox& box, const Vec3& centre, const Terrain& t
 bool BoxBspContact(BoxBspQuery& query, std::int32_t node, Vec3& point, int& face, Vec3& normal, std::int32_t depth) {
     const CollisionShape& shape = *query.shape;
     const auto count = static_cast<std::int64_t>(shape.bsp_nodes.size());
-    if (node < 0 || node >= count || depth >= count) return false;
+    if (node < 0 || node >= count || depth >= BspDepthLimit(shape.bsp_nodes.size())) return false;
     const BspNode& n = shape.bsp_nodes[static_cast<std::size_t>(node)];
     if (BspNodeHasPlane(shape, node)) {
         const TrianglePlane plane = BspNodePlane(shape, node);
@@ -212,7 +212,10 @@ bool SegmentBspHit(const CollisionShape& shape, std::int32_t node, const Vec3& p
                    Vec3& normal, std::int32_t depth) {
     const auto count = static_cast<std::int64_t>(shape.bsp_nodes.size());
     for (std::int64_t steps = 0; steps < count; ++steps) {
-        if (node < 0 || node >= count || depth > count || !BspNodeHasPlane(shape, node)) return false;
+        if (node < 0 || node >= count || depth > BspDepthLimit(shape.bsp_nodes.size()) ||
+            !BspNodeHasPlane(shape, node)) {
+            return false;
+        }
         const BspNode& n = shape.bsp_nodes[static_cast<std::size_t>(node)];
         const TrianglePlane plane = BspNodePlane(shape, node);
         const float e = SignedDistance(plane, p);

@@ -98,8 +98,8 @@ public:
 
     // BSP against BSP, from node a of the big tree and node b of the small one.
     bool VisitNodePair(std::int32_t a, std::int32_t b, std::int32_t depth) {
-        const std::size_t limit = big_shape_.bsp_nodes.size() + small_shape_.bsp_nodes.size();
-        if (a < 0 || b < 0 || static_cast<std::size_t>(depth) >= limit) return false;
+        const std::int64_t limit = BspDepthLimit(big_shape_.bsp_nodes.size() + small_shape_.bsp_nodes.size());
+        if (a < 0 || b < 0 || depth >= limit) return false;
         if (!BspNodeHasPlane(big_shape_, a) || !BspNodeHasPlane(small_shape_, b)) return false;
         const BspNode& big_node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
         const BspNode& small_node = small_shape_.bsp_nodes[static_cast<std::size_t>(b)];
@@ -192,7 +192,9 @@ private:
         const auto count = static_cast<std::int64_t>(big_shape_.bsp_nodes.size());
         float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
         while (a >= 0) {
-            if (a >= count || depth >= count || !BspNodeHasPlane(big_shape_, a)) return false;
+            if (a >= count || depth >= BspDepthLimit(big_shape_.bsp_nodes.size()) || !BspNodeHasPlane(big_shape_, a)) {
+                return false;
+            }
             const TrianglePlane plane = BspNodePlane(big_shape_, a);
             d0 = SignedDistance(plane, tri.p0);
             d1 = SignedDistance(plane, tri.p1);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "physics/body_state.h"
+#include "physics/collision_shape.h"
 #include "physics/narrow_phase.h"
 #include "physics/vector_math.h"
 
@@ -30,6 +32,22 @@ struct ShapeWorldCache {
     std::vector<TrianglePlane> segment_triangles;
     std::vector<Vec3> world_vertices;
     std::vector<TrianglePlane> contact_triangles;
+
+    // Refreshes the world values when the state's pose differs from the
+    // cached one (position and the nine matrix values compared exactly) and
+    // clears both built flags. A matrix whose rows are not orthonormal within
+    // 1e-6 (or not finite) leaves the world values unusable and the world
+    // bounds as they were. The world values stay usable only while the
+    // rounding of single precision at this distance from the origin,
+    // m·2^-16 with m the largest of 1 and the absolute pose and bound
+    // coordinates, stays below an eighth of the smallest triangle altitude;
+    // the probe tolerance is m·2^-16·worst aspect + 0.001.
+    void Update(const BodyState& state);
+    // The shape's triangles in the world at the state's pose, rebuilt when the
+    // pose changed: vertices M·v + position, normal (b - a) × (c - a) not
+    // normalised, no offset. Triangles with a vertex index out of range are
+    // left out.
+    const std::vector<TrianglePlane>& Triangles(const BodyState& state, const CollisionShape& shape);
 };
 
 }  // namespace quarrix::physics

@@ -106,7 +106,9 @@ struct NodeStep {
 bool EnterNode(const CollisionShape& shape, const TrianglePlane& terrain, std::int32_t b, std::int32_t depth,
                NodeStep& step) {
     const auto count = static_cast<std::int64_t>(shape.bsp_nodes.size());
-    if (b < 0 || b >= count || depth >= count || !BspNodeHasPlane(shape, b)) return false;
+    if (b < 0 || b >= count || depth >= BspDepthLimit(shape.bsp_nodes.size()) || !BspNodeHasPlane(shape, b)) {
+        return false;
+    }
     const BspNode& node = shape.bsp_nodes[static_cast<std::size_t>(b)];
     if (!BspNodeStraddles(node, terrain)) return false;
     step.node = &node;

@@ -18,6 +18,16 @@
 
 namespace quarrix::physics {
 
+// How deep a walk of a BSP tree goes at most: the tree's node count, and
+// never more than 1024 levels, so a degenerate tree in a shape file (a chain
+// of thousands of nodes) cannot exhaust the stack of the recursive walks.
+// Shapes of the older game stay far below it.
+inline constexpr std::int64_t kMaxBspDepth = 1024;
+
+inline std::int64_t BspDepthLimit(std::size_t node_count) {
+    return std::min<std::int64_t>(static_cast<std::int64_t>(node_count), kMaxBspDepth);
+}
+
 inline bool ValidTriangle(const CollisionShape& shape, std::uint32_t triangle) {
     return triangle < shape.triangles.size();
 }

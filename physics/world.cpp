@@ -158,11 +158,12 @@ bool World::RestoreRuntimeState(const WorldRuntimeState& saved) {
     return true;
 }
 
-void World::Emit(std::uint8_t type, std::uint64_t body) {
+void World::Emit(std::uint8_t type, std::uint64_t body, const Vec3& point) {
     Event event;
     event.type = type;
     event.tick = tick_;
     event.body = body;
+    event.point = point;
     events_.push_back(event);
 }
 

@@ -12,10 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "physics/body.h"
+#include "physics/segment_cast.h"
 #include "physics/terrain.h"
 #include "physics/vehicle_parameters.h"
 
@@ -56,6 +58,25 @@ struct Event {
     std::uint64_t other = 0;  // the other body, 0 when none
 
     friend bool operator==(const Event&, const Event&) = default;
+};
+
+// A kinematic state from a server update, a replayed history entry or a
+// teleport, for World::ApplyBodyState.
+struct BodyStateUpdate {
+    Vec3 position;
+    bool has_position = false;
+    Mat3 orientation;
+    bool has_orientation = false;
+    Vec3 velocity;
+    bool has_velocity = false;
+    Vec3 spin;
+    bool has_spin = false;
+    std::uint64_t input_sequence = 0;  // the input sequence the state already reflects
+    // Reset mode: set the pose, zero the motion (unless the body is being
+    // driven and the pose is full) and, with a full pose, put the body to
+    // sleep; no collision test.
+    bool reset = false;
+    bool sweep = false;  // test the move from the old to the new position
 };
 
 // The pair filter's answer for two bodies about to touch.
@@ -147,6 +168,52 @@ public:
     void WakeBody(std::uint64_t id);
     // Appends the input to a live vehicle body's queue when its sequence is new.
     bool QueueInput(std::uint64_t id, const ControlInput& input);
+    // The first thing the segment touches: the terrain with its border tiles
+    // or a solid body's mesh (the body's world cache is refreshed for its
+    // pose). Bodies whose id is one of the two skip ids are passed through
+    // (0 when there is nothing more to skip), and so are bodies whose unit
+    // kind equals excluded_unit_kind when one is given; the effects' and the
+    // mods' form of this call name that argument "an optional collision
+    // group", but it is the unit kind of BodyState.
+    SegmentHit CastSegment(const Vec3& start, const Vec3& end, std::uint64_t skip_id, std::uint64_t second_skip_id,
+                           std::optional<std::int32_t> excluded_unit_kind = std::nullopt);
+    // Sets a body's pose and motion (event 5). Outside reset mode the update
+    // is refused (event 6, the state left exactly as it was, false) when the
+    // move passes through something (with `sweep`: a segment cast and sweeps
+    // over 0.04 s against the terrain and the other solid bodies) or the new
+    // pose touches the terrain, lies below it or intersects another solid
+    // body; an update with a value that is not finite is refused as well.
+    // Bodies of the same collision group (other than -1) are not tested
+    // against each other. An accepted update wakes the body.
+    bool ApplyBodyState(std::uint64_t id, const BodyStateUpdate& update);
+    // Teleports a body to a full state with the given controls and sets the
+    // world's tick and time (the prediction's replay from a stored state).
+    bool ResetBody(std::uint64_t id, const BodyState& state, const ControlValues& controls,
+                   std::uint64_t last_applied_input_sequence, std::uint64_t tick, std::uint64_t time_ms);
+    // Zeroes the controls, queued inputs and motion and puts the body to
+    // sleep (event 10 when it was awake).
+    bool StopBody(std::uint64_t id);
+    // Turns a vehicle into a passive object for good, keeping its parameter
+    // set as its own.
+    bool MakePassive(std::uint64_t id);
+    // Raises the fuel by a positive amount up to the maximum of the world's
+    // parameter set for the body's kind; true when it rose.
+    bool AddFuel(std::uint64_t id, float amount);
+    // Takes 0 up to all of the fuel; false for more, a negative amount or NaN.
+    bool ConsumeFuel(std::uint64_t id, float amount);
+    std::optional<float> GetFuel(std::uint64_t id) const;
+    bool SetCollisionGroup(std::uint64_t id, std::int32_t group);
+    bool SetSupportJets(std::uint64_t id, const SupportJetSet& jets);
+    // Vehicles (kinds 1 and 2) only.
+    bool SetZoomed(std::uint64_t id, bool zoomed);
+    // The kind must be the body's own (1 or 2): stores the set as the body's,
+    // and derives its mass, inertia, friction, drag and fuel cap from it.
+    bool SetVehicleParameters(std::uint64_t id, std::uint8_t vehicle_kind, const VehicleParameters& parameters);
+    // Raises a freshly placed body until its vertices clear the terrain and,
+    // for a vehicle, its jets hover above the terrain and any solid static
+    // body it overlaps. Returns the total lift; empty for an unknown body or
+    // an invalid terrain.
+    std::optional<float> LiftAboveGround(std::uint64_t id);
     // Moves the accumulated events out.
     std::vector<Event> TakeEvents();
     WorldSnapshot Snapshot() const;
@@ -192,7 +259,9 @@ private:
     std::uint64_t tick_ = 0;     // of the last step or reset
     std::uint64_t time_ms_ = 0;  // simulated time
 
-    void Emit(std::uint8_t type, std::uint64_t body);
+    void Emit(std::uint8_t type, std::uint64_t body, const Vec3& point = {});
+    const VehicleParameters& ParametersForKind(std::uint8_t vehicle_kind) const;
+    bool BlockedAt(std::uint64_t id, const Body& body, const BodyState& backup, const BodyStateUpdate& update);
     void WakeRestingOn(std::uint64_t id);
 };
 

@@ -183,3 +183,30 @@ TEST(FastMoveContacts, ContainedTriangleGivesAVertexAndTheDirectionOfTravel) {
 
 }  // namespace
 }  // namespace quarrix::physics
+
+namespace quarrix::physics {
+namespace {
+
+TEST(FastMoveContacts, DeepBspTreesAreWalkedOnlyToADepthLimit) {
+    // 3000 small walls across the x axis, each its own node, chained through
+    // their back children. The walks stop 1024 levels down instead of
+    // recursing 3000 deep.
+    std::vector<Vec3> vertices;
+    std::vector<std::vector<std::uint32_t>> polygons;
+    for (std::uint32_t k = 0; k < 3000; ++k) {
+        const float x = 0.25f * static_cast<float>(k);
+        vertices.insert(vertices.end(), {{x, -1, -1}, {x, 1, -1}, {x, 0, 1}});
+        polygons.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+    }
+    const CollisionShape chain = BspShape(vertices, polygons, "chain");
+    ASSERT_EQ(chain.bsp_nodes.size(), 3000u);
+    Vec3 point, normal;
+    EXPECT_TRUE(SegmentShapeHit(Posed({}), chain, {-1, 0, 0}, {800, 0, 0}, point, normal));
+    EXPECT_LE(point.x, 0.25f * 1024);
+    SweptContact swept;
+    EXPECT_TRUE(SweptMeshContact(Posed({}), chain, chain.radius, Posed({5.1f, 0, 0}),
+                                 BspBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}), 0.87f, {4, 0, 0}, swept));
+}
+
+}  // namespace
+}  // namespace quarrix::physics

@@ -1,0 +1,159 @@
+#include "physics/contact_solver.h"
+
+#include "physics/pair_contacts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarrix::physics {
+namespace {
+
+constexpr int kMaxIterations = 101;
+constexpr std::uint32_t kFirstUnitKindNotAVehicle = 5;
+
+// The unit kind read as unsigned: kinds below 5 are vehicles.
+bool IsVehicleKind(const BodyState& s) {
+    return static_cast<std::uint32_t>(s.unit_kind) < kFirstUnitKindNotAVehicle;
+}
+
+// Applies an impulse: the body's accumulators are cleared, then its velocity
+// and spin take the changes.
+void Kick(BodyState& s, const Vec3& point, const Vec3& direction, double magnitude) {
+    Vec3 velocity_change, spin_change;
+    s.ApplyImpulse(point, direction, magnitude, velocity_change, spin_change);
+    s.acceleration = {};
+    s.angular_acceleration = {};
+    s.velocity += velocity_change;
+    s.spin += spin_change;
+}
+
+Vec3 RelativeVelocity(const BodyState& a, const BodyState* b, const Vec3& point) {
+    const Vec3 va = VelocityAtPoint(a, point);
+    return b != nullptr ? va - VelocityAtPoint(*b, point) : va;
+}
+
+}  // namespace
+
+bool SolveContact(BodyState& a, const Vec3& point, const Vec3& normal, float friction, Event& event, int pass,
+                  double previous_speed, double& slot_speed, BodyState* b, bool b_immovable) {
+    BodyState* movable_b = b_immovable ? nullptr : b;
+    double target = 0.0;
+    if (pass != 0) {
+        target = previous_speed + 0.1;
+    } else if (b != nullptr) {
+        if (!IsVehicleKind(a) && !IsVehicleKind(*b)) {
+            target = 0.01;
+        } else {
+            target = a.moving || b->moving ? 0.001 : 0.005;
+        }
+        a.sleep_tolerance = b->sleep_tolerance = 3.0 * target;
+    } else {
+        if (!IsVehicleKind(a)) {
+            target = std::clamp(0.03 * Length(point - a.position), 0.01, 0.5);
+        } else {
+            target = a.moving ? 0.001 : 0.005;
+        }
+        a.sleep_tolerance = 3.0 * target;
+    }
+    auto normal_speed = [&] { return static_cast<double>(Dot(RelativeVelocity(a, b, point), normal)); };
+    double speed = normal_speed();
+    const double speed_before = speed;
+    double normal_impulse = 0.0;
+    double friction_impulse = 0.0;
+    const bool driven = a.moving || (b != nullptr && b->moving);
+    if (speed < target) {
+        double minimum = 0.005;
+        for (int i = 1;; ++i) {
+            const Vec3 v = RelativeVelocity(a, b, point);
+            double missing = target - speed;
+            if (missing > minimum) missing = i * missing / 500.0;
+            double k = a.InverseEffectiveMass(point, normal);
+            if (movable_b != nullptr) k += movable_b->InverseEffectiveMass(point, normal);
+            if (!(k > 0.0)) break;
+            const double impulse = std::max(missing, minimum) / k;
+            Kick(a, point, normal, impulse);
+            if (movable_b != nullptr) Kick(*movable_b, point, normal, -impulse);
+            normal_impulse += impulse;
+            if (!driven) {
+                const Vec3 tangent = v - normal * Dot(v, normal);
+                const float length = Length(tangent);
+                if (length >= 0.001f) {
+                    const Vec3 direction{tangent.x / length, tangent.y / length, tangent.z / length};
+                    double kt = a.InverseEffectiveMass(point, direction);
+                    if (movable_b != nullptr) kt += movable_b->InverseEffectiveMass(point, direction);
+                    if (kt > 0.0) {
+                        const float coefficient = std::min(a.mass_properties.friction, std::max(friction, 0.0f));
+                        const double slide = -coefficient * static_cast<double>(Dot(v, direction)) / kt;
+                        Kick(a, point, direction, slide);
+                        if (movable_b != nullptr) Kick(*movable_b, point, direction, -slide);
+                        friction_impulse += std::fabs(slide);
+                    }
+                }
+            }
+            if (i >= kMaxIterations) break;
+            speed = normal_speed();
+            if (speed >= target) break;
+            minimum += 0.0001;
+        }
+    }
+    if (normal_impulse > 0.0001) {
+        double bounce = 0.1;
+        if (b != nullptr) {
+            if ((IsVehicleKind(a) && a.moving) || (IsVehicleKind(*b) && b->moving)) bounce = 0.3;
+        } else if (IsVehicleKind(a) && a.moving) {
+            bounce = 0.2;
+        }
+        Kick(a, point, normal, normal_impulse * bounce);
+        if (movable_b != nullptr) Kick(*movable_b, point, normal, -normal_impulse * bounce);
+    }
+    a.acceleration = {};
+    a.angular_acceleration = {};
+    const double speed_after = normal_speed();
+    event.value_vector = {static_cast<float>(speed_before), static_cast<float>(friction_impulse),
+                          static_cast<float>(speed_after)};
+    event.scalar1 = normal_impulse;
+    slot_speed = speed_after;
+    return normal_impulse > 0.0;
+}
+
+bool ResolveContacts(int pass, ImpactResolution& impact, std::uint64_t& rotation_counter) {
+    const std::uint64_t start = rotation_counter++;
+    const std::size_t slots = 2 * impact.contacts.size();
+    if (slots == 0) return false;
+    impact.slot_speeds.resize(slots, 0.0);
+    for (std::size_t k = 0; k < slots; ++k) {
+        const std::size_t slot = (static_cast<std::size_t>(start % slots) + k) % slots;
+        const ContactPoint& contact = impact.contacts[slot / 2];
+        Vec3 normal = slot % 2 == 1 ? contact.normal_alt : contact.normal;
+        BodyState* a = impact.a;
+        BodyState* b = impact.b;
+        bool immovable = impact.b_immovable;
+        float friction = impact.friction;
+        if (impact.stacking && b != nullptr && contact.feature_first == kStackingFeature) {
+            if (slot % 2 == 1) continue;
+            // The upper tank alone is solved, against the lower one held
+            // still. The normal points toward the record's first body; it is
+            // turned when the upper tank is the second one, so the upper tank
+            // is always pushed away from the lower.
+            if (b->position.z > a->position.z) {
+                std::swap(a, b);
+                normal = Negate(normal);
+            }
+            immovable = true;
+            friction = b->mass_properties.friction;
+        }
+        double speed = 0.0;
+        const bool applied = SolveContact(*a, contact.point, normal, friction, *impact.event, pass,
+                                          impact.slot_speeds[slot], speed, b, immovable);
+        impact.slot_speeds[slot] = speed;
+        if (impact.detail != nullptr) {
+            Event detail = *impact.event;
+            detail.type = event_type::kSolverDetail;
+            impact.detail->push_back(detail);
+        }
+        if (applied) return true;
+    }
+    return false;
+}
+
+}  // namespace quarrix::physics

@@ -1,0 +1,206 @@
+#include "physics/sweeps.h"
+
+#include <gtest/gtest.h>
+
+#include "physics/contact_fixtures.h"
+
+namespace quarrix::physics {
+namespace {
+
+using testing::BoxShape;
+using testing::BspBox;
+using testing::BspShape;
+using testing::FlatTerrain;
+using testing::Posed;
+
+// A body that moves in a straight line: position += velocity·dt exactly as
+// the float product, no drag, no spin.
+BodyState Coasting(const Vec3& position, const Vec3& velocity) {
+    BodyState s = Posed(position);
+    s.velocity = velocity;
+    s.kinematic = true;
+    return s;
+}
+
+float Step(float p, float v, double dt) {
+    return p + v * static_cast<float>(dt);
+}
+
+const CollisionShape& Cube() {
+    static const CollisionShape cube = BoxShape({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, "cube");
+    return cube;
+}
+
+TEST(Sweeps, TerrainBisectionTakesThreeSamplesIn40Milliseconds) {
+    // Falling at 17 from a height of 1 onto flat ground: the cube touches
+    // once its centre is below 0.5, after 29.4 ms. Samples at 20 ms (free),
+    // 30 ms (touching) and 25 ms (free); the half step of 2.5 ms ends it.
+    const Terrain ground = FlatTerrain(3, 3, 10.0f, 0.0f);
+    const BodyState a = Coasting({5.3f, 2.7f, 1}, {0, 0, -17});
+    double toi = -1.0;
+    BodyState free_state, hit_state;
+    ContactPoint contact;
+    bool moved_far = true;
+    ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state, &moved_far));
+    EXPECT_EQ(toi, 0.02 + 0.005);
+    const float at_20ms = Step(1, -17, 0.02);
+    EXPECT_EQ(free_state.position.z, Step(at_20ms, -17, 0.005));
+    EXPECT_EQ(hit_state.position.z, Step(at_20ms, -17, 0.01));
+    EXPECT_EQ(contact.normal_alt, (Vec3{0, 0, 1}));  // the ground's normal
+    EXPECT_FALSE(moved_far);                         // 0.43 < 0.8 of the cube's side
+}
+
+TEST(Sweeps, ShortIntervalsAndSamplesThatAllTouch) {
+    const Terrain ground = FlatTerrain(3, 3, 10.0f, 0.0f);
+    double toi = -1.0;
+    BodyState free_state, hit_state;
+    ContactPoint contact;
+    {
+        // 4 ms: no sample at all; the end pose touches.
+        const BodyState a = Coasting({5.3f, 2.7f, 0.55f}, {0, 0, -17});
+        ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.004, toi, free_state, contact, &hit_state));
+        EXPECT_EQ(toi, 0.004);
+        EXPECT_EQ(free_state, a);
+        EXPECT_EQ(hit_state.position.z, Step(0.55f, -17, 0.004));
+    }
+    {
+        // Just clear of the ground: every sample touches, so the start is the
+        // free state and the time is 5 ms.
+        const BodyState a = Coasting({5.3f, 2.7f, 0.501f}, {0, 0, -17});
+        ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state));
+        EXPECT_EQ(toi, 0.005);
+        EXPECT_EQ(free_state, a);
+    }
+    {
+        // Already touching and moving into the ground: at once. The first
+        // contact is a vertical edge of the cube's face y = -0.5 through the
+        // ground, so its normal is +y and the cube must move along -y.
+        const BodyState a = Coasting({5.3f, 2.7f, 0.4f}, {0, -1, -1});
+        ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state));
+        EXPECT_EQ(toi, 0.0);
+        EXPECT_EQ(free_state, a);
+        EXPECT_EQ(hit_state, a);
+    }
+    {
+        // Touching but rising: swept as usual, and the end pose is clear.
+        const BodyState a = Coasting({5.3f, 2.7f, 0.4f}, {0, 0, 5});
+        EXPECT_FALSE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state));
+    }
+}
+
+TEST(Sweeps, FastBodyIsSubSteppedThroughAThinPlate) {
+    // A cube crossing a plate 0.1 thick at 250 in 40 ms ends clear of it; the
+    // travel bound (250·0.2·0.04² + 250·0.04 = 10.08, the linear drag counted)
+    // exceeds 0.8 of the smallest extent (0.1), so the move is tested in
+    // ceil(10.08 / 0.04) = 252 sub-steps. The first touching one is the 113th
+    // (17.94 ms, the front face past -0.05); the bisection runs inside it.
+    const CollisionShape plate = BoxShape({-0.05f, -3, -3}, {0.05f, 3, 3}, "plate");
+    const TransientBody b{2, Posed({}), &plate};
+    const BodyState a = Coasting({-5, 0.25f, 0.125f}, {250, 0, 0});
+    double toi = -1.0;
+    BodyState free_state, hit_state;
+    ContactPoint contact;
+    ASSERT_TRUE(SweepAgainstBody(a, Cube(), b, 0.04, toi, free_state, contact, &hit_state));
+    const double interval = 113 * 0.04 / 252;
+    const double half = 0.5 * interval;
+    EXPECT_EQ(toi, half + 0.5 * half);  // free at both samples
+    EXPECT_EQ(free_state.position.x, Step(Step(-5, 250, half), 250, 0.5 * half));
+
+    // Apart and not moving toward each other: nothing.
+    EXPECT_FALSE(SweepAgainstBody(Coasting({-5, 0, 0}, {-1, 0, 0}), Cube(), b, 0.04, toi, free_state, contact));
+    // No shape: nothing.
+    EXPECT_FALSE(SweepAgainstBody(a, Cube(), TransientBody{2, Posed({}), nullptr}, 0.04, toi, free_state, contact));
+}
+
+TEST(Sweeps, FarMovesOfBspBodiesUseTheSweptTests) {
+    // A BSP cube crossing a BSP wall at 500: no sub-steps; the end test's
+    // path segment finds the wall, the 20 ms sample touches it through the
+    // box test, the 10 and 15 ms samples are free.
+    const CollisionShape wall = BspShape({{0, -5, -5}, {0, 5, -5}, {0, 5, 5}, {0, -5, 5}}, {{0, 1, 2, 3}}, "wall");
+    const CollisionShape cube = BspBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    const TransientBody b{2, Posed({}), &wall};
+    const BodyState a = Coasting({-10, 1, 0.5f}, {500, 0, 0});
+    double toi = -1.0;
+    BodyState free_state;
+    ContactPoint contact;
+    bool moved_far = false;
+    ASSERT_TRUE(SweepAgainstBody(a, cube, b, 0.04, toi, free_state, contact, nullptr, &moved_far));
+    EXPECT_EQ(toi, 0.01 + 0.005);
+    EXPECT_TRUE(moved_far);
+    EXPECT_EQ(free_state.position.x, Step(Step(-10, 500, 0.01), 500, 0.005));
+    EXPECT_EQ(contact.feature_first, -1);
+}
+
+// A record of a step: state, shape and clock.
+struct Record {
+    BodyState state;
+    StepMotion motion;
+
+    Record(const BodyState& s, const CollisionShape& shape, double time) : state(s) {
+        motion.id = 1;
+        motion.state = &state;
+        motion.shape = &shape;
+        motion.moving = true;
+        motion.radius = shape.BoundingRadius();
+        motion.time = time;
+    }
+};
+
+TEST(Sweeps, PairSweepOfTwoApproachingCubes) {
+    // Closing at 50 over a gap of 1: sub-steps of 8 ms (n = ceil(2 / 0.4) = 5),
+    // free at 16 ms, touching at 24; at the bisection's 20 ms sample the faces
+    // just meet, and a triangle edge of one lying on a face edge of the other
+    // counts as touching, so the impact is at the last free time, 16 ms.
+    Record a(Coasting({-1, 0, 0}, {25, 0, 0}), Cube(), 0.0);
+    Record b(Coasting({1, 0.25f, 0.125f}, {-25, 0, 0}), Cube(), 0.0);
+    PairSweepResult r;
+    ASSERT_TRUE(PairMayMeet(a.motion, b.motion, 0.04));
+    ASSERT_TRUE(SweepPair(a.motion, b.motion, 0.04, r));
+    EXPECT_FALSE(r.started_overlapping);
+    const double free_time = 2 * 0.04 / 5;
+    const double middle = (3 * 0.04 / 5 + free_time) * 0.5;
+    EXPECT_EQ(r.impact_time, free_time);
+    EXPECT_EQ(r.last_free_time, free_time);
+    EXPECT_EQ(r.a_free.position.x, Step(-1, 25, free_time));
+    EXPECT_EQ(r.a_hit.position.x, Step(-1, 25, middle));
+    EXPECT_EQ(r.b_hit.position.x, Step(1, -25, middle));
+}
+
+TEST(Sweeps, PairSweepStartsAtTheLaterClockAndMayStartOverlapping) {
+    // A's clock is at 10 ms; B, at 0 ms, reaches A by then: an immediate
+    // impact at 10 ms with B advanced to it.
+    Record a(Coasting({0, 0, 0}, {0, 0, 0}), Cube(), 0.01);
+    Record b(Coasting({1.2f, 0, 0}, {-50, 0, 0}), Cube(), 0.0);
+    PairSweepResult r;
+    ASSERT_TRUE(SweepPair(a.motion, b.motion, 0.04, r));
+    EXPECT_TRUE(r.started_overlapping);
+    EXPECT_EQ(r.impact_time, 0.01);
+    EXPECT_EQ(r.last_free_time, 0.01);
+    EXPECT_EQ(r.a_free, a.state);
+    EXPECT_EQ(r.b_free.position.x, Step(1.2f, -50, 0.01));
+    EXPECT_EQ(r.b_hit, r.b_free);
+}
+
+TEST(Sweeps, PairMayMeetScreensTheClosestApproach) {
+    Record a(Coasting({0, 0, 0}, {10, 0, 0}), Cube(), 0.0);
+    // Passing 3 apart at closest: radii 0.87 each, no acceleration.
+    Record b(Coasting({0.4f, 3, 0}, {0, 0, 0}), Cube(), 0.0);
+    EXPECT_FALSE(PairMayMeet(a.motion, b.motion, 0.04));
+    // 1.5 apart at closest (within 1.73).
+    b.state.position.y = 1.5f;
+    EXPECT_TRUE(PairMayMeet(a.motion, b.motion, 0.04));
+    // A large difference of accelerations widens the reach: 4000 × 0.04² / 8 = 0.8.
+    b.state.position.y = 2.4f;
+    b.motion.end_cache.valid = false;
+    b.motion.start_cache.valid = false;
+    EXPECT_FALSE(PairMayMeet(a.motion, b.motion, 0.04));
+    a.state.kinematic = false;
+    a.state.damping = false;
+    a.state.acceleration = {0, 4000, 0};
+    EXPECT_TRUE(PairMayMeet(a.motion, b.motion, 0.04));
+    // No interval left, or a shape without triangles: never.
+    EXPECT_FALSE(PairMayMeet(a.motion, b.motion, 0.0));
+}
+
+}  // namespace
+}  // namespace quarrix::physics

@@ -159,6 +159,13 @@ public:
 
     // False when the id is 0 or taken. Emits no event.
     bool AddBody(BodyDescription description);
+    // Advances the world by one tick of duration_ms milliseconds: the only
+    // operation that moves bodies. The transient bodies are obstacles for
+    // this step only (they keep their pose and take no impulses). Refused,
+    // with nothing changed and no event, when the tick is below the last
+    // one or a transient body has id 0, no shape, a world body's id or the
+    // id of an earlier transient body.
+    bool Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<TransientBody> transients = {});
     // Wakes every body resting on it, then destroys it; false when unknown.
     bool RemoveBody(std::uint64_t id);
     // Valid until the body is removed or the world destroyed.

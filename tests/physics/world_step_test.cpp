@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "physics/contact_fixtures.h"
+#include "physics/world.h"
+
+namespace quarrix::physics {
+namespace {
+
+using testing::BoxShape;
+using testing::FlatTerrain;
+using testing::Posed;
+
+constexpr float kScoutGravity = 100.0f;
+
+// Flat ground at height 0 over [0, 200]²; the Scout set falls by 100.
+World Ground() {
+    VehicleDefaults defaults;
+    defaults.scout.tuning.gravity = kScoutGravity;
+    return World(std::move(defaults), FlatTerrain(3, 3, 100.0f, 0.0f));
+}
+
+const CollisionShape& Cube() {
+    static const CollisionShape cube = BoxShape({-1, -1, -1}, {1, 1, 1});
+    return cube;
+}
+
+Body& Add(World& world, std::uint64_t id, const Vec3& position, std::uint8_t kind = kPassiveBody,
+          bool is_static = false, bool solid = true) {
+    BodyDescription d;
+    d.id = id;
+    d.state = Posed(position);
+    d.shape = Cube();
+    d.vehicle_kind = kind;
+    d.is_static = is_static;
+    d.solid = solid;
+    EXPECT_TRUE(world.AddBody(std::move(d)));
+    return *world.FindBody(id);
+}
+
+std::vector<std::uint8_t> Types(const std::vector<Event>& events) {
+    std::vector<std::uint8_t> types;
+    for (const Event& e : events) types.push_back(e.type);
+    return types;
+}
+
+int Count(const std::vector<Event>& events, std::uint8_t type, std::uint64_t body) {
+    int n = 0;
+    for (const Event& e : events) n += e.type == type && e.body == body ? 1 : 0;
+    return n;
+}
+
+ControlInput Input(std::uint64_t sequence, std::uint64_t tick) {
+    ControlInput in;
+    in.sequence = sequence;
+    in.tick = tick;
+    return in;
+}
+
+TEST(WorldStep, RefusedStepsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::uint64_t tick;
+        std::vector<std::uint64_t> transient_ids;
+        bool null_shape;
+    };
+    const Case cases[] = {
+        {"tick below the last", 4, {}, false},
+        {"transient id 0", 5, {0}, false},
+        {"transient without a shape", 5, {9}, true},
+        {"transient with a body's id", 5, {2}, false},
+        {"two transients with one id", 5, {9, 10, 9}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = Ground();
+        Add(world, 1, {50, 50, 1});
+        Add(world, 2, {80, 50, 30}, kTankBody);
+        ASSERT_TRUE(world.Step(5, 40));
+        world.TakeEvents();
+        ASSERT_TRUE(world.QueueInput(2, Input(1, 5)));
+        const WorldRuntimeState before = world.SaveRuntimeState();
+
+        std::vector<TransientBody> transients;
+        for (std::uint64_t id : c.transient_ids) {
+            transients.push_back({id, Posed({20, 20, 20}), c.null_shape ? nullptr : &Cube()});
+        }
+        EXPECT_FALSE(world.Step(c.tick, 40, std::move(transients)));
+        EXPECT_TRUE(world.TakeEvents().empty());
+        const WorldRuntimeState after = world.SaveRuntimeState();
+        EXPECT_EQ(after.tick, 5u);
+        EXPECT_EQ(after.time_ms, 40u);
+        ASSERT_EQ(after.bodies.size(), before.bodies.size());
+        for (std::size_t k = 0; k < after.bodies.size(); ++k) {
+            EXPECT_EQ(after.bodies[k].state, before.bodies[k].state);
+            EXPECT_EQ(after.bodies[k].queued_inputs, before.bodies[k].queued_inputs);
+        }
+    }
+}
+
+TEST(WorldStep, EveryStepIsFramedAndReportsTheControlsOfEachNonStaticBody) {
+    World world = Ground();
+    Add(world, 1, {20, 20, 1}, kPassiveBody, true);
+    Add(world, 4, {50, 50, 40}, kTankBody);
+    Add(world, 7, {90, 90, 40});
+    world.FindBody(7)->state.asleep = true;
+    ASSERT_TRUE(world.Step(3, 40));
+    world.TakeEvents();
+
+    ControlInput in = Input(12, 3);
+    in.time = 40;
+    in.move = 0.5f;
+    in.strafe = -0.25f;
+    in.turn = 1.0f;
+    in.tilt = 0.75f;
+    in.roll = -0.5f;
+    ASSERT_TRUE(world.QueueInput(4, in));
+    ASSERT_TRUE(world.Step(3, 40));  // the same tick again is accepted
+    const std::vector<Event> events = world.TakeEvents();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.front().type, event_type::kStepBegin);
+    EXPECT_EQ(events.back().type, event_type::kStepEnd);
+    for (const Event* e : {&events.front(), &events.back()}) {
+        EXPECT_EQ(e->tick, 3u);
+        EXPECT_EQ(e->body, 0u);
+        EXPECT_EQ(e->value, 40);
+    }
+    std::vector<const Event*> controls;
+    for (const Event& e : events) {
+        if (e.type == event_type::kControls) controls.push_back(&e);
+    }
+    ASSERT_EQ(controls.size(), 2u);  // the sleeping crate too, the static body not
+    EXPECT_EQ(controls[0]->body, 4u);
+    EXPECT_EQ(controls[0]->value, 40);
+    EXPECT_EQ(controls[0]->point, (Vec3{0.75f, -0.5f, 0.0f}));
+    EXPECT_EQ(controls[0]->value_vector, (Vec3{0.5f, -0.25f, 1.0f}));
+    EXPECT_EQ(controls[0]->scalar0, 0.0);
+    EXPECT_EQ(controls[0]->scalar1, 12.0);
+    EXPECT_EQ(controls[1]->body, 7u);
+    EXPECT_EQ(controls[1]->scalar1, 0.0);
+    EXPECT_EQ(world.TimeMs(), 80u);
+    EXPECT_TRUE(world.FindBody(7)->state.asleep);
+}
+
+// One 40 ms step from rest in the air: the body's set's gravity g moves it
+// by -g·0.04²/2 and gives it -g·0.04 of speed, and the accumulators are clear
+// afterwards. A passive body falls by the Tank set unless it kept a set of
+// its own.
+TEST(WorldStep, AnAwakeBodyFallsByItsSetsGravity) {
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        bool made_passive;
+        float gravity;
+    };
+    const Case cases[] = {
+        {"object", kPassiveBody, false, 160.0f},
+        {"tank", kTankBody, false, 160.0f},
+        {"scout", kScoutBody, false, kScoutGravity},
+        {"scout made passive", kScoutBody, true, kScoutGravity},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = Ground();
+        Add(world, 3, {100, 100, 50}, c.kind);
+        if (c.made_passive) {
+            ASSERT_TRUE(world.MakePassive(3));
+        }
+        ASSERT_TRUE(world.Step(1, 40));
+        const BodyState& s = world.FindBody(3)->state;
+        EXPECT_EQ(s.position, (Vec3{100, 100, static_cast<float>(50.0 - c.gravity * 0.0008)}));
+        EXPECT_EQ(s.velocity, (Vec3{0, 0, static_cast<float>(-c.gravity * 0.04)}));
+        EXPECT_EQ(s.acceleration, Vec3{});
+        EXPECT_EQ(s.angular_acceleration, Vec3{});
+    }
+}
+
+TEST(WorldStep, ASleepingVehicleStaysPutUntilAControlMoves) {
+    World world = Ground();
+    Add(world, 2, {100, 100, 50}, kTankBody);
+    ASSERT_TRUE(world.StopBody(2));
+    world.TakeEvents();
+    ASSERT_TRUE(world.Step(1, 40));
+    const BodyState& s = world.FindBody(2)->state;
+    EXPECT_TRUE(s.asleep);
+    EXPECT_EQ(s.position, (Vec3{100, 100, 50}));
+    EXPECT_EQ(s.velocity, Vec3{});
+    EXPECT_EQ(Count(world.TakeEvents(), event_type::kWake, 2), 0);
+
+    ControlInput in = Input(1, 2);
+    in.time = 40;
+    in.turn = 1.0f;
+    ASSERT_TRUE(world.QueueInput(2, in));
+    ASSERT_TRUE(world.Step(2, 40));
+    EXPECT_FALSE(s.asleep);
+    EXPECT_EQ(Count(world.TakeEvents(), event_type::kWake, 2), 1);
+    EXPECT_EQ(s.velocity.z, static_cast<float>(-160.0 * 0.04));
+}
+
+// Body 1 sleeps in the air with crate 2 asleep on it; the crate wakes when
+// its support moves or turns by more than 1e-4 or stops being solid.
+TEST(WorldStep, ASleeperWakesWhenItsSupportMovesOrGoes) {
+    struct Case {
+        const char* name;
+        Vec3 move;
+        Vec3 turn;
+        bool support_solid;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {"still", {}, {}, true, false},
+        {"moved 0.9e-4 along x", {0.9e-4f, 0, 0}, {}, true, false},
+        {"moved 1.1e-4 along x", {1.1e-4f, 0, 0}, {}, true, true},
+        {"moved 1.1e-4 along z", {0, 0, 1.1e-4f}, {}, true, true},
+        {"turned 1.1e-4 about z", {}, {0, 0, 1.1e-4f}, true, true},
+        {"not solid", {}, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = Ground();
+        BodyState& support = Add(world, 1, {0.5f, 0.5f, 60.5f}, kPassiveBody, false, c.support_solid).state;
+        BodyState& crate = Add(world, 2, {0.5f, 0.5f, 62.5f}).state;
+        ASSERT_TRUE(world.StopBody(1));
+        ASSERT_TRUE(world.StopBody(2));
+        crate.supported = true;
+        crate.support_body = 1;
+        crate.support_position = support.position;
+        crate.support_euler = support.euler;
+        world.TakeEvents();
+
+        support.position = support.position + c.move;
+        support.euler = support.euler + c.turn;
+        ASSERT_TRUE(world.Step(1, 40));
+        const std::vector<Event> events = world.TakeEvents();
+        EXPECT_EQ(!crate.asleep, c.wakes);
+        EXPECT_EQ(Count(events, event_type::kWake, 2), c.wakes ? 1 : 0);
+    }
+}
+
+// The detailed trace shows the path: the single-body integration reports a
+// solver summary (event 14) per impact, the impact-scheduled pass does not.
+TEST(WorldStep, OneMovingBodyAloneTakesTheSingleBodyPath) {
+    struct Case {
+        const char* name;
+        bool far_transient;
+        bool pair_filter;
+        bool single_body_path;
+    };
+    const Case cases[] = {
+        {"alone", false, false, true},
+        {"with a transient body", true, false, false},
+        {"with a pair filter", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world = Ground();
+        world.SetDetailedTrace(true);
+        BodyState& crate = Add(world, 5, {100, 100, 1.05f}).state;
+        crate.velocity = {0, 0, -10};
+        if (c.pair_filter) {
+            world.pair_filter = [](std::uint64_t, std::uint64_t) { return PairContactResponse::kNormalContact; };
+        }
+        std::vector<TransientBody> transients;
+        if (c.far_transient) transients.push_back({77, Posed({10, 10, 30}), &Cube()});
+        ASSERT_TRUE(world.Step(9, 40, std::move(transients)));
+        const std::vector<Event> events = world.TakeEvents();
+        EXPECT_GE(Count(events, event_type::kContact, 5), 1);
+        EXPECT_EQ(Count(events, event_type::kSolverDetail, 5) > 0, c.single_body_path);
+        EXPECT_EQ(world.FindBody(5)->last_contact_tick, 9u);
+    }
+}
+
+TEST(WorldStep, AContactStampsTheTickOnBothBodies) {
+    World world = Ground();
+    Add(world, 3, {100, 100, 1}, kPassiveBody, true);
+    BodyState& crate = Add(world, 6, {100, 100, 3.05f}).state;
+    crate.velocity = {0, 0, -10};
+    ASSERT_TRUE(world.Step(21, 40));
+    bool on_the_block = false;
+    for (const Event& e : world.TakeEvents()) on_the_block |= e.type == event_type::kContact && e.other == 3;
+    EXPECT_TRUE(on_the_block);
+    EXPECT_EQ(world.FindBody(3)->last_contact_tick, 21u);
+    EXPECT_EQ(world.FindBody(6)->last_contact_tick, 21u);
+}
+
+TEST(WorldStep, AStepOfNoDurationMovesNothingAndKeepsTheClock) {
+    World world = Ground();
+    BodyState& crate = Add(world, 1, {100, 100, 30}).state;
+    crate.velocity = {1, 2, 3};
+    crate.rest_time = 0.25;
+    ASSERT_TRUE(world.Step(1, 0));
+    EXPECT_EQ(crate.position, (Vec3{100, 100, 30}));
+    EXPECT_EQ(crate.velocity, (Vec3{1, 2, 3}));
+    EXPECT_EQ(crate.rest_time, 0.25);
+    EXPECT_EQ(crate.acceleration, Vec3{});
+    EXPECT_EQ(world.TimeMs(), 0u);
+    EXPECT_EQ(Types(world.TakeEvents()),
+              (std::vector<std::uint8_t>{event_type::kStepBegin, event_type::kControls, event_type::kStepEnd}));
+}
+
+// A kinematic crate keeps its pose and speed, so only the sleep rules
+// decide. At rest within 0.15 of the ground it is supported, and it falls
+// asleep in the first step whose summed rest time exceeds 0.48 s × w, with
+// w = 1 up to 40 ms, (1/dt - 5)/20 between and 0 beyond 200 ms. Drifting by
+// 0.03 per weighted step or more is not quiet.
+TEST(WorldStep, AQuietSupportedObjectFallsAsleepAfterItsRestTime) {
+    struct Case {
+        const char* name;
+        std::uint32_t ms;
+        float gap;  // between the crate's bottom and the ground
+        float drift;  // horizontal speed
+        double weight;
+        bool sleeps;
+    };
+    const Case cases[] = {
+        {"40 ms", 40, 0.1f, 0.0f, 1.0, true},
+        {"100 ms", 100, 0.1f, 0.0f, 0.25, true},
+        {"250 ms", 250, 0.1f, 0.0f, 0.0, true},
+        {"drifting 0.028 a step", 40, 0.1f, 0.7f, 1.0, true},
+        {"drifting 0.032 a step", 40, 0.1f, 0.8f, 1.0, false},
+        {"0.2 above the ground", 40, 0.2f, 0.0f, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int expected_step = -1;
+        double rest = 0.0;
+        for (int k = 1; k <= 40 && c.sleeps && expected_step < 0; ++k) {
+            rest += c.ms / 1000.0;
+            if (rest > 0.48 * c.weight) expected_step = k;
+        }
+        World world = Ground();
+        BodyState& crate = Add(world, 1, {100, 100, 1.0f + c.gap}).state;
+        crate.kinematic = true;
+        crate.velocity = {c.drift, 0, 0};
+        int slept_at = -1;
+        for (int k = 1; k <= 40 && slept_at < 0; ++k) {
+            ASSERT_TRUE(world.Step(k, c.ms));
+            if (Count(world.TakeEvents(), event_type::kSleep, 1) == 1) slept_at = k;
+            EXPECT_EQ(crate.supported, c.gap < 0.15f);
+            EXPECT_EQ(crate.support_body, 0u);
+        }
+        EXPECT_EQ(slept_at, expected_step);
+        EXPECT_EQ(crate.asleep, c.sleeps);
+    }
+}
+
+TEST(WorldStep, AnObjectRestingOnABodyRecordsItsSupport) {
+    World world = Ground();
+    BodyState& block = Add(world, 3, {100, 100, 10}, kPassiveBody, true).state;
+    block.euler = {0, 0, 0.25f};
+    block.orientation = EulerToMatrix(block.euler);
+    BodyState& crate = Add(world, 8, {100, 100, 12.05f}).state;
+    crate.kinematic = true;
+    ASSERT_TRUE(world.Step(1, 40));
+    EXPECT_TRUE(crate.supported);
+    EXPECT_EQ(crate.support_body, 3u);
+    EXPECT_EQ(crate.support_position, block.position);
+    EXPECT_EQ(crate.support_euler, block.euler);
+    EXPECT_EQ(crate.rest_time, 0.04);
+}
+
+}  // namespace
+}  // namespace quarrix::physics

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/protected_text.h"
+#include "session/replay_file.h"
 
 namespace quarrix::client {
 namespace {
@@ -18,7 +19,6 @@ constexpr std::int32_t kNoticeChannel = 1;
 constexpr std::int32_t kLocalNoticeChannel = 8;
 constexpr std::int32_t kLocalNoticeRecipientKind = 8;
 constexpr std::uint32_t kReplayControlText = 449;
-constexpr std::size_t kReplayControlBytes = 9;
 constexpr std::size_t kHandledMessagesDropped = 1024;
 constexpr std::int64_t kMaxCountdownMs = std::numeric_limits<std::int32_t>::max();
 
@@ -265,8 +265,7 @@ void GameSession::ClearForReplaySeek() {
 }
 
 bool GameSession::IsReplayControlRecord(std::span<const std::uint8_t> bytes) {
-    return bytes.size() == kReplayControlBytes && bytes[0] == 0xFE &&
-           (bytes[1] | bytes[2] | bytes[3] | bytes[4]) != 0 && bytes[4] < 0x80;
+    return IsReplayGaugeRecord(bytes);
 }
 
 void GameSession::ApplyReplayControl(std::span<const std::uint8_t> bytes) {

@@ -205,6 +205,21 @@ public:
     void AddLocalNotice(const std::string& text);
     void FireLifecycleEvent(std::uint32_t event);
 
+    // --- Visibility ------------------------------------------------------------
+    // Near a live darklight of its own team (210 units) a vehicle or structure
+    // is hidden from other teams; a negative viewer team is the own team.
+    bool IsConcealedByDarklight(const Entity& entity, std::int32_t viewerTeam = -1) const;
+    bool IsVisibleToTeam(const Entity& entity, std::int32_t team) const;
+    bool IsVisibleToOwnTeam(const Entity& entity) const;
+    // What the HUD, radar, maps and effects draw.
+    bool ShouldShowEntity(const Entity& entity) const;
+    // A vehicle docked, or resting (slower than 0.5) with its lowest shape
+    // point from 2 below to 1 above the land.
+    bool IsEntityLanded(const Entity& entity) const;
+    // Enemies within 300 units are targetable whatever hides them; concealed
+    // ones only within 100 and when allowed.
+    bool IsTargetable(const Entity& entity, bool allowConcealed) const;
+
     // --- Replay helpers ---------------------------------------------------------
     void BeginReplayPlayback();
     void ClearForReplaySeek();

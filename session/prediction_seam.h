@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "data/world_assets.h"
 #include "physics/physics_session_record.h"
@@ -22,7 +23,15 @@ using CoastTuning = std::array<float, 2>;
 // The local physics world of the own vehicle.
 class Prediction {
 public:
+    // Where the predicted own vehicle stands now (world units, Euler angles).
+    struct Pose {
+        std::array<float, 3> position{};
+        std::array<float, 3> orientation{};
+    };
+
     virtual ~Prediction() = default;
+    // Empty while the prediction has no body for the own vehicle.
+    virtual std::optional<Pose> OwnerPose() const { return std::nullopt; }
 };
 
 struct PredictionSetup {

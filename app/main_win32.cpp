@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "app/launcher.h"
 #include "base/windows_win32.h"
+#include "renderer/d3d11/d3d11_backend.h"
 #include "renderer/d3d9/d3d9_backend.h"
 
 #include <objbase.h>
@@ -18,6 +19,7 @@ int wmain(int argc, wchar_t** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return kExitComFailed;
     // The renderers built into this program, for CreateBackend.
     ge::renderer::RegisterD3d9Backend();
+    ge::renderer::RegisterD3d11Backend();
     const int result = RunClient(arguments);
     CoUninitialize();
     return result;

@@ -9,7 +9,10 @@
 //
 // Presentation by backend kind: the Direct3D 9Ex backend presents into the
 // window through its own swap chain (D3d9Backend::Present); the window keeps a
-// DXGI factory for display enumeration only.
+// DXGI factory for display enumeration only. The Direct3D 11 kinds ("d3d11"
+// and "d3d12", 11 on 12) present through a DXGI swap chain of the backend's
+// target size, made on the device's adapter: flip model where the factory
+// offers it, else the legacy chain.
 //
 // Game thread only; the window procedure runs on that thread inside
 // PumpMessages and the Win32 calls the window makes.

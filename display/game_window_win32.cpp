@@ -1,4 +1,7 @@
-#include <dxgi.h>
+#include <d3d11.h>
+#include <d3d11on12.h>
+#include <d3d12.h>
+#include <dxgi1_5.h>
 #include <objbase.h>
 #include <propkey.h>
 #include <propsys.h>
@@ -14,6 +17,7 @@
 #include "display/check_hresult_win32.h"
 #include "display/game_window.h"
 #include "display/window_messages.h"
+#include "renderer/d3d11/d3d11_backend.h"
 #include "renderer/d3d9/d3d9_backend.h"
 
 namespace quarrix::client {
@@ -46,7 +50,22 @@ struct GameWindow::Impl {
     HWND window = nullptr;
     ge::renderer::Backend* backend = nullptr;
     ge::renderer::D3d9Backend* d3d9 = nullptr;
+    ge::renderer::D3d11Backend* d3d11 = nullptr;
     ComPtr<IDXGIFactory> factory;
+    // Direct3D 11 presentation: the swap chain and, on 11-on-12, its
+    // IDXGISwapChain3 view, the interop device, the wrapped back buffers and
+    // the fence that a resize waits on.
+    ComPtr<IDXGISwapChain> swap_chain;
+    ComPtr<IDXGISwapChain3> swap_chain3;
+    ComPtr<ID3D11On12Device> on12;
+    std::vector<ComPtr<ID3D11Texture2D>> wrapped;
+    ComPtr<ID3D12Fence> resize_fence;
+    UINT64 fence_value = 0;
+    UINT swap_flags = 0;
+    DXGI_SWAP_EFFECT swap_effect = DXGI_SWAP_EFFECT_DISCARD;
+    bool flip_model = false;
+    bool runs_on_12 = false;
+    ComPtr<ID3D11DeviceContext> immediate;
     std::vector<PlatformInput> events;
     WindowFlags flags;
     WINDOWPLACEMENT saved_placement{};
@@ -68,6 +87,121 @@ struct GameWindow::Impl {
             ShowCursor(TRUE);
         }
         flags.cursor_confined = confine;
+    }
+
+    // The DXGI factory of the device's adapter and a swap chain of the
+    // backend's target size: flip model (FLIP_DISCARD, else FLIP_SEQUENTIAL)
+    // when the factory has CreateSwapChainForHwnd, else the legacy chain.
+    // legacy asks plain Direct3D 11 for the legacy chain; the kinds on
+    // Direct3D 12 ignore it.
+    void CreateD3d11SwapChain(bool legacy) {
+        ID3D11Device* device = d3d11->Device();
+        ComPtr<IDXGIDevice> dxgi_device;
+        CheckHResult(device->QueryInterface(IID_PPV_ARGS(&dxgi_device)), "DXGI device");
+        ComPtr<IDXGIAdapter> adapter;
+        CheckHResult(dxgi_device->GetAdapter(&adapter), "DXGI adapter");
+        CheckHResult(adapter->GetParent(IID_PPV_ARGS(&factory)), "DXGI factory");
+        runs_on_12 = SUCCEEDED(device->QueryInterface(IID_PPV_ARGS(&on12)));
+        device->GetImmediateContext(&immediate);
+
+        IUnknown* target = device;
+        if (runs_on_12) {
+            target = d3d11->CommandQueue();
+            if (target == nullptr) throw std::runtime_error("DX12 presentation requires its command queue");
+        }
+        const auto width = static_cast<UINT>(backend->TargetWidth());
+        const auto height = static_cast<UINT>(backend->TargetHeight());
+        swap_flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+
+        ComPtr<IDXGIFactory2> factory2;
+        if ((runs_on_12 || !legacy) && SUCCEEDED(factory.As(&factory2))) {
+            ComPtr<IDXGIFactory5> factory5;
+            BOOL tearing = FALSE;
+            if (SUCCEEDED(factory.As(&factory5)) &&
+                SUCCEEDED(
+                    factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &tearing, sizeof tearing)) &&
+                tearing) {
+                swap_flags |= DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+            }
+            DXGI_SWAP_CHAIN_DESC1 desc{};
+            desc.Width = width;
+            desc.Height = height;
+            desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            desc.Stereo = FALSE;
+            desc.SampleDesc = {1, 0};
+            desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+            desc.BufferCount = 2;
+            desc.Scaling = DXGI_SCALING_STRETCH;
+            desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
+            desc.Flags = swap_flags;
+            for (const DXGI_SWAP_EFFECT effect : {DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL}) {
+                desc.SwapEffect = effect;
+                ComPtr<IDXGISwapChain1> chain;
+                if (FAILED(factory2->CreateSwapChainForHwnd(target, window, &desc, nullptr, nullptr, &chain))) {
+                    continue;
+                }
+                CheckHResult(chain.As(&swap_chain), "Flip swap chain");
+                swap_effect = effect;
+                flip_model = true;
+                break;
+            }
+        }
+        if (!swap_chain) {
+            swap_flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+            DXGI_SWAP_CHAIN_DESC desc{};
+            desc.BufferDesc.Width = width;
+            desc.BufferDesc.Height = height;
+            desc.BufferDesc.RefreshRate = {0, 0};
+            desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+            desc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
+            desc.BufferDesc.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
+            desc.SampleDesc = {1, 0};
+            desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+            desc.BufferCount = 2;
+            desc.OutputWindow = window;
+            desc.Windowed = TRUE;
+            desc.SwapEffect = runs_on_12 ? DXGI_SWAP_EFFECT_FLIP_DISCARD : DXGI_SWAP_EFFECT_DISCARD;
+            desc.Flags = swap_flags;
+            CheckHResult(factory->CreateSwapChain(target, &desc, &swap_chain), "Swap chain creation");
+            swap_effect = desc.SwapEffect;
+            flip_model = runs_on_12;
+        }
+        if (!runs_on_12 && flip_model) {
+            ComPtr<IDXGIDevice1> device1;
+            if (SUCCEEDED(dxgi_device.As(&device1))) {
+                CheckHResult(device1->SetMaximumFrameLatency(1), "Presentation queue limit");
+            }
+        }
+    }
+
+    // The Direct3D 11 kinds' frame: the backend's target scaled by the
+    // brightness into the back buffer, then DXGI's Present.
+    bool PresentD3d11(bool vsync, float brightness) {
+        ComPtr<ID3D11Texture2D> buffer;
+        if (runs_on_12) {
+            const UINT index = swap_chain3->GetCurrentBackBufferIndex();
+            buffer = wrapped.at(index);
+            ID3D11Resource* resource = buffer.Get();
+            on12->AcquireWrappedResources(&resource, 1);
+            const bool presented = d3d11->PresentTo(buffer.Get(), {brightness, brightness, brightness});
+            on12->ReleaseWrappedResources(&resource, 1);
+            if (!presented) throw std::runtime_error(d3d11->LastError());
+        } else {
+            CheckHResult(swap_chain->GetBuffer(0, IID_PPV_ARGS(&buffer)), "Swap chain buffer");
+            if (!d3d11->PresentTo(buffer.Get(), {brightness, brightness, brightness})) {
+                throw std::runtime_error(d3d11->LastError());
+            }
+        }
+        UINT present_flags = 0;
+        if (!vsync && (swap_flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0) {
+            BOOL fullscreen = FALSE;
+            CheckHResult(swap_chain->GetFullscreenState(&fullscreen, nullptr), "Read fullscreen state");
+            if (!fullscreen) present_flags = DXGI_PRESENT_ALLOW_TEARING;
+        }
+        if (runs_on_12) immediate->Flush();
+        const HRESULT result = swap_chain->Present(vsync ? 1 : 0, present_flags);
+        CheckHResult(result, "Present");
+        return result == S_OK;
     }
 
     LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -137,10 +271,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<GameWindow> GameWindow::Create(ge::renderer::Backend& backend, const std::wstring& title, bool hidden,
-                                               bool escapeCloses, bool /*legacyPresent*/) {
+                                               bool escapeCloses, bool legacyPresent) {
     auto impl = std::make_unique<Impl>();
     impl->backend = &backend;
     impl->d3d9 = dynamic_cast<ge::renderer::D3d9Backend*>(&backend);
+    impl->d3d11 = dynamic_cast<ge::renderer::D3d11Backend*>(&backend);
     impl->flags.escape_closes = escapeCloses;
     std::unique_ptr<GameWindow> window(new GameWindow(std::move(impl)));
     Impl& self = *window->impl_;
@@ -173,6 +308,8 @@ std::unique_ptr<GameWindow> GameWindow::Create(ge::renderer::Backend& backend, c
         // Direct3D 9Ex presents through its own swap chain; the factory only
         // serves display enumeration.
         CheckHResult(CreateDXGIFactory(IID_PPV_ARGS(&self.factory)), "DX9 display enumeration");
+    } else if (self.d3d11 != nullptr) {
+        self.CreateD3d11SwapChain(legacyPresent);
     } else {
         throw std::runtime_error("Presentation for this renderer is not available in this build");
     }
@@ -186,6 +323,7 @@ std::unique_ptr<GameWindow> GameWindow::Create(ge::renderer::Backend& backend, c
     if (!RegisterRawInputDevices(&mouse, 1, sizeof mouse)) throw std::runtime_error("Raw mouse registration failed");
 
     ShowWindow(handle, SW_SHOW);
+    window->WrapBackBuffers();
     window->SaveWindowedPlacement();
     self.setting = DisplaySetting{};
     return window;
@@ -193,10 +331,21 @@ std::unique_ptr<GameWindow> GameWindow::Create(ge::renderer::Backend& backend, c
 
 GameWindow::~GameWindow() {
     Impl& self = *impl_;
+    try {
+        WaitForResizeFence();
+    } catch (...) {
+        // The window goes anyway; a failed wait only delays the device's release.
+    }
     if (self.flags.cursor_confined) {
         ClipCursor(nullptr);
         ShowCursor(TRUE);
         self.flags.cursor_confined = false;
+    }
+    if (self.swap_chain) {
+        BOOL fullscreen = FALSE;
+        if (SUCCEEDED(self.swap_chain->GetFullscreenState(&fullscreen, nullptr)) && fullscreen) {
+            self.swap_chain->SetFullscreenState(FALSE, nullptr);
+        }
     }
     if (self.window != nullptr && IsWindow(self.window)) DestroyWindow(self.window);
 }
@@ -309,25 +458,40 @@ bool GameWindow::Present(bool vsync, float brightness) {
         if (!self.d3d9->Present(self.window, vsync)) throw std::runtime_error(self.d3d9->LastError());
         return true;
     }
-    return false;
+    if (!self.swap_chain) return false;
+    // Nothing reaches a minimised window, nor an exclusive fullscreen one
+    // that has lost the focus.
+    if (IsIconic(self.window) || (self.setting.mode == 2 && !self.flags.focused)) return false;
+    return self.PresentD3d11(vsync, brightness);
 }
 
 std::string GameWindow::PresentationModeName() const {
     if (impl_->window == nullptr) return "none";
     if (impl_->d3d9 != nullptr) return "d3d9ex";
-    return "none";
+    if (!impl_->swap_chain) return "none";
+    if (impl_->swap_effect == DXGI_SWAP_EFFECT_FLIP_DISCARD) return "flip_discard";
+    if (impl_->swap_effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL) return "flip_sequential";
+    return "discard";
 }
 
-void GameWindow::ResizeDisplayBuffers(bool /*force*/) {
+void GameWindow::ResizeDisplayBuffers(bool force) {
     Impl& self = *impl_;
-    if (self.d3d9 == nullptr || self.window == nullptr || IsIconic(self.window)) return;
+    if ((self.d3d9 == nullptr && !self.swap_chain) || self.window == nullptr || IsIconic(self.window)) return;
     RECT client{};
     GetClientRect(self.window, &client);
     const auto width = static_cast<std::uint32_t>(client.right - client.left);
     const auto height = static_cast<std::uint32_t>(client.bottom - client.top);
     if (width == 0 || height == 0) return;  // resize stays pending until a real size arrives
+    DXGI_SWAP_CHAIN_DESC buffers{};
+    if (self.swap_chain) CheckHResult(self.swap_chain->GetDesc(&buffers), "Read swap chain size");
     if (width != self.backend->TargetWidth() || height != self.backend->TargetHeight()) {
         if (!self.backend->ResizeTarget(width, height)) throw std::runtime_error(self.backend->LastError());
+    }
+    if (self.swap_chain && (force || width != buffers.BufferDesc.Width || height != buffers.BufferDesc.Height)) {
+        WaitForResizeFence();
+        CheckHResult(self.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, self.swap_flags),
+                     "Resize display buffers");
+        WrapBackBuffers();
     }
     self.flags.resize_pending = false;
     if (self.flags.cursor_confined) {
@@ -337,8 +501,53 @@ void GameWindow::ResizeDisplayBuffers(bool /*force*/) {
     }
 }
 
-void GameWindow::WrapBackBuffers() {}
-void GameWindow::WaitForResizeFence() {}
+void GameWindow::WrapBackBuffers() {
+    Impl& self = *impl_;
+    if (!self.runs_on_12 || !self.swap_chain) return;
+    CheckHResult(self.swap_chain.As(&self.swap_chain3), "DX12 swap chain interface");
+    CheckHResult(self.d3d11->Device()->QueryInterface(IID_PPV_ARGS(&self.on12)), "DX12 interop interface");
+    DXGI_SWAP_CHAIN_DESC desc{};
+    CheckHResult(self.swap_chain->GetDesc(&desc), "DX12 buffer count");
+    self.wrapped.resize(desc.BufferCount);
+    for (UINT i = 0; i < desc.BufferCount; ++i) {
+        ComPtr<ID3D12Resource> buffer;
+        CheckHResult(self.swap_chain->GetBuffer(i, IID_PPV_ARGS(&buffer)), "DX12 back buffer");
+        self.wrapped[i].Reset();
+        const D3D11_RESOURCE_FLAGS flags{D3D11_BIND_RENDER_TARGET, 0, 0, 0};
+        CheckHResult(self.on12->CreateWrappedResource(buffer.Get(), &flags, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                                                      D3D12_RESOURCE_STATE_PRESENT, IID_PPV_ARGS(&self.wrapped[i])),
+                     "Wrap DX12 back buffer");
+    }
+}
+
+void GameWindow::WaitForResizeFence() {
+    Impl& self = *impl_;
+    if (!self.runs_on_12 || !self.immediate) return;
+    // The wrapped buffers must be gone, and the queue past their last use,
+    // before the swap chain may resize them.
+    self.immediate->ClearState();
+    self.backend->ResetStateCache();
+    self.wrapped.clear();
+    self.immediate->Flush();
+    ID3D12CommandQueue* queue = self.d3d11->CommandQueue();
+    if (queue == nullptr) return;
+    if (!self.resize_fence) {
+        ComPtr<ID3D12Device> device;
+        CheckHResult(queue->GetDevice(IID_PPV_ARGS(&device)), "DX12 fence device");
+        CheckHResult(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&self.resize_fence)),
+                     "DX12 resize fence");
+    }
+    ++self.fence_value;
+    CheckHResult(queue->Signal(self.resize_fence.Get(), self.fence_value), "DX12 resize signal");
+    if (self.resize_fence->GetCompletedValue() >= self.fence_value) return;
+    const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (event == nullptr) throw std::runtime_error("Cannot create DX12 resize event");
+    const HRESULT armed = self.resize_fence->SetEventOnCompletion(self.fence_value, event);
+    const DWORD waited = SUCCEEDED(armed) ? WaitForSingleObject(event, 10000) : WAIT_FAILED;
+    CloseHandle(event);
+    CheckHResult(armed, "DX12 resize completion");
+    if (waited != WAIT_OBJECT_0) throw std::runtime_error("DX12 resize completion timed out");
+}
 
 void GameWindow::SaveWindowedPlacement() {
     Impl& self = *impl_;

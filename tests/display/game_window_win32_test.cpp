@@ -1,5 +1,6 @@
 // The game window on a real Win32 window under a display (Xvfb under Wine):
-// posted messages, the Direct3D 9Ex presentation and the hidden mode.
+// posted messages, the Direct3D 9Ex and Direct3D 11 presentation and the
+// hidden mode.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "display/png_writer.h"
 #include "display/wic_reader_win32.h"
 #include "renderer/backend_factory.h"
+#include "renderer/d3d11/d3d11_backend.h"
 #include "renderer/d3d9/d3d9_backend.h"
 #include "support/temp_dir.h"
 
@@ -175,6 +177,88 @@ TEST_F(GameWindowTest, ResizingTheWindowResizesTheBackendTarget) {
     ShowWindow(handle_, SW_RESTORE);
     ASSERT_TRUE(window_->PumpMessages());
     EXPECT_TRUE(window_->Present(false, 1.0f));
+}
+
+std::unique_ptr<gr::Backend> StartD3d11(const char* renderer, std::uint32_t width, std::uint32_t height) {
+    gr::RegisterD3d11Backend();
+    return gr::CreateBackend(renderer, width, height, false);
+}
+
+// Resizes the window to a client area of width x height and pumps.
+void ResizeClient(GameWindow& window, int width, int height) {
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(static_cast<HWND>(window.NativeHandle()), nullptr, 0, 0, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(window.PumpMessages());
+}
+
+TEST(GameWindowD3d11, PresentsThroughAFlipSwapChainThatFollowsTheClientArea) {
+    std::unique_ptr<gr::Backend> backend = StartD3d11("d3d11", 320, 240);
+    {
+        std::unique_ptr<GameWindow> window =
+            GameWindow::Create(*backend, L"Quarrix (Direct3D 11)", false, false, false);
+        EXPECT_EQ(window->PresentationModeName(), "flip_discard");
+        backend->Clear(0xFF808080u, 1.0f, true, true);
+        EXPECT_TRUE(window->Present(false, 1.0f));
+        EXPECT_TRUE(window->Present(true, 0.5f));
+        std::vector<std::uint32_t> frame;
+        ASSERT_TRUE(backend->ReadFrame(frame)) << backend->LastError();
+        EXPECT_EQ(frame[0], 0xFF808080u);  // brightness applies to the back buffer only
+
+        ResizeClient(*window, 400, 300);
+        RECT client{};
+        GetClientRect(static_cast<HWND>(window->NativeHandle()), &client);
+        EXPECT_EQ(backend->TargetWidth(), static_cast<std::uint32_t>(client.right));
+        EXPECT_EQ(backend->TargetHeight(), static_cast<std::uint32_t>(client.bottom));
+        EXPECT_TRUE(window->Present(false, 1.0f));  // the buffers match the new target
+        window->ResizeDisplayBuffers(true);
+        EXPECT_TRUE(window->Present(false, 0.75f));
+
+        ShowWindow(static_cast<HWND>(window->NativeHandle()), SW_MINIMIZE);
+        ASSERT_TRUE(window->PumpMessages());
+        EXPECT_FALSE(window->Present(false, 1.0f));  // nothing reaches a minimised window
+        ShowWindow(static_cast<HWND>(window->NativeHandle()), SW_RESTORE);
+        ASSERT_TRUE(window->PumpMessages());
+        EXPECT_TRUE(window->Present(false, 1.0f));
+    }
+    DropQuitMessage();
+}
+
+TEST(GameWindowD3d11, LegacyPresentationUsesTheDiscardChain) {
+    std::unique_ptr<gr::Backend> backend = StartD3d11("d3d11", 320, 240);
+    {
+        std::unique_ptr<GameWindow> window = GameWindow::Create(*backend, L"Quarrix (legacy)", false, false, true);
+        EXPECT_EQ(window->PresentationModeName(), "discard");
+        EXPECT_TRUE(window->Present(false, 1.0f));
+        ResizeClient(*window, 360, 270);
+        EXPECT_EQ(backend->TargetWidth(), 360u);
+        EXPECT_TRUE(window->Present(true, 1.0f));
+    }
+    DropQuitMessage();
+
+    std::unique_ptr<GameWindow> hidden = GameWindow::Create(*backend, L"Quarrix", true, false, false);
+    EXPECT_EQ(hidden->PresentationModeName(), "none");
+    EXPECT_FALSE(hidden->Present(false, 1.0f));
+}
+
+TEST(GameWindowD3d11, ElevenOnTwelveWrapsItsBackBuffers) {
+    std::unique_ptr<gr::Backend> backend;
+    try {
+        backend = StartD3d11("d3d12", 320, 240);
+    } catch (const std::runtime_error& error) {
+        // Wine's D3D11On12CreateDevice is a stub.
+        GTEST_SKIP() << "no Direct3D 11-on-12 device on this system: " << error.what();
+    }
+    {
+        // Flip model whatever was asked: the legacy request is ignored here.
+        std::unique_ptr<GameWindow> window = GameWindow::Create(*backend, L"Quarrix (11 on 12)", false, false, true);
+        EXPECT_EQ(window->PresentationModeName(), "flip_discard");
+        EXPECT_TRUE(window->Present(false, 1.0f));
+        ResizeClient(*window, 400, 300);
+        EXPECT_TRUE(window->Present(false, 0.5f));
+    }
+    DropQuitMessage();
 }
 
 TEST(CheckHResult, FailuresNameTheStepAndSuccessCodesPass) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quarrix::client::assets {
 
@@ -17,6 +18,12 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
         size -= piece;
     }
     return static_cast<std::uint32_t>(crc);
+}
+
+std::string Crc32Text(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(crc));
+    return text;
 }
 
 }  // namespace quarrix::client::assets

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace quarrix::client::assets {
 
@@ -17,5 +18,9 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
 inline std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
     return Crc32(bytes.data(), bytes.size());
 }
+
+// Lower-case hexadecimal without leading zeros, as the names of the movement
+// tables' parameter set and of collision shapes carry a CRC.
+std::string Crc32Text(std::uint32_t crc);
 
 }  // namespace quarrix::client::assets

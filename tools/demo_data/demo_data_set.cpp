@@ -7,11 +7,13 @@
 
 #include "data/asset_file.h"
 #include "data/bitmap_packs.h"
+#include "tools/demo_data/demo_keymaps.h"
 #include "tools/demo_data/demo_map.h"
 #include "tools/demo_data/demo_palette.h"
 #include "tools/demo_data/demo_shapes.h"
 #include "tools/demo_data/demo_sounds.h"
 #include "tools/demo_data/interface_pictures.h"
+#include "tools/demo_data/movement_tables_writer.h"
 #include "tools/demo_data/sky_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
 
@@ -54,6 +56,8 @@ FileSet BuildDemoDataSet() {
     AddShapes(files);
     AddDemoMaps(files);
     AddDemoSounds(files);
+    AddMovementTables(files);
+    AddKeymaps(files);
     return files;
 }
 
@@ -88,6 +92,11 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
         if (path == "palette0") seeds["fuzz_palette/" + name] = bytes;
         if (path == "base_sound/index.qgn") seeds["fuzz_sound_index/" + name] = bytes;
         if (path.starts_with("base_sound/") && path.ends_with(".ogg")) seeds["fuzz_sound_sample/" + name] = bytes;
+        if (path.starts_with("tables/")) {
+            if (path.ends_with(".atbl")) seeds["fuzz_feedback_table/" + name] = bytes;
+            if (path.ends_with(".pcw")) seeds["fuzz_movement_curve/" + name] = bytes;
+            if (path.ends_with(".misc")) seeds["fuzz_jet_misc/" + name] = bytes;
+        }
         if (path == "stripmaps2.zip") {
             const client::assets::ZipArchive pack{Bytes(bytes)};
             for (const std::string& entry : pack.EntryNames()) seeds["fuzz_strip_map/" + entry] = pack.Read(entry);

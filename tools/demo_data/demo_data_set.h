@@ -11,6 +11,8 @@
 //   maps/melee/...                 the demo map (land, tagmap2, start_script, geometry.qfg)
 //   client_params                  the client tuning read with every map
 //   base_sound/index.qgn, *.ogg    the sound index and its Ogg Vorbis samples
+//   tables/...                     the Tank's eight movement tables
+//   keymap, keymap_tank, keymap_scout  the key bindings
 //
 // Every byte is a function of the code alone: two runs, on any machine, write
 // identical files.

@@ -34,4 +34,34 @@ std::vector<physics::CollisionShape> BuildMapCollisionShapes(const assets::World
     return BuildMapCollisionShapes(world.static_geometry);
 }
 
+void AddStaticMapBodies(physics::World& world, const assets::WorldAssets& assets,
+                        const std::vector<physics::CollisionShape>& shapes) {
+    const std::vector<GeometryInstance>& instances = assets.static_geometry.instances;
+    if (shapes.size() != instances.size())
+        throw std::runtime_error("Map collision cache does not match geometry instances");
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const GeometryInstance& instance = instances[i];
+        physics::BodyDescription description;
+        description.id = kMapBodyIdBase + instance.id;
+        description.is_static = true;
+        description.shape = shapes[i];
+        physics::BodyState& state = description.state;
+        state.unit_kind = kMapBodyUnitKind;
+        state.position = {static_cast<float>(instance.position_x), static_cast<float>(instance.position_y),
+                          static_cast<float>(instance.position_z)};
+        state.euler = {static_cast<float>(instance.rotation_x), static_cast<float>(instance.rotation_y),
+                       static_cast<float>(instance.rotation_z)};
+        state.orientation = physics::EulerToMatrix(state.euler);
+        if (!world.AddBody(std::move(description))) throw std::runtime_error("Cannot create static map collision");
+    }
+}
+
+void AddMapCollision(physics::World& world, const assets::WorldAssets& assets) {
+    if (assets.collision_shapes) {
+        AddStaticMapBodies(world, assets, *assets.collision_shapes);
+    } else {
+        AddStaticMapBodies(world, assets, BuildMapCollisionShapes(assets));
+    }
+}
+
 }  // namespace quarrix::client

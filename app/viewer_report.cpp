@@ -5,9 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/json_string.h"
 #include "app/loaded_modules.h"
 #include "app/platform.h"
+#include "base/json_string.h"
 #include "base/number_text.h"
 #include "data/crc32.h"
 

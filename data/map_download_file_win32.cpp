@@ -17,14 +17,6 @@ constexpr DWORD kReadBlockBytes = 65536;
     throw std::runtime_error(message);
 }
 
-// The request paths are ASCII: each byte widens unchanged.
-std::wstring Widen(std::string_view text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
-}
-
 }  // namespace
 
 void DownloadFile(const std::string& requestPath, const std::filesystem::path& destination, std::uint64_t limit) {
@@ -34,10 +26,10 @@ void DownloadFile(const std::string& requestPath, const std::filesystem::path& d
     if (!session) Fail("Cannot start map download");
     WinHttpSetTimeouts(session.get(), service.resolve_timeout_ms, service.connect_timeout_ms, service.send_timeout_ms,
                        service.receive_timeout_ms);
-    const InternetHandle connection(WinHttpConnect(session.get(), Widen(service.host).c_str(), service.port, 0));
+    const InternetHandle connection(WinHttpConnect(session.get(), WidenBytes(service.host).c_str(), service.port, 0));
     if (!connection) Fail("Cannot connect to map service");
     const DWORD flags = (service.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_REFRESH;
-    const InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", Widen(requestPath).c_str(), nullptr,
+    const InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", WidenBytes(requestPath).c_str(), nullptr,
                                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!request) Fail("Cannot request map assets");
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;

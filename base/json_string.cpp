@@ -1,4 +1,4 @@
-#include "app/json_string.h"
+#include "base/json_string.h"
 
 namespace quarrix::client {
 

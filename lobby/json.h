@@ -1,0 +1,49 @@
+#pragma once
+// The JSON value of the web services' replies, with its strict parser.
+//
+// A plain record: every field is always there and `kind` says which one
+// matters. Readers chain Member lookups and read a field only when its kind is
+// the expected one, so a reply of an unexpected shape gives empty texts,
+// zeros, false and empty lists rather than failures. There is no general
+// writer: request bodies are composed as text with QuoteJson.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrix::client::clan {
+
+struct Json {
+    enum Kind : std::int32_t { kNull = 0, kBoolean = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
+
+    Kind kind = kNull;
+    bool boolean = false;
+    double number = 0.0;
+    std::string text;                                  // UTF-8 bytes; may hold NUL
+    std::vector<Json> items;                           // document order
+    std::map<std::string, Json, std::less<>> members;  // byte-wise key order, keys unique
+
+    // The whole text of a reply. At most 4 MiB and 32 levels below the top
+    // value; duplicate keys, trailing data and anything outside the grammar
+    // fail. Throws std::runtime_error "Clan service response exceeds 4 MiB" or
+    // "Invalid clan service response", std::out_of_range "stod argument out of
+    // range" for a number beyond a double's range.
+    static Json Parse(std::string_view text);
+
+    // The member under key, or a shared null for a missing key or a value that
+    // is not an object. Never fails.
+    const Json& Member(std::string_view key) const;
+    // True only for the boolean true.
+    bool IsTrue() const { return kind == kBoolean && boolean; }
+    // The member's text when it is a string, else empty.
+    std::string StringMember(std::string_view key) const;
+};
+
+// The quoted JSON string of the bytes: '"' and '\' escaped with a backslash,
+// bytes below 0x20 as \u00xx, everything else (UTF-8 included) unchanged.
+std::string QuoteJson(std::string_view text);
+
+}  // namespace quarrix::client::clan

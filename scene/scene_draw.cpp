@@ -23,6 +23,7 @@ constexpr std::uint32_t kMaxDrawVertices = 65535;  // a multiple of 3
 constexpr double kTerrainCullSlack = 0.01;
 constexpr std::uint32_t kSkyPass = 0;
 constexpr std::uint32_t kWorldPass = 1;
+const std::vector<TerrainMeshPart> kNoParts;
 
 gr::WorldCamera ToWorldCamera(const Camera& camera) {
     gr::WorldCamera world;
@@ -203,6 +204,24 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
                 std::uint64_t texture = 0;
                 std::int32_t grid = 0;
             };
+            if (edit_patches != 0) {
+                // The patches hold every terrain triangle, lit ones included:
+                // neither the terrain mesh nor its lit runs are drawn beside them.
+                for (const auto& [key, patch] : patches) {
+                    if (patch.mesh == 0) continue;
+                    for (const TerrainMeshPart& part : patch.parts) {
+                        if (IsBoxOutside(part.bounds, meshPlanes, kTerrainCullSlack)) continue;
+                        const gr::DrawState state = MakeTerrainBatchState(
+                            *this, passState, part.texture_key, static_cast<std::uint32_t>(part.lighting_grid), 1);
+                        if (!backend_->DrawStaticMesh(patch.mesh, part.first_vertex, part.vertex_count,
+                                                      part.texture_key, state)) {
+                            ThrowBackendError();
+                        }
+                        stats.triangles += part.vertex_count / 3;
+                        ++stats.terrain_chunks;
+                    }
+                }
+            }
             std::optional<Run> pending;
             const auto flush = [&] {
                 if (!pending) return;
@@ -213,7 +232,8 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
                 }
                 pending.reset();
             };
-            for (const TerrainMeshPart& part : terrain_mesh_parts) {
+            const std::vector<TerrainMeshPart>& meshParts = edit_patches != 0 ? kNoParts : terrain_mesh_parts;
+            for (const TerrainMeshPart& part : meshParts) {
                 if (part.lighting_grid != 0 && extended_mesh_built != 0) continue;
                 if (IsBoxOutside(part.bounds, meshPlanes, kTerrainCullSlack)) {
                     stats.rejected_triangles += part.vertex_count / 3;
@@ -232,7 +252,8 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
             flush();
 
             frame_list.clear();
-            for (std::uint32_t i = 0; i < lit_runs.size(); ++i) {
+            const std::size_t runCount = edit_patches != 0 ? 0 : lit_runs.size();
+            for (std::uint32_t i = 0; i < runCount; ++i) {
                 const LitRun& run = lit_runs[i];
                 if (IsBoxOutside(run.bounds, meshPlanes, kTerrainCullSlack)) {
                     stats.rejected_triangles += run.vertex_count / 3;

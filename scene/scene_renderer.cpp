@@ -16,15 +16,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-void Widen(Bounds3& box, const Vec3f& p, bool first) {
-    if (first) {
-        box = {p, p};
-        return;
-    }
-    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
-    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
-}
-
 const assets::Bitmap* FindBitmap(const assets::WorldAssets& world, const Scene& scene, std::string_view name) {
     const assets::Bitmap* bitmap = world.bitmaps.Find(name);
     return bitmap != nullptr ? bitmap : scene.composite_textures.Find(name);
@@ -45,6 +36,46 @@ const TerrainLightingGrid& GridOf(const Scene& scene, std::int32_t number) {
 
 }  // namespace
 
+void WidenBounds(Bounds3& box, const Vec3f& p, bool first) {
+    if (first) {
+        box = {p, p};
+        return;
+    }
+    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+}
+
+void AppendTerrainVertices(const Scene& scene, const SceneTriangle& t, std::vector<gr::Vertex>& out) {
+    const TerrainLightingGrid* grid = t.lighting_grid != 0 ? &GridOf(scene, t.lighting_grid) : nullptr;
+    for (std::size_t c = 0; c < 3; ++c) {
+        const Vec3f& p = t.positions[c];
+        gr::Vertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+        v.rhw = 1.0f;
+        v.diffuse = 0xFFFFFFFFu;
+        if (grid != nullptr) {
+            const auto [lu, lv] = grid->LightmapCoordinates(p.x, p.y);
+            v.specular = PackLightmapCoordinates(lu, lv);
+        }
+        v.u = t.uvs[c][0];
+        v.v = t.uvs[c][1];
+        out.push_back(v);
+    }
+}
+
+std::size_t MaterialCellOf(const TerrainLightingGrid& grid, const SceneTriangle& t) {
+    const auto cellOf = [](float mean, float origin, float cell, std::uint32_t count) {
+        const double f = std::floor((static_cast<double>(mean) - origin) / cell);
+        const double last = count >= 2 ? static_cast<double>(count - 2) : 0.0;
+        return static_cast<std::size_t>(std::isnan(f) ? 0.0 : std::clamp(f, 0.0, last));
+    };
+    const std::size_t column = cellOf(MeanX(t), grid.origin_x, grid.cell_x, grid.width);
+    const std::size_t row = cellOf(MeanY(t), grid.origin_y, grid.cell_y, grid.height);
+    return row * (grid.width >= 1 ? grid.width - 1 : 0) + column;
+}
+
 std::vector<gr::ImageLevel> ImageLevels(const assets::Bitmap& bitmap) {
     std::vector<gr::ImageLevel> levels;
     levels.reserve(bitmap.levels.size());
@@ -63,6 +94,9 @@ std::uint32_t PackLightmapCoordinates(float u, float v) {
 SceneRenderer::SceneRenderer(gr::Backend* backend) : backend_(backend) {}
 
 SceneRenderer::~SceneRenderer() {
+    for (const auto& [key, patch] : patches) {
+        if (patch.mesh != 0) backend_->ReleaseStaticMesh(patch.mesh);
+    }
     if (skybox_key.generation_id != 0) backend_->CreateSkybox(gr::SkyboxFaces{});
     for (std::uint64_t lightmap : lightmaps) backend_->ReleaseLightmap(lightmap);
     if (terrain_mesh != 0) backend_->ReleaseStaticMesh(terrain_mesh);
@@ -211,6 +245,7 @@ void SceneRenderer::Upload(const assets::WorldAssets& world, const Scene& scene,
                     extended != (extended_mesh_built != 0))) {
         RebuildTerrainMesh(world, scene, extended);
     }
+    if (edit_patches != 0 && rebuild) RefreshPatches(world, scene, true);
 }
 
 void SceneRenderer::RebuildLightmaps(const assets::WorldAssets& world, const Scene& scene) {
@@ -240,17 +275,11 @@ void SceneRenderer::RebuildLightmaps(const assets::WorldAssets& world, const Sce
                 if (t.lighting_grid == 0) continue;
                 const TerrainLightingGrid& grid = GridOf(scene, t.lighting_grid);
                 const auto index = static_cast<std::size_t>(t.lighting_grid - 1);
-                const auto cellOf = [](float mean, float origin, float cell, std::uint32_t count) {
-                    const double f = std::floor((static_cast<double>(mean) - origin) / cell);
-                    return static_cast<std::uint32_t>(std::clamp(f, 0.0, static_cast<double>(count - 2)));
-                };
-                const std::uint32_t column = cellOf(MeanX(t), grid.origin_x, grid.cell_x, grid.width);
-                const std::uint32_t row = cellOf(MeanY(t), grid.origin_y, grid.cell_y, grid.height);
                 const std::uint64_t key = CachedKey(t.texture);
                 gr::LightmapDesc& desc = descriptions[index];
                 auto [slot, added] = maps[index].emplace(key, static_cast<std::uint32_t>(desc.materials.size()));
                 if (added) desc.materials.push_back(key);
-                desc.cells[std::size_t{row} * (grid.width - 1) + column] = slot->second;
+                desc.cells[MaterialCellOf(grid, t)] = slot->second;
             }
         }
         for (const gr::LightmapDesc& desc : descriptions) {
@@ -310,23 +339,7 @@ void SceneRenderer::RebuildTerrainMesh(const assets::WorldAssets& world, const S
         group.grid = t.lighting_grid;
         group.chunk_x = cx;
         group.chunk_y = cy;
-        const TerrainLightingGrid* grid = t.lighting_grid != 0 ? &GridOf(scene, t.lighting_grid) : nullptr;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const Vec3f& p = t.positions[c];
-            gr::Vertex v;
-            v.x = p.x;
-            v.y = p.y;
-            v.z = p.z;
-            v.rhw = 1.0f;
-            v.diffuse = 0xFFFFFFFFu;
-            if (grid != nullptr) {
-                const auto [lu, lv] = grid->LightmapCoordinates(p.x, p.y);
-                v.specular = PackLightmapCoordinates(lu, lv);
-            }
-            v.u = t.uvs[c][0];
-            v.v = t.uvs[c][1];
-            group.vertices.push_back(v);
-        }
+        AppendTerrainVertices(scene, t, group.vertices);
     }
 
     std::vector<gr::Vertex> vertices;
@@ -340,7 +353,7 @@ void SceneRenderer::RebuildTerrainMesh(const assets::WorldAssets& world, const S
         part.chunk_y = group.chunk_y;
         for (std::size_t i = 0; i < group.vertices.size(); ++i) {
             const gr::Vertex& v = group.vertices[i];
-            Widen(part.bounds, {v.x, v.y, v.z}, i == 0);
+            WidenBounds(part.bounds, {v.x, v.y, v.z}, i == 0);
         }
         vertices.insert(vertices.end(), group.vertices.begin(), group.vertices.end());
         terrain_mesh_parts.push_back(part);
@@ -359,8 +372,8 @@ void SceneRenderer::RebuildTerrainMesh(const assets::WorldAssets& world, const S
             if (extends) {
                 LitRun& run = lit_runs.back();
                 run.vertex_count += part.vertex_count;
-                Widen(run.bounds, part.bounds.min, false);
-                Widen(run.bounds, part.bounds.max, false);
+                WidenBounds(run.bounds, part.bounds.min, false);
+                WidenBounds(run.bounds, part.bounds.max, false);
             } else {
                 lit_runs.push_back({part.first_vertex, part.vertex_count, part.lighting_grid, part.bounds});
             }

@@ -51,6 +51,23 @@ struct LitRun {
     Bounds3 bounds;
 };
 
+// Where a terrain triangle's patch sits: its lighting grid, then the patch
+// column and row of 16 x 16 land cells.
+struct PatchKey {
+    std::uint32_t lighting_grid = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend auto operator<=>(const PatchKey&, const PatchKey&) = default;
+};
+
+// The terrain of one patch as a static mesh of its own, kept while the terrain
+// is being edited so that an edit rebuilds only the patches it touched.
+struct TerrainPatch {
+    std::vector<std::uint32_t> triangles;  // terrain triangle indices, ascending
+    std::uint64_t mesh = 0;                // 0 while not built
+    std::vector<TerrainMeshPart> parts;    // one per texture; chunk 0
+};
+
 // Elements of a static model mesh drawn with one texture.
 struct MeshRange {
     std::uint32_t first = 0;
@@ -165,6 +182,31 @@ public:
     void SubmitSceneLighting(const assets::WorldAssets& world, const Scene& scene, const Camera& camera,
                              SceneDrawStats& stats);
 
+    // Brings the patch meshes in line with the scene's terrain: with force, or
+    // when the terrain triangle count changed, every patch is rebuilt; else
+    // only those whose triangles changed texture or height since the last
+    // refresh. A failing mesh keeps the patch's old one and throws, leaving
+    // the snapshot as it was so that the next refresh tries again.
+    void RefreshPatches(const assets::WorldAssets& world, const Scene& scene, bool force);
+
+    // After Scene::RebuildTerrain changed the terrain in place. With
+    // edit_patches on and patches built: an ordinary upload, the material
+    // cells of the edited triangles patched into the lightmaps (re-created
+    // only when a cell changed) and the changed patches rebuilt. Otherwise
+    // everything terrain-related is released and uploaded anew.
+    void UpdateAfterEdit(const assets::WorldAssets& world, const Scene& scene);
+
+    // Draws the scene's terrain once into an off-screen sibling of 640 k x
+    // 480 k pixels, without objects, sky or dynamic lights, and returns its
+    // RGBA pixels (rows top first). The renderer's switches, dynamic lights
+    // and backend targets are as before afterwards, failure or not; only the
+    // lighting is marked dirty. Throws std::invalid_argument for a scale of 0
+    // or one too large for a 32-bit size, std::runtime_error with LastError
+    // on a backend failure.
+    std::vector<std::uint32_t> RenderToImage(const assets::WorldAssets& world, const Scene& scene,
+                                             const Camera& camera, std::uint32_t scale,
+                                             std::uint32_t textureFilter);
+
     // terrain_shading; a change marks the lighting dirty.
     void SetLightingEnabled(bool on);
     // The three shading switches and the anisotropy together; a change of a
@@ -215,6 +257,11 @@ public:
     std::vector<LitRun> lit_runs;
     std::vector<std::pair<float, std::uint32_t>> frame_list;  // lit run depth and index
     ModelMeshMap model_meshes;
+    // Keep the terrain also as patch meshes (the map editor and live edits);
+    // the draw then draws the patches instead of the terrain mesh.
+    std::uint8_t edit_patches = 0;
+    std::map<PatchKey, TerrainPatch> patches;
+    std::vector<SceneTriangle> terrain_snapshot;  // the terrain triangles at the last patch refresh
 
 private:
     void UploadTexture(const Scene& scene, const std::string& name, const assets::Bitmap& bitmap);
@@ -223,6 +270,11 @@ private:
     void RefreshLightmaps(const Scene& scene, const std::vector<SceneLight>& lights, bool shadowsOn);
     void RebuildLightmaps(const assets::WorldAssets& world, const Scene& scene);
     void RebuildTerrainMesh(const assets::WorldAssets& world, const Scene& scene, bool extended);
+    void BuildPatch(const assets::WorldAssets& world, const Scene& scene, TerrainPatch& patch);
+    void ReleasePatches();
+    // Writes the material cells of terrain triangles that are new or changed
+    // texture since the snapshot; true when a cell changed.
+    bool PatchMaterialCells(const Scene& scene);
     std::uint64_t CachedKey(std::string_view name) const;
     [[noreturn]] void ThrowBackendError() const;
 
@@ -232,6 +284,18 @@ private:
 
 // The RGBA levels of a bitmap as the backend takes them.
 std::vector<ge::renderer::ImageLevel> ImageLevels(const assets::Bitmap& bitmap);
+
+// The three corners of a terrain triangle as the terrain meshes hold them:
+// lightmap coordinates on the triangle's own grid packed in the specular
+// colour, (0, 0) for an unlit triangle.
+void AppendTerrainVertices(const Scene& scene, const SceneTriangle& triangle, std::vector<ge::renderer::Vertex>& out);
+
+// The material cell of a lit terrain triangle on its grid: column and row of
+// its centre, limited to the grid's cells, as row x (width - 1) + column.
+std::size_t MaterialCellOf(const TerrainLightingGrid& grid, const SceneTriangle& triangle);
+
+// Bounds widened by a point; the first point sets them.
+void WidenBounds(Bounds3& box, const Vec3f& p, bool first);
 
 // u and v, each limited to 0..1, as 16-bit fractions: u low, v high.
 std::uint32_t PackLightmapCoordinates(float u, float v);

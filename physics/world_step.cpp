@@ -14,6 +14,7 @@
 #include "physics/impact_pass.h"
 #include "physics/pair_contacts.h"
 #include "physics/terrain_contacts.h"
+#include "physics/vehicle_forces.h"
 #include "physics/world.h"
 
 namespace quarrix::physics {
@@ -79,13 +80,6 @@ bool IsQuiet(const BodyState& s, float bounding_radius, double w) {
     const double speed = static_cast<double>(Length(s.spin)) * bounding_radius + Length(s.velocity);
     return speed * w < tol * 1.4 + 1.3;
 }
-
-// The vehicle force pass of an awake, solid vehicle: thrust, hover, attitude
-// control and the jump. It joins here once it is part of the library; until
-// then a vehicle gets only the step's own gravity and fuel regeneration.
-void RunVehicleForces(Body& body, const ControlSample& sample, const VehicleParameters& parameters,
-                      std::uint64_t id, const std::vector<ColliderSnapshot>& colliders, std::uint64_t tick,
-                      std::uint32_t duration_ms, double dt) {}
 
 }  // namespace
 
@@ -163,7 +157,8 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
                              sample.turn != 0.0f || sample.tilt != 0.0f || sample.roll != 0.0f || sample.jump_pressed;
         if (s.asleep && steered) WakeBody(id);
         if (body.solid && IsVehicle(body) && !s.asleep) {
-            RunVehicleForces(body, sample, parameters, id, colliders, tick, duration_ms, dt);
+            const VehicleForceContext context{tank_parameters_, terrain_, colliders, events_, tick, duration_ms, dt};
+            ApplyVehicleForces(body, sample, parameters, id, context);
         }
         s.moving = AccumulatorSquares(s) > kDriven;
         if (s.asleep && s.moving) WakeBody(id);

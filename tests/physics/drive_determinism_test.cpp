@@ -1,0 +1,137 @@
+// The golden drive: the demo tank on the demo map's terrain, driven by a
+// fixed list of control inputs through World::Step for 600 ticks (hover,
+// forward into a static wall, turns, a jump and a climb). A hash of
+// every state and event bit must equal the stored value on every build (the
+// Windows build runs this under Wine).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "data/land_grid.h"
+#include "data/terrain_heightfield.h"
+#include "data/zip_archive.h"
+#include "physics/bit_hash.h"
+#include "physics/contact_fixtures.h"
+#include "physics/shape_file.h"
+#include "physics/support_jets.h"
+#include "physics/world.h"
+#include "tools/demo_data/demo_map.h"
+#include "tools/demo_data/demo_shapes.h"
+
+namespace quarrix::physics {
+namespace {
+
+using testing::Hash;
+
+constexpr std::uint64_t kTank = 11;
+constexpr std::uint64_t kWall = 0x7fff000000000001ULL;
+
+Terrain DemoTerrain() {
+    demo_data::FileSet files;
+    demo_data::AddDemoMaps(files);
+    const std::vector<std::uint8_t>& bytes = files.at("maps/melee/land");
+    Terrain terrain = client::assets::BuildTerrainHeightfield(
+        client::assets::ParseLand(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+        "melee");
+    terrain.GenerateBorderTiles();
+    return terrain;
+}
+
+CollisionShape DemoTank() {
+    demo_data::FileSet files;
+    demo_data::AddShapes(files);
+    const client::assets::ZipArchive shapes(files.at("shapes.zip"));
+    const auto bytes = shapes.Read("tank_1");
+    CollisionShape shape;
+    EXPECT_TRUE(ReadShapeCollision(bytes.data(), bytes.size(), shape, "tank_1"));
+    return shape;
+}
+
+void Add(Hash& hash, const BodyState& s) {
+    hash.Add(s.position), hash.Add(s.velocity), hash.Add(s.euler), hash.Add(s.spin), hash.Add(s.orientation);
+    hash.Add(s.sleep_tolerance), hash.Add(std::uint64_t{s.asleep}), hash.Add(std::uint64_t{s.supported});
+}
+
+void Add(Hash& hash, const std::vector<Event>& events) {
+    hash.Add(std::uint64_t{events.size()});
+    for (const Event& e : events) {
+        hash.Add(std::uint64_t{e.type}), hash.Add(e.tick), hash.Add(e.body), hash.Add(e.other);
+        for (std::int32_t v : {e.value, e.feature, e.secondary, e.bucket}) {
+            hash.Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
+        }
+        hash.Add(e.point), hash.Add(e.normal), hash.Add(e.value_vector), hash.Add(e.scalar0), hash.Add(e.scalar1);
+    }
+}
+
+// The controls from tick `from` on.
+struct Leg {
+    std::uint64_t from;
+    float move, turn, jet, tilt, jump;
+};
+
+TEST(DriveDeterminism, GoldenHashOfADemoTankDrive) {
+    World world(BuiltInVehicleDefaults(), DemoTerrain());
+    BodyDescription tank;
+    tank.id = kTank;
+    tank.state = testing::Posed({1280, 1100, 0}, {0, 0, 1.5707964f});
+    tank.state.position.z = world.GetTerrain().Sample(1280, 1100).height + 4.0f;
+    tank.shape = DemoTank();
+    tank.support_jets = SupportJetsTank1();
+    ASSERT_TRUE(world.AddBody(std::move(tank)));
+    ASSERT_TRUE(world.LiftAboveGround(kTank).has_value());
+
+    const Leg legs[] = {
+        {1, 0, 0, 1, 0, 0},      {40, 1, 0, 1, 0, 0},   {160, 1, 0.6f, 1, 0, 0}, {200, 1, 0, 1, 0.3f, 0},
+        {260, 1, 0, 1, 0, 1},    {262, 1, 0, 1, 0, 0},  {300, 1, -0.8f, 1, 0, 0}, {340, 1, 0, 1, 0, 0},
+        {520, 0, 0, 1, 0, 0},    {560, 0, 0, 0, 0, 0},
+    };
+    std::uint64_t sequence = 0;
+    for (const Leg& leg : legs) {
+        ControlInput in;
+        in.sequence = ++sequence;
+        in.tick = leg.from;
+        in.time = (leg.from - 1) * 40;
+        in.move = leg.move;
+        in.turn = leg.turn;
+        in.jet = leg.jet;
+        in.tilt = leg.tilt;
+        in.jump = leg.jump;
+        ASSERT_TRUE(world.QueueInput(kTank, in));
+    }
+
+    Hash hash;
+    bool jumped = false;
+    bool hit_the_wall = false;
+    for (std::uint64_t tick = 1; tick <= 600; ++tick) {
+        if (tick == 100) {
+            // A wall across the tank's way from here on.
+            const BodyState& s = world.FindBody(kTank)->state;
+            const Vec3 ahead = s.position + s.orientation.Transform({60.0f, 0.0f, 0.0f});
+            BodyDescription wall;
+            wall.id = kWall;
+            wall.state = testing::Posed({ahead.x, ahead.y, world.GetTerrain().Sample(ahead.x, ahead.y).height},
+                                        {0, 0, s.euler.z});
+            wall.shape = testing::BoxShape({-2, -30, -10}, {2, 30, 20}, "wall");
+            wall.is_static = true;
+            wall.vehicle_kind = kPassiveBody;
+            ASSERT_TRUE(world.AddBody(std::move(wall)));
+        }
+        ASSERT_TRUE(world.Step(tick, 40));
+        const std::vector<Event> events = world.TakeEvents();
+        for (const Event& e : events) {
+            jumped |= e.type == event_type::kJump;
+            hit_the_wall |= e.type == event_type::kContact && e.body == kTank && e.other == kWall;
+        }
+        Add(hash, events);
+        Add(hash, world.FindBody(kTank)->state);
+        hash.Add(world.FindBody(kTank)->fuel);
+    }
+    EXPECT_TRUE(jumped);
+    EXPECT_TRUE(hit_the_wall);
+    EXPECT_EQ(hash.value(), 0xa96fb745ab2a5a68ULL) << std::hex << hash.value();
+}
+
+}  // namespace
+}  // namespace quarrix::physics

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/client_preferences.h"
-#include "app/input_mapper.h"
+#include "input/input_mapper.h"
 
 namespace quarrix::client {
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/entry.h"
-#include "app/input_mapper.h"
 #include "app/input_script.h"
 #include "app/launcher.h"
 #include "app/viewer_frame.h"
@@ -16,6 +15,7 @@
 #include "display/frame_timer.h"
 #include "display/game_window.h"
 #include "display/png_writer.h"
+#include "input/input_mapper.h"
 #include "physics/control_input.h"
 #include "renderer/backend_factory.h"
 #include "scene/scene.h"

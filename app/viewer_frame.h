@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/input_mapper.h"
 #include "app/options.h"
 #include "data/world_assets.h"
 #include "display/game_window.h"
+#include "input/input_mapper.h"
 #include "physics/control_input.h"
 #include "renderer/backend.h"
 #include "scene/camera.h"

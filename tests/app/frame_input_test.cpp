@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/keymap_fixture.h"
+#include "input/keymap_fixture.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client {

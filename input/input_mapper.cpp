@@ -1,4 +1,4 @@
-#include "app/input_mapper.h"
+#include "input/input_mapper.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,8 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/platform.h"
-#include "app/zoom_optics.h"
+#include "input/zoom_optics.h"
 
 namespace quarrix::client {
 namespace {
@@ -24,6 +23,12 @@ constexpr std::string_view kForwardThrust = "forward_thrust";
 constexpr std::string_view kUpwardThrust = "upward_thrust";
 constexpr std::string_view kCameraDistance = "camera_distance";
 constexpr std::string_view kZoomLevel = "zoom_level";
+
+// A path as UTF-8 text for messages.
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 // The order in which rate bindings move their axes.
 constexpr std::string_view kRateOrder[] = {kZoomLevel,     kCameraDistance, kForwardThrust, kUpwardThrust,
@@ -69,7 +74,7 @@ void InputMapper::LoadKeymaps(const std::filesystem::path& folder, int vehicleKi
         // Binary: a carriage return is whitespace to the line reader, and a
         // Ctrl-Z inside the file must not end it early on Windows.
         std::ifstream in(path, std::ios::binary);
-        if (!in) throw std::runtime_error("Missing original key bindings: " + PathToUtf8(path));
+        if (!in) throw std::runtime_error("Missing original key bindings: " + PathText(path));
         ReadKeymap(in, bindings);
     }
     ApplyKeymapRules(bindings, vehicleKind);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/keymap.h"
+#include "input/keymap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quarrix::client;

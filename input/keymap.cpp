@@ -1,4 +1,4 @@
-#include "app/keymap.h"
+#include "input/keymap.h"
 
 #include <cmath>
 #include <iomanip>

@@ -1,4 +1,4 @@
-#include "app/keymap.h"
+#include "input/keymap.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/input_mapper.h"
-#include "app/keymap_fixture.h"
+#include "input/input_mapper.h"
+#include "input/keymap_fixture.h"
 #include "base/protected_text.h"
 #include "support/temp_dir.h"
 

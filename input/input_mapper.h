@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/keymap.h"
+#include "input/keymap.h"
 #include "base/control_state.h"
 #include "physics/control_input.h"
 

@@ -1,4 +1,4 @@
-#include "app/input_mapper.h"
+#include "input/input_mapper.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/keymap_fixture.h"
+#include "input/keymap_fixture.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client {

@@ -1,4 +1,4 @@
-#include "app/zoom_optics.h"
+#include "input/zoom_optics.h"
 
 #include <cmath>
 

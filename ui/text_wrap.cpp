@@ -1,6 +1,7 @@
 #include "ui/text_wrap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace quarrix::client::ui {
@@ -28,7 +29,11 @@ std::vector<std::string> WrapText(std::string_view text, int columns, int maxLin
     if (columns <= 0) throw std::invalid_argument("Text column count must be positive");
     const auto width = static_cast<std::size_t>(columns);
     std::vector<std::string> lines;
-    while (!text.empty() && (maxLines <= 0 || lines.size() < static_cast<std::size_t>(maxLines))) {
+    // 0 is the only "no limit": a negative limit allows no line at all.
+    const auto limitReached = [&] {
+        return maxLines != 0 && static_cast<std::int64_t>(lines.size()) >= static_cast<std::int64_t>(maxLines);
+    };
+    while (!text.empty() && !limitReached()) {
         if (TakeLineBeforeFeed(text, width, lines)) continue;
         if (text.size() <= width) {
             lines.emplace_back(text);

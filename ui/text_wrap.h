@@ -12,7 +12,7 @@ namespace quarrix::client::ui {
 // Lines of at most `columns` characters, broken after the last space that
 // fits (the space stays at the end of its line) or, without one, after
 // `columns` characters. With maxLines above 0, text after that many lines is
-// dropped. Throws std::invalid_argument "Text column count must be positive".
+// dropped; 0 means no limit and a negative limit gives no lines. Throws std::invalid_argument "Text column count must be positive".
 std::vector<std::string> WrapText(std::string_view text, int columns, int maxLines);
 
 // Lines of at most `columns` characters for documents: a line broken at a

@@ -240,6 +240,17 @@ TEST(CanvasTest, CutEllipseClearsOutsideInscribedEllipse) {
     EXPECT_EQ(canvas.Mask()[0], 255);
 }
 
+TEST(CanvasTest, CutEllipseResetsTheBlendOfWhatItCuts) {
+    Canvas canvas(DemoShadedPalette(), 9, 9, true);
+    canvas.FillRect({0, 0, 8, 8}, 50);
+    canvas.ShadeBlend({0, 0, 8, 8}, 0.5f, 1.0f, 0.25f);
+    canvas.CutEllipse({1, 1, 7, 7});
+    EXPECT_EQ(canvas.Blend()[1 * 9 + 1], BlendEntry{});  // corner: cut
+    EXPECT_FLOAT_EQ(canvas.Blend()[4 * 9 + 4].factor, 0.25f);  // centre: kept
+    EXPECT_FLOAT_EQ(canvas.Blend()[0].factor, 0.25f);  // outside the rectangle: kept
+    EXPECT_TRUE(canvas.BlendActive());
+}
+
 TEST(CanvasTest, LayerCopyCopiesCoveredPixelsInsideBothCanvases) {
     Canvas source(DemoShadedPalette(), 4, 4, true);
     source.FillRect({0, 0, 3, 3}, 11);
@@ -268,6 +279,22 @@ TEST(CanvasTest, LayerCopyCopiesCoveredPixelsInsideBothCanvases) {
             source.LayerCopy(source, {0, 0, 1, 1}, {0, 0});
         },
         "UI layer copy requires distinct canvases");
+}
+
+TEST(CanvasTest, LayerCopyStopsAtEveryEdgeOfTheDestinationClip) {
+    Canvas source(DemoShadedPalette(), 5, 5, false);
+    source.Clear(7);
+    Canvas destination(DemoShadedPalette(), 5, 5, true);
+    destination.Clear(99);
+    destination.SetClip({1, 2, 3, 3});
+    destination.LayerCopy(source, {0, 0, 4, 4}, {0, 0});
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const bool inside = x >= 1 && x <= 3 && y >= 2 && y <= 3;
+            EXPECT_EQ(destination.PixelAt(x, y), inside ? 7 : 99) << x << "," << y;
+            EXPECT_EQ(destination.Mask()[static_cast<std::size_t>(y * 5 + x)], inside ? 255 : 0) << x << "," << y;
+        }
+    }
 }
 
 TEST(CanvasTest, ToRgbaAppliesAlphaRulesAndRoundsBlends) {
@@ -301,6 +328,40 @@ TEST(CanvasTest, ToRgbaAppliesAlphaRulesAndRoundsBlends) {
     blended.ShadeBlend({0, 0, 0, 0}, 0.0f, 1.0f, 0.5f);
     blended.ToRgba(image, false);
     EXPECT_EQ(image.pixels[0], 0xFF000097u);
+}
+
+TEST(CanvasTest, ToRgbaTakesAlphaFromTheColourOrTheMask) {
+    // Colours with alpha bytes of their own: 20 is 0x40 and 21 is 0xC0.
+    ShadedPalette palette = PlainPalette();
+    palette.colors[20] = 0x40102030u;
+    palette.colors[21] = 0xC0A0B0D0u;
+    palette.shade_table[0 * 256 + 20] = 21;
+    ge::renderer::ImageLevel image;
+
+    Canvas plain(palette, 2, 1, false);
+    plain.SetPixel({1, 0}, 20);
+    plain.ToRgba(image, false);
+    EXPECT_EQ(image.pixels[1], 0x40102030u);
+    plain.ToRgba(image, true);
+    EXPECT_EQ(image.pixels[1], 0x40102030u);
+
+    Canvas masked(palette, 1, 1, true);
+    masked.FillRectWithMask({0, 0, 0, 0}, 20, 128);
+    masked.ToRgba(image, false);
+    EXPECT_EQ(image.pixels[0], 0x40102030u);  // opaque mode ignores the mask
+    masked.ToRgba(image, true);
+    EXPECT_EQ(image.pixels[0], 0x80102030u);
+
+    // A blend mixes the colour bytes and keeps the own colour's alpha: at 0.5
+    // red 0x30 against 0xD0 gives 0x80, green 0x20 against 0xB0 0x68, blue
+    // 0x10 against 0xA0 0x58.
+    Canvas blended(palette, 1, 1, true);
+    blended.SetPixel({0, 0}, 20);
+    blended.ShadeBlend({0, 0, 0, 0}, 0.0f, 1.0f, 0.5f);
+    blended.ToRgba(image, false);
+    EXPECT_EQ(image.pixels[0], 0x40586880u);
+    blended.ToRgba(image, true);
+    EXPECT_EQ(image.pixels[0], 0xFF586880u);
 }
 
 }  // namespace

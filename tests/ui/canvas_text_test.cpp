@@ -135,5 +135,39 @@ TEST_F(CanvasTextTest, ShadedTextKeepsAtlasColoursThroughShadeRow) {
     EXPECT_THROW(canvas.DrawTextShaded(Resources(), kOptionsFont, 0, 0, "", std::nanf("")), std::invalid_argument);
 }
 
+// Atlases whose key colour is not 0: glyphs of index 0 on a background of
+// index 7; and an atlas whose height is not a multiple of 16.
+TEST(CanvasTextAtlasTest, KeyIsTheFirstPixelAndBothSidesAreChecked) {
+    demo_data::IndexImage atlas =
+        demo_data::BuildFontAtlas(kSmallGlyphs, std::string(static_cast<std::size_t>(kSmallGlyphs.height), char{1}));
+    for (std::uint8_t& pixel : atlas.indices) pixel = pixel == 0 ? 7 : 0;
+    quarrix::test::TempDir folder;
+    test::WriteUiDataFolder(folder.Path(), {{"font_options_hires", test::SingleImage(96, 100, 0)}},
+                            {{"font_small_hires", demo_data::EncodeSingleImage(atlas)}}, {});
+    UiResources resources(folder.Path());
+
+    Canvas canvas(resources.Palette(), 12, 10, false);
+    canvas.Clear(99);
+    canvas.DrawText(resources, kSmallFont, 0, 0, "A", 200);
+    canvas.DrawTextShaded(resources, kSmallFont, 6, 0, "A", 0.5f);
+    const std::uint8_t shadedZero = resources.Palette().ShadeRow(0.5f)[0];
+    for (int y = 0; y < kSmallGlyphs.height; ++y) {
+        for (int x = 0; x < kSmallGlyphs.width; ++x) {
+            const bool glyph = kSmallGlyphs.Set('A', x, y);
+            ASSERT_EQ(canvas.PixelAt(x, y), glyph ? 200 : 99) << x << "," << y;
+            ASSERT_EQ(canvas.PixelAt(6 + x, y), glyph ? shadedZero : 99) << x << "," << y;
+        }
+    }
+
+    try {
+        resources.FontCellSize(kOptionsFont);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Invalid original font atlas");
+    }
+    EXPECT_THROW(canvas.DrawText(resources, kOptionsFont, 0, 0, "A", 200), std::runtime_error);
+    EXPECT_EQ(canvas.PixelAt(0, 0), kSmallGlyphs.Set('A', 0, 0) ? 200 : 99);
+}
+
 }  // namespace
 }  // namespace quarrix::client::ui

@@ -28,6 +28,7 @@ TEST(WrapTextTest, BreaksAfterLastFittingSpaceAndKeepsIt) {
         {" abcdef", 3, 0, {" ", "abc", "def"}},  // a space at index 0 is a line of its own
         {"one two three", 8, 2, {"one two ", "three"}},
         {"", 4, 0, {}},
+        {"ab cd", 5, -1, {}},  // only 0 means no limit
     };
     for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.columns, c.maxLines), c.lines) << c.text;
     EXPECT_THROW(

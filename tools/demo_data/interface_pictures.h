@@ -1,7 +1,8 @@
 #pragma once
 // Interface pictures of the demo data: the four font atlases, the pointer,
 // reticles, dialog tiles and the title screen (bitmap packs "base" and
-// "res_640x480"), and the cockpit frame strip map ("stripmaps2.zip").
+// "res_640x480"), and the strip maps of "stripmaps2.zip": the cockpit frame
+// and the frames of the lobby and briefing screens.
 
 #include <string>
 #include <string_view>

@@ -11,6 +11,8 @@ namespace ui = client::ui;
 namespace {
 
 constexpr std::string_view kPangram = "The quick brown fox jumps over the lazy dog 0123456789";
+// The samples stay left of the title picture, which starts at x 419.
+constexpr std::string_view kShortPangram = "The quick brown fox jumps over the lazy dog";
 
 void DrawFontSamples(ui::Canvas& canvas, ui::UiResources& resources, int x, int& y) {
     const ui::CellSize tiny = resources.FontCellSize(ui::kTinyFont);
@@ -18,8 +20,8 @@ void DrawFontSamples(ui::Canvas& canvas, ui::UiResources& resources, int x, int&
     y += tiny.height + 4;
 
     const ui::CellSize small = resources.FontCellSize(ui::kSmallFont);
-    canvas.DrawText(resources, ui::kSmallFont, x + 1, y + 1, "font_small_hires: " + std::string(kPangram), 0);
-    canvas.DrawText(resources, ui::kSmallFont, x, y, "font_small_hires: " + std::string(kPangram),
+    canvas.DrawText(resources, ui::kSmallFont, x + 1, y + 1, "font_small_hires: " + std::string(kShortPangram), 0);
+    canvas.DrawText(resources, ui::kSmallFont, x, y, "font_small_hires: " + std::string(kShortPangram),
                     ui::RampColor(14, 0.9));
     y += small.height + 4;
     canvas.DrawText(resources, ui::kSmallFont, x, y, "Two lines with a line feed:\n!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
@@ -85,9 +87,12 @@ void DrawShowcase(ui::Canvas& canvas, ui::UiResources& resources) {
     DrawPanel(canvas, resources, {120, y + 4, 400, y + 84});
 
     // Shading and blending over a stripe of ramp colours, and a round well.
+    // Eight bars share the stripe's 212 columns exactly, so the shading below
+    // covers all of them.
     const ui::Rect stripe{420, 176, 631, 215};
+    const int stripeWidth = stripe.x1 - stripe.x0 + 1;
     for (int i = 0; i < 8; ++i) {
-        canvas.FillRect({stripe.x0 + i * 27, stripe.y0, stripe.x0 + i * 27 + 26, stripe.y1},
+        canvas.FillRect({stripe.x0 + i * stripeWidth / 8, stripe.y0, stripe.x0 + (i + 1) * stripeWidth / 8 - 1, stripe.y1},
                         ui::RampColor(10 + i, 0.8));
     }
     canvas.ShadeRect({stripe.x0, stripe.y0, stripe.x1, stripe.y0 + 12}, 0.4f);

@@ -7,7 +7,7 @@
 
 namespace quarrix::tools {
 
-// Draws on a canvas of at least 640 x 480.
+// Draws on a canvas of at least 640 x 480 from the demo data.
 void DrawShowcase(client::ui::Canvas& canvas, client::ui::UiResources& resources);
 
 }  // namespace quarrix::tools

@@ -18,16 +18,7 @@
 namespace quarrix::client::ui {
 namespace {
 
-std::uint32_t Fnv1a(const std::vector<std::uint32_t>& pixels) {
-    std::uint32_t hash = 0x811C9DC5u;
-    for (const std::uint32_t pixel : pixels) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (pixel >> shift) & 0xFFu;
-            hash *= 16777619u;
-        }
-    }
-    return hash;
-}
+using test::Fnv1a;
 
 demo_data::Bytes Atlas(const demo_data::GlyphFont& font, int ramp) {
     std::string rows;

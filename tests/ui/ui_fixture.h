@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/bitmap.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "tools/demo_data/bitmap_writer.h"
 #include "tools/demo_data/demo_palette.h"
@@ -18,6 +19,27 @@
 namespace quarrix::client::ui::test {
 
 using Entries = std::vector<std::pair<std::string, demo_data::Bytes>>;
+
+// FNV-1a over the bytes of RGBA pixels, low byte first: the checksum of a
+// reference canvas.
+inline std::uint32_t Fnv1a(const std::vector<std::uint32_t>& pixels) {
+    std::uint32_t hash = 0x811C9DC5u;
+    for (const std::uint32_t pixel : pixels) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (pixel >> shift) & 0xFFu;
+            hash *= 16777619u;
+        }
+    }
+    return hash;
+}
+
+#if defined(QUARRIX_DEMO_DATA_RELATIVE)
+// The demo data folder the build writes, found beside the test program.
+inline std::filesystem::path DemoDataFolder() {
+    return (quarrix::test::HelperProgram(".").parent_path() / QUARRIX_DEMO_DATA_RELATIVE)
+        .lexically_normal();
+}
+#endif
 
 inline const ShadedPalette& DemoShadedPalette() {
     static const ShadedPalette palette = ShadedPalette::FromPalette(demo_data::DemoPalette());

@@ -1,37 +1,66 @@
-// ui_canvas_png: draws the interface toolkit showcase from a data folder and
-// writes it as a PNG file.
+// ui_canvas_png: draws the interface's reference pictures from a data folder
+// and writes them as PNG files.
 //
-//   ui_canvas_png DATA_FOLDER OUTPUT.png
+//   ui_canvas_png DATA_FOLDER OUTPUT.png [SCENE]   one scene (default: showcase)
+//   ui_canvas_png DATA_FOLDER OUTPUT_FOLDER        every scene, as SCENE.png
+//
+// Scenes: showcase, message-panel, command-dialogue.
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "renderer/records.h"
-#include "tools/ui_canvas_png/showcase.h"
+#include "tools/ui_canvas_png/reference_scenes.h"
+
+namespace {
+
+namespace ui = quarrix::client::ui;
+
+bool WriteScene(const quarrix::tools::ReferenceScene& scene, ui::UiResources& resources,
+                const std::filesystem::path& output) {
+    ui::Canvas canvas(resources.Palette(), 640, 480, false);
+    scene.draw(canvas, resources);
+    ge::renderer::ImageLevel image;
+    canvas.ToRgba(image, false);
+    // Pixels are stored red, green, blue, alpha in memory: stb's 4-channel layout.
+    if (stbi_write_png(output.string().c_str(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
+                       image.pixels.data(), static_cast<int>(image.width * 4)) == 0) {
+        std::cerr << "ui_canvas_png: cannot write " << output.string() << '\n';
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: ui_canvas_png DATA_FOLDER OUTPUT.png\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: ui_canvas_png DATA_FOLDER OUTPUT.png [SCENE]\n"
+                     "       ui_canvas_png DATA_FOLDER OUTPUT_FOLDER\n";
         return 2;
     }
     try {
-        quarrix::client::ui::UiResources resources(argv[1]);
-        quarrix::client::ui::Canvas canvas(resources.Palette(), 640, 480, false);
-        quarrix::tools::DrawShowcase(canvas, resources);
-        ge::renderer::ImageLevel image;
-        canvas.ToRgba(image, false);
-        // Pixels are stored red, green, blue, alpha in memory: stb's 4-channel layout.
-        if (stbi_write_png(argv[2], static_cast<int>(image.width), static_cast<int>(image.height), 4,
-                           image.pixels.data(), static_cast<int>(image.width * 4)) == 0) {
-            std::cerr << "ui_canvas_png: cannot write " << argv[2] << '\n';
-            return 1;
+        ui::UiResources resources(argv[1]);
+        const std::filesystem::path output = argv[2];
+        if (argc == 3 && std::filesystem::is_directory(output)) {
+            for (const auto& scene : quarrix::tools::ReferenceScenes()) {
+                if (!WriteScene(scene, resources, output / (std::string(scene.name) + ".png"))) return 1;
+            }
+            return 0;
         }
+        const std::string name = argc == 4 ? argv[3] : "showcase";
+        for (const auto& scene : quarrix::tools::ReferenceScenes()) {
+            if (scene.name == name) return WriteScene(scene, resources, output) ? 0 : 1;
+        }
+        std::cerr << "ui_canvas_png: unknown scene " << name << '\n';
+        return 2;
     } catch (const std::exception& error) {
         std::cerr << "ui_canvas_png: " << error.what() << '\n';
         return 1;
     }
-    return 0;
 }

@@ -1,0 +1,89 @@
+#include "ui/message_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/protected_text.h"
+
+namespace quarrix::client::ui {
+namespace {
+
+LogMessage Chat(std::int32_t channel, std::string sender, std::string second, std::int32_t team, std::string body) {
+    return {11, 5, channel, 0, std::move(body), std::move(sender), std::move(second), team};
+}
+
+LogMessage Plain(std::int32_t kind, std::int32_t channel, std::string body, std::int32_t recipient = 0) {
+    return {12, kind, channel, recipient, std::move(body), "Someone", "", 1};
+}
+
+// Runs of (count, colour) that must cover the text exactly.
+std::vector<std::uint8_t> Runs(std::initializer_list<std::pair<int, std::uint8_t>> runs) {
+    std::vector<std::uint8_t> colors;
+    for (const auto& [count, color] : runs) colors.insert(colors.end(), static_cast<std::size_t>(count), color);
+    return colors;
+}
+
+TEST(MessageLineTest, TextAndColoursPerCharacter) {
+    const std::string destroyed = ProtectedTextString(306);
+    const std::string joined = ProtectedTextString(307);
+    const std::string captured = ProtectedTextString(308);
+    const std::string warning = ProtectedTextString(309);
+    const auto size = [](const std::string& text) { return static_cast<int>(text.size()); };
+
+    const struct {
+        const char* name;
+        LogMessage message;
+        std::int32_t viewerPlayer;
+        std::int32_t viewerTeam;
+        std::string text;
+        std::uint8_t defaultColor;
+        std::vector<std::uint8_t> colors;
+    } cases[] = {
+        {"chat: name in the sender's team colour, body neutral", Chat(0, "Ann", "", 1, "hi"), 3, 2, "Ann: hi", 5,
+         Runs({{5, 192}, {2, 5}})},
+        {"chat with a second name and an empty body", Chat(0, "Bo", "[QX]", 2, ""), 3, 1, "Bo [QX]: ", 5,
+         Runs({{3, 139}, {4, 75}, {2, 139}})},
+        {"team chat: body in the viewer's team colour", Chat(4, "Cy", "", 2, "go"), 3, 1, "Cy: go", 192,
+         Runs({{4, 139}, {2, 192}})},
+        {"team chat seen without a team", Chat(4, "Cy", "", 2, "go"), 3, 0, "Cy: go", 5, Runs({{4, 139}, {2, 5}})},
+        {"sender without a team", Chat(0, "Dee", "", 0, "x"), 3, 1, "Dee: x", 5, Runs({{6, 5}})},
+        {"private chat seen by its recipient", {13, 5, 5, 7, "psst", "Eve", "", 1}, 7, 1, "Eve: psst", 246,
+         Runs({{5, 192}, {4, 246}})},
+        {"private chat seen by its sender", {13, 5, 5, 7, "psst", "Eve", "", 1}, 8, 1, "Eve: psst", 250,
+         Runs({{5, 192}, {4, 250}})},
+        {"private notice to the viewer", Plain(0, 5, "note", 4), 4, 1, "note", 246, Runs({{4, 246}})},
+        {"notice with two search words: the earlier in search order wins", Plain(1, 0, captured + " " + destroyed), 1,
+         1, captured + " " + destroyed, 218, Runs({{size(captured) + 1 + size(destroyed), 218}})},
+        {"notice: joined", Plain(1, 0, "x " + joined), 1, 1, "x " + joined, 192, Runs({{size(joined) + 2, 192}})},
+        {"notice: captured", Plain(1, 0, captured), 1, 1, captured, 243, Runs({{size(captured), 243}})},
+        {"notice: warning", Plain(1, 4, warning + "!"), 1, 1, warning + "!", 1, Runs({{size(warning) + 1, 1}})},
+        {"notice without a search word", Plain(1, 0, "quiet"), 1, 1, "quiet", 7, Runs({{5, 7}})},
+        {"kind 9 whatever the channel", Plain(9, 4, "hl"), 1, 1, "hl", 75, Runs({{2, 75}})},
+        {"other kinds on other channels", Plain(3, 2, "plain"), 1, 2, "plain", 5, Runs({{5, 5}})},
+        {"empty body", Plain(0, 0, ""), 1, 1, "", 5, {}},
+    };
+    for (const auto& row : cases) {
+        const MessageLine line = MakeMessageLine(row.message, row.viewerPlayer, row.viewerTeam);
+        EXPECT_EQ(line.stamp, row.message.stamp) << row.name;
+        EXPECT_EQ(line.text, row.text) << row.name;
+        EXPECT_EQ(line.default_color, row.defaultColor) << row.name;
+        EXPECT_EQ(line.colors, row.colors) << row.name;
+    }
+}
+
+TEST(MessageLineTest, LogBecomesOneLinePerMessageOldestFirst) {
+    const std::vector<LogMessage> log{{1, 5, 5, 9, "to nine", "Al", "", 2}, {2, 0, 5, 9, "also", "", "", 0}};
+    const std::vector<MessageLine> lines = BuildMessageLines(log, 9, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], MakeMessageLine(log[0], 9, 2));
+    EXPECT_EQ(lines[0].text, "Al: to nine");
+    EXPECT_EQ(lines[1].stamp, 2u);
+    EXPECT_EQ(lines[1].default_color, 246);
+    EXPECT_TRUE(BuildMessageLines({}, 1, 1).empty());
+}
+
+}  // namespace
+}  // namespace quarrix::client::ui

@@ -1,0 +1,56 @@
+// The interface's reference pictures drawn from the demo data, compared by a
+// checksum of their RGBA conversion: any change in what the widgets draw, in
+// the demo pictures or in rounding changes the sum. Both builds must agree.
+// ui_canvas_png writes the same pictures as PNG files (target
+// ui_reference_pngs) for a person to look at.
+
+#include "tools/ui_canvas_png/reference_scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "renderer/records.h"
+#include "ui/strip_map.h"
+#include "ui/ui_fixture.h"
+
+namespace quarrix::client::ui {
+namespace {
+
+TEST(ReferenceScenesTest, DemoDataHoldsTheScreenFrames) {
+    UiResources resources(test::DemoDataFolder());
+    for (const char* name : {"zodedadade_cockpit", "blankscreen_skeleton", "team_resources_skeleton",
+                             "squads_skeleton", "units_briefing_skeleton"}) {
+        const StripMap& frame = resources.GetStripMap(name);
+        EXPECT_EQ(frame.width, 640) << name;
+        EXPECT_EQ(frame.height, 480) << name;
+    }
+    // The squads frame leaves the lobby's message log and its side bars open.
+    const StripMap& squads = resources.GetStripMap("squads_skeleton");
+    for (const StripSpan& span : squads.spans) {
+        if (span.y < 357 || span.y > 458) continue;
+        EXPECT_TRUE(span.x + span.length <= 21 || span.x > 619) << span.x << "," << span.y;
+    }
+}
+
+TEST(ReferenceScenesTest, ScenesMatchTheirChecksums) {
+    const std::map<std::string, std::uint32_t> expected{
+        {"showcase", 3757671260u},
+        {"message-panel", 457671219u},
+        {"command-dialogue", 2428222826u},
+    };
+    UiResources resources(test::DemoDataFolder());
+    for (const auto& scene : tools::ReferenceScenes()) {
+        Canvas canvas(resources.Palette(), 640, 480, false);
+        scene.draw(canvas, resources);
+        ge::renderer::ImageLevel image;
+        canvas.ToRgba(image, false);
+        const auto found = expected.find(std::string(scene.name));
+        ASSERT_NE(found, expected.end()) << scene.name;
+        EXPECT_EQ(test::Fnv1a(image.pixels), found->second) << scene.name;
+    }
+}
+
+}  // namespace
+}  // namespace quarrix::client::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The message log's lines: each session message becomes one text line with a
+// palette colour per character - chat with the sender's name in his team's
+// colour, system messages coloured by their wording, private messages in their
+// own colours.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quarrix::client::ui {
+
+// What the log shows of one session message.
+struct LogMessage {
+    std::uint64_t stamp = 0;
+    std::int32_t kind = 0;       // 1 system notice, 5 chat, 9 highlighted; others plain
+    std::int32_t channel = 0;    // 4 team, 5 private
+    std::int32_t recipient = 0;  // player id of a private message's addressee
+    std::string body;
+    std::string sender_name;
+    std::string second_name;  // may be empty
+    std::int32_t sender_team = 0;
+};
+
+struct MessageLine {
+    std::uint64_t stamp = 0;
+    std::string text;
+    std::uint8_t default_color = 5;
+    std::vector<std::uint8_t> colors;  // one palette index per byte of text
+
+    friend bool operator==(const MessageLine&, const MessageLine&) = default;
+};
+
+// Palette indices of the log.
+inline constexpr std::uint8_t kTeam1MessageColor = 192;
+inline constexpr std::uint8_t kTeam2MessageColor = 139;
+inline constexpr std::uint8_t kNeutralMessageColor = 5;
+inline constexpr std::uint8_t kSecondNameColor = 75;  // also every kind-9 message
+inline constexpr std::uint8_t kPrivateToViewerColor = 246;
+inline constexpr std::uint8_t kPrivateOtherColor = 250;
+
+// A chat message (kind 5) reads "name[ second]: body"; every other message is
+// its body alone. Kind-1 messages are coloured by the first of the notice
+// search words (protected texts 306..309) found in the body.
+MessageLine MakeMessageLine(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam);
+
+// One line per message, oldest first.
+std::vector<MessageLine> BuildMessageLines(std::span<const LogMessage> log, std::int32_t viewerPlayer,
+                                           std::int32_t viewerTeam);
+
+}  // namespace quarrix::client::ui

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/protected_text.h"
+#include "session/game_session.h"
 
 namespace quarrix::client::ui {
 
@@ -75,6 +76,22 @@ std::vector<MessageLine> BuildMessageLines(std::span<const LogMessage> log, std:
     std::vector<MessageLine> lines;
     lines.reserve(log.size());
     for (const LogMessage& message : log) lines.push_back(MakeMessageLine(message, viewerPlayer, viewerTeam));
+    return lines;
+}
+
+LogMessage ToLogMessage(const MessageLogEntry& entry) {
+    return {entry.number, entry.channel,     entry.recipient_kind,    entry.recipient,
+            entry.text,   entry.sender_name, entry.sender_second_text, entry.sender_team};
+}
+
+std::vector<MessageLine> BuildMessageLines(const GameSession& session) {
+    const std::int32_t viewerPlayer = session.OwnPlayerId();
+    const std::int32_t viewerTeam = session.OwnTeam();
+    std::vector<MessageLine> lines;
+    lines.reserve(session.MessageLog().size());
+    for (const MessageLogEntry& entry : session.MessageLog()) {
+        lines.push_back(MakeMessageLine(ToLogMessage(entry), viewerPlayer, viewerTeam));
+    }
     return lines;
 }
 

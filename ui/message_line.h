@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+namespace quarrix::client {
+class GameSession;
+struct MessageLogEntry;
+}  // namespace quarrix::client
+
 namespace quarrix::client::ui {
 
 // What the log shows of one session message.
 struct LogMessage {
     std::uint64_t stamp = 0;
-    std::int32_t kind = 0;       // 1 system notice, 5 chat, 9 highlighted; others plain
-    std::int32_t channel = 0;    // 4 team, 5 private
+    std::int32_t kind = 0;       // the chat channel: 1 server notices, 5 player chat, 9 highlighted, 8 local
+    std::int32_t channel = 0;    // the addressee: 4 the team, 5 one player
     std::int32_t recipient = 0;  // player id of a private message's addressee
     std::string body;
     std::string sender_name;
@@ -48,5 +53,11 @@ MessageLine MakeMessageLine(const LogMessage& message, std::int32_t viewerPlayer
 // One line per message, oldest first.
 std::vector<MessageLine> BuildMessageLines(std::span<const LogMessage> log, std::int32_t viewerPlayer,
                                            std::int32_t viewerTeam);
+
+// A session log entry as the log shows it: its number is the stamp, its chat
+// channel the kind and its recipient kind the addressee.
+LogMessage ToLogMessage(const MessageLogEntry& entry);
+// The session's log seen by its own player and team.
+std::vector<MessageLine> BuildMessageLines(const GameSession& session);
 
 }  // namespace quarrix::client::ui

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "base/protected_text.h"
+#include "net/protocol/packet.h"
+#include "session/game_session.h"
+#include "support/scripted_transport.h"
 
 namespace quarrix::client::ui {
 namespace {
@@ -83,6 +86,37 @@ TEST(MessageLineTest, LogBecomesOneLinePerMessageOldestFirst) {
     EXPECT_EQ(lines[1].stamp, 2u);
     EXPECT_EQ(lines[1].default_color, 246);
     EXPECT_TRUE(BuildMessageLines({}, 1, 1).empty());
+}
+
+TEST(MessageLineTest, SessionLogIsSeenByItsOwnPlayer) {
+    GameSession session({}, quarrix::test::MakeScriptedTransportFactory(std::make_shared<quarrix::test::TransportScript>()));
+    server::protocol::PlayerInfo player;
+    player.player_id = 4;
+    player.team = 2;
+    player.name = "Bo";
+    player.second_text = "[QX]";
+    session.HandleMessage({26, player}, 10);
+    server::protocol::ChatMessage chat;
+    chat.channel = 5;
+    chat.sender = 4;
+    chat.recipient_kind = 4;  // the team
+    chat.text = "go";
+    session.HandleMessage({31, chat}, 11);
+    session.AddNotice("Tank " + ProtectedTextString(306));
+    session.AddLocalNotice("local");
+
+    const std::vector<MessageLine> lines = BuildMessageLines(session);
+    ASSERT_EQ(lines.size(), session.MessageLog().size());
+    ASSERT_EQ(lines.size(), 3u);
+    // Player chat to the team, seen by a viewer without a team yet.
+    EXPECT_EQ(lines[0].text, "Bo [QX]: go");
+    EXPECT_EQ(lines[0].default_color, 5);
+    EXPECT_EQ(lines[0].colors, Runs({{3, 139}, {4, 75}, {2, 139}, {2, 5}}));
+    EXPECT_EQ(lines[0].stamp, session.MessageLog()[0].number);
+    // A server notice is coloured by its wording; a local one is plain.
+    EXPECT_EQ(lines[1].default_color, 218);
+    EXPECT_EQ(lines[2].text, "local");
+    EXPECT_EQ(lines[2].default_color, 5);
 }
 
 }  // namespace

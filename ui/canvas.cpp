@@ -80,6 +80,55 @@ void Canvas::SetPixel(Point point, std::uint8_t color) {
     WritePixel(Offset(point.x, point.y), color);
 }
 
+void Canvas::DrawClippedLine(Point from, Point to, std::uint8_t color) {
+    if (clip_.Empty()) return;
+    // Liang-Barsky: the part of from + t (to - from), t in 0..1, inside the clip.
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(from.x) - clip_.x0, static_cast<double>(clip_.x1) - from.x,
+                         static_cast<double>(from.y) - clip_.y0, static_cast<double>(clip_.y1) - from.y};
+    double enter = 0.0;
+    double leave = 1.0;
+    for (int edge = 0; edge < 4; ++edge) {
+        if (p[edge] == 0.0) {
+            if (q[edge] < 0.0) return;  // parallel to this edge and outside it
+            continue;
+        }
+        const double t = q[edge] / p[edge];
+        if (p[edge] < 0.0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+        if (enter > leave) return;
+    }
+    // The cut ends lie within the clip, which lies on the canvas.
+    std::int64_t x = static_cast<std::int64_t>(from.x + enter * dx);
+    std::int64_t y = static_cast<std::int64_t>(from.y + enter * dy);
+    const auto xEnd = static_cast<std::int64_t>(from.x + leave * dx);
+    const auto yEnd = static_cast<std::int64_t>(from.y + leave * dy);
+
+    const std::int64_t stepX = x < xEnd ? 1 : -1;
+    const std::int64_t stepY = y < yEnd ? 1 : -1;
+    const std::int64_t spanX = xEnd > x ? xEnd - x : x - xEnd;
+    const std::int64_t spanY = -(yEnd > y ? yEnd - y : y - yEnd);
+    std::int64_t error = spanX + spanY;
+    for (;;) {
+        SetPixel({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, color);
+        if (x == xEnd && y == yEnd) break;
+        const std::int64_t twice = 2 * error;
+        if (twice >= spanY) {
+            error += spanY;
+            x += stepX;
+        }
+        if (twice <= spanX) {
+            error += spanX;
+            y += stepY;
+        }
+    }
+}
+
 void Canvas::FillRect(const Rect& rect, std::uint8_t color) {
     FillClipped(rect, color, 255);
 }

@@ -83,6 +83,10 @@ public:
     // every drawing operation draw nothing.
     void SetClip(const Rect& rect);
     void SetPixel(Point point, std::uint8_t color);
+    // A one-pixel line from `from` to `to`, both ends included: the segment is
+    // cut to the clip rectangle first (nothing when it misses), its cut ends
+    // truncated to pixels and joined by Bresenham's line.
+    void DrawClippedLine(Point from, Point to, std::uint8_t color);
     void FillRect(const Rect& rect, std::uint8_t color);
     // FillRect storing maskValue in the mask instead of 255 (translucent dark
     // panels on overlay canvases).

@@ -4,7 +4,8 @@
 //   ui_canvas_png DATA_FOLDER OUTPUT.png [SCENE]   one scene (default: showcase)
 //   ui_canvas_png DATA_FOLDER OUTPUT_FOLDER        every scene, as SCENE.png
 //
-// Scenes: showcase, message-panel, command-dialogue.
+// Scenes: showcase, message-panel, command-dialogue, and network-graphs in a
+// build with the tests (it plays a game against the test game server).
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -13,13 +14,25 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "renderer/records.h"
 #include "tools/ui_canvas_png/reference_scenes.h"
+#if defined(QUARRIX_UI_NETWORK_SCENE)
+#include "tools/ui_canvas_png/network_scene.h"
+#endif
 
 namespace {
 
 namespace ui = quarrix::client::ui;
+
+std::vector<quarrix::tools::ReferenceScene> Scenes() {
+    std::vector<quarrix::tools::ReferenceScene> scenes = quarrix::tools::ReferenceScenes();
+#if defined(QUARRIX_UI_NETWORK_SCENE)
+    scenes.push_back({"network-graphs", quarrix::tools::DrawNetworkGraphsScene});
+#endif
+    return scenes;
+}
 
 bool WriteScene(const quarrix::tools::ReferenceScene& scene, ui::UiResources& resources,
                 const std::filesystem::path& output) {
@@ -48,13 +61,13 @@ int main(int argc, char** argv) {
         ui::UiResources resources(argv[1]);
         const std::filesystem::path output = argv[2];
         if (argc == 3 && std::filesystem::is_directory(output)) {
-            for (const auto& scene : quarrix::tools::ReferenceScenes()) {
+            for (const auto& scene : Scenes()) {
                 if (!WriteScene(scene, resources, output / (std::string(scene.name) + ".png"))) return 1;
             }
             return 0;
         }
         const std::string name = argc == 4 ? argv[3] : "showcase";
-        for (const auto& scene : quarrix::tools::ReferenceScenes()) {
+        for (const auto& scene : Scenes()) {
             if (scene.name == name) return WriteScene(scene, resources, output) ? 0 : 1;
         }
         std::cerr << "ui_canvas_png: unknown scene " << name << '\n';

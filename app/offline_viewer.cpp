@@ -56,17 +56,17 @@ void PlaceVehicle(Scene& scene, assets::Shape& vehicle, const ScenePose& pose) {
 // main library and the assets go again.
 void AddObstacles(const CommandLineOptions& options, assets::WorldAssets& world, Scene& scene) {
     for (std::size_t i = 0; i < options.obstacles.size(); ++i) {
-        const ObstacleSpec& spec = options.obstacles[i];
+        const ObstaclePlacement& placement = options.obstacles[i];
         assets::WorldAssets obstacle =
-            assets::LoadWorldAssets(options.data_dir, options.map, spec.shape, options.seed, {});
-        ScenePose pose{spec.x, spec.y, spec.z, spec.roll, spec.pitch, spec.yaw};
+            assets::LoadWorldAssets(options.data_dir, options.map, placement.shape, options.seed, {});
+        ScenePose pose{placement.x, placement.y, placement.z, placement.roll, placement.pitch, placement.yaw};
         if (i < options.ground_obstacle.size() && options.ground_obstacle[i]) {
-            pose.z = world.land.HeightAt(spec.x, spec.y) - LowestModelZ(obstacle.shape);
+            pose.z = world.land.HeightAt(placement.x, placement.y) - LowestModelZ(obstacle.shape);
         }
         for (const assets::BitmapLibrary::Entry* entry : obstacle.bitmaps.InsertionOrder()) {
             if (!world.bitmaps.Contains(entry->first)) world.bitmaps.Insert(entry->first, entry->second);
         }
-        const bool shadowed = !spec.shape.starts_with("spaceship") && spec.shape != "torpedo";
+        const bool shadowed = !placement.shape.starts_with("spaceship") && placement.shape != "torpedo";
         scene.AddModelInstance(obstacle.shape, pose, -1, false, shadowed);
     }
 }

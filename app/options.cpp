@@ -182,7 +182,7 @@ const std::vector<OptionEntry>& OptionTable() {
         {"--trace", [](O& o, R& r, S n) { o.trace_path = r.NextPath(n); }},
         {"--input-script", [](O& o, R& r, S n) { o.input_script_path = r.NextPath(n); }},
         {"--obstacle", [](O& o, R& r, S n) {
-             ObstacleSpec obstacle;
+             ObstaclePlacement obstacle;
              obstacle.shape = r.NextText(n);
              float values[6];
              ReadFloats(r, n, values, 6);
@@ -192,7 +192,7 @@ const std::vector<OptionEntry>& OptionTable() {
              o.ground_obstacle.push_back(false);
          }},
         {"--ground-obstacle", [](O& o, R& r, S n) {
-             ObstacleSpec obstacle;
+             ObstaclePlacement obstacle;
              obstacle.shape = r.NextText(n);
              float values[3];
              ReadFloats(r, n, values, 3);

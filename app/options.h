@@ -17,7 +17,7 @@
 
 namespace quarrix::client {
 
-struct ObstacleSpec {
+struct ObstaclePlacement {
     std::string shape;
     float x = 0, y = 0, z = 0;
     float roll = 0, pitch = 0, yaw = 0;  // radians
@@ -97,7 +97,7 @@ struct CommandLineOptions {
     GameOptions game;
     int step_ms = 0;  // 0: real time
     int camera_mode = 0;
-    std::vector<ObstacleSpec> obstacles;
+    std::vector<ObstaclePlacement> obstacles;
     std::vector<bool> ground_obstacle;  // one per obstacle
     int shadows = 0;
     std::uint8_t skybox = 0;

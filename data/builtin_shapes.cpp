@@ -150,7 +150,7 @@ BitmapLevel HalveColors(const BitmapLevel& level) {
 
 }  // namespace
 
-void AddBox(Shape& shape, const BoxSpec& box) {
+void AddBox(Shape& shape, const BoxOutline& box) {
     ShapeMesh& mesh = shape.primary_mesh;
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
     const float topZ = box.bottom_z + box.height;

@@ -14,7 +14,7 @@ namespace quarrix::client::assets {
 
 // One box: a bottom ring at bottom_z and a top ring height above it whose half
 // widths are scaled by top_scale (a frustum below 1).
-struct BoxSpec {
+struct BoxOutline {
     float center_x = 0;
     float center_y = 0;
     float bottom_z = 0;
@@ -28,7 +28,7 @@ struct BoxSpec {
 };
 
 // Appends 8 vertices and 6 four-cornered faces to the shape's primary mesh.
-void AddBox(Shape& shape, const BoxSpec& box);
+void AddBox(Shape& shape, const BoxOutline& box);
 
 bool IsShieldShapeName(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -359,6 +360,119 @@ TEST(WorldStep, AnObjectRestingOnABodyRecordsItsSupport) {
     EXPECT_EQ(crate.support_position, block.position);
     EXPECT_EQ(crate.support_euler, block.euler);
     EXPECT_EQ(crate.rest_time, 0.04);
+}
+
+// A hovering tank whose set makes the hover controller a damped spring with
+// round numbers. Both feedback tables give error / 4 - rate / 16 (clamped to
+// ±1) and the abatement is 0.375 at every height, so each of the four jets
+// lifts by ((fb·0.5·160 + 160)·0.375) / 3 = 20 + 10·fb. With the gravity
+// share (1 - 0.5)·160 = 80 and the step's full 160 the net vertical
+// acceleration is 80 + 80 + 40·fb - 160 = 40·fb: zero exactly where the
+// clearance meets the target, jet level × maximum altitude 3, with no
+// vertical speed. The jets sit 1 below the hull's origin, so the hull hovers
+// at 3·jet + 1 over the ground at 0.
+World HoverGround() {
+    VehicleDefaults defaults;
+    VehicleParameters& tank = defaults.tank;
+    tank.tuning.gravity = 160.0;
+    tank.tuning.gravity_percent = 0.5;
+    tank.tuning.maximum_altitude = 3.0;
+    FeedbackTable table;
+    table.abs_max_error = 4.0f;
+    table.abs_max_prime = 16.0f;
+    table.raw = {0.0f, 1.0f};
+    table.cor = {0.0f, 1.0f};
+    tank.curves.fast = table;
+    tank.curves.slow = table;
+    tank.curves.jet_speed = {0.5f};
+    tank.curves.jet_height = {0.5f};
+    tank.curves.jet_height_consider = {1.0f};
+    tank.curves.jet_abate = {0.375f};
+    tank.curves.speed_roll = {0.0f};
+    return World(std::move(defaults), FlatTerrain(3, 3, 100.0f, 0.0f));
+}
+
+BodyState& AddHoverTank(World& world, float z, float jet) {
+    BodyDescription d;
+    d.id = 4;
+    d.state = Posed({100, 100, z});
+    d.shape = BoxShape({-2.5f, -1.5f, -0.5f}, {2.5f, 1.5f, 0.5f});
+    for (SupportJet& j : d.support_jets) j.direction = {0, 0, -1};
+    d.support_jets[0].position = {2, -1, -1};
+    d.support_jets[1].position = {2, 1, -1};
+    d.support_jets[2].position = {-2, -1, -1};
+    d.support_jets[3].position = {-2, 1, -1};
+    EXPECT_TRUE(world.AddBody(std::move(d)));
+    ControlInput in = Input(1, 1);
+    in.jet = jet;
+    EXPECT_TRUE(world.QueueInput(4, in));
+    return world.FindBody(4)->state;
+}
+
+const std::vector<std::uint8_t> kHoverTick = {event_type::kStepBegin, event_type::kControls,
+                                              event_type::kJetGround, event_type::kJetGround,
+                                              event_type::kJetGround, event_type::kJetGround,
+                                              event_type::kHoverForces, event_type::kStepEnd};
+
+// Placed at its hover height the tank stays there to the last bit, and every
+// tick reports the controls, the ground 3·jet under each jet and the lift of
+// 4 × 20 that carries it.
+TEST(WorldStep, ATankAtItsHoverHeightStaysThere) {
+    for (const float jet : {0.5f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(jet);
+        World world = HoverGround();
+        const float height = 3 * jet + 1;
+        const BodyState& tank = AddHoverTank(world, height, jet);
+        for (std::uint64_t tick = 1; tick <= 50; ++tick) {
+            ASSERT_TRUE(world.Step(tick, 40));
+            const std::vector<Event> events = world.TakeEvents();
+            ASSERT_EQ(Types(events), kHoverTick);
+            EXPECT_EQ(events[1].scalar0, jet);
+            for (std::int32_t i = 0; i < 4; ++i) {
+                const Event& ground = events[2 + i];
+                EXPECT_EQ(ground.body, 4u);
+                EXPECT_EQ(ground.feature, i);
+                EXPECT_EQ(ground.scalar0, 3 * jet);
+                EXPECT_EQ(ground.normal, (Vec3{0, 0, 1}));
+                EXPECT_EQ(ground.secondary, -1);
+            }
+            const Event& hover = events[6];
+            EXPECT_EQ(hover.point, (Vec3{100, 100, height}));
+            EXPECT_EQ(hover.normal, (Vec3{0, 0, 1}));
+            EXPECT_EQ(hover.value_vector, (Vec3{0, 0, 80}));
+            EXPECT_EQ(hover.scalar0, 0.0);
+            EXPECT_EQ(hover.scalar1, 0.0);
+        }
+        EXPECT_EQ(tank.position, (Vec3{100, 100, height}));
+        EXPECT_EQ(tank.velocity, Vec3{});
+        EXPECT_EQ(tank.spin, Vec3{});
+        EXPECT_EQ(tank.euler, Vec3{});
+    }
+}
+
+// Dropped from 10 the tank sinks, swings through its hover height and
+// settles there within ten seconds, never touching the ground: each tick
+// holds the same events, and each jet's clearance is the hull's height
+// before the step less 1.
+TEST(WorldStep, ATankDroppedOverFlatGroundSettlesAtItsHoverHeight) {
+    World world = HoverGround();
+    const BodyState& tank = AddHoverTank(world, 10.0f, 1.0f);
+    float lowest = 10.0f;
+    for (std::uint64_t tick = 1; tick <= 250; ++tick) {
+        const float before = tank.position.z;
+        ASSERT_TRUE(world.Step(tick, 40));
+        const std::vector<Event> events = world.TakeEvents();
+        ASSERT_EQ(Types(events), kHoverTick) << "tick " << tick;
+        for (std::size_t i = 2; i < 6; ++i) EXPECT_EQ(events[i].scalar0, static_cast<double>(before) - 1.0);
+        lowest = std::min(lowest, tank.position.z);
+    }
+    EXPECT_LT(lowest, 4.0f);  // it swung through
+    EXPECT_GT(lowest, 3.0f);
+    EXPECT_NEAR(tank.position.z, 4.0f, 1e-3f);
+    EXPECT_NEAR(tank.velocity.z, 0.0f, 1e-3f);
+    EXPECT_EQ(tank.position.x, 100.0f);
+    EXPECT_EQ(tank.position.y, 100.0f);
+    EXPECT_EQ(tank.euler, Vec3{});
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "input/zoom_optics.h"
+#include "base/zoom_optics.h"
 
 namespace quarrix::client {
 namespace {

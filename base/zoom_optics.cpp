@@ -1,4 +1,4 @@
-#include "input/zoom_optics.h"
+#include "base/zoom_optics.h"
 
 #include <cmath>
 

@@ -19,6 +19,10 @@ constexpr std::int32_t kNoticeChannel = 1;
 constexpr std::int32_t kLocalNoticeChannel = 8;
 constexpr std::int32_t kLocalNoticeRecipientKind = 8;
 constexpr std::uint32_t kReplayControlText = 449;
+constexpr std::uint32_t kNoReplayText = 450;
+constexpr std::uint32_t kMapNameForbiddenText = 451;
+constexpr std::uint32_t kBadReplayMapText = 452;
+constexpr std::size_t kMaxReplayMapName = 80;
 constexpr std::size_t kHandledMessagesDropped = 1024;
 constexpr std::int64_t kMaxCountdownMs = std::numeric_limits<std::int32_t>::max();
 
@@ -241,6 +245,47 @@ void GameSession::BeginReplayPlayback() {
     replay_playback_ = true;
     prediction_.reset();
     own_vehicle_id_ = 0;
+}
+
+namespace protocol = server::protocol;
+
+void GameSession::ApplyReplayPacket(const net::Packet& packet, std::uint64_t timeMs, bool presenting) {
+    if (!replay_playback_) throw std::runtime_error(ProtectedTextString(kNoReplayText));
+    if (const auto* world = packet.Find<protocol::NewWorld>()) {
+        const std::string forbidden = ProtectedTextString(kMapNameForbiddenText);
+        if (world->map_name.empty() || world->map_name.size() > kMaxReplayMapName ||
+            world->map_name.find_first_of(forbidden) != std::string::npos) {
+            throw std::runtime_error(ProtectedTextString(kBadReplayMapText));
+        }
+    }
+    if (packet.Holds<protocol::OwnPlayer>() || packet.Holds<protocol::OwnSpawn>() ||
+        packet.Holds<net::PhysicsSessionRecord>() || packet.Holds<protocol::RawMessage>()) {
+        return;
+    }
+    if (const auto* chat = packet.Find<protocol::ChatMessage>()) {
+        const bool keep = chat->channel == protocol::ChatMessage::kChannelPlayer ? (chat->recipient_kind & ~4) == 0
+                                                                                  : chat->sender == 0;
+        if (!keep) return;
+    }
+    if (packet_observer_) packet_observer_(packet, timeMs, presenting);
+    {
+        // Recorded packets never reach the live packet callback.
+        auto held = std::move(packet_callback_);
+        packet_callback_ = nullptr;
+        struct Restore {
+            std::function<void(const net::Packet&)>& slot;
+            std::function<void(const net::Packet&)>& held;
+            ~Restore() { slot = std::move(held); }
+        } restore{packet_callback_, held};
+        HandleMessage(packet, timeMs);
+    }
+    own_vehicle_id_ = 0;
+    prediction_.reset();
+    if (!presenting) handled_messages_.clear();
+}
+
+void GameSession::Tick(std::uint64_t timeMs) {
+    session_time_ = timeMs;
 }
 
 void GameSession::ClearForReplaySeek() {

@@ -222,6 +222,13 @@ public:
 
     // --- Replay helpers ---------------------------------------------------------
     void BeginReplayPlayback();
+    // The door of every recorded packet: outside playback, or for a recorded
+    // map name that is empty, too long or holds a path character, it throws;
+    // own-player, spawn, physics and raw records and players' chat lines are
+    // dropped. Without presenting, nothing of it is left to show.
+    void ApplyReplayPacket(const net::Packet& packet, std::uint64_t timeMs, bool presenting);
+    // Moves the session to a frame's time (replay playback).
+    void Tick(std::uint64_t timeMs);
     void ClearForReplaySeek();
     // A 9-byte control record: 0xFE, the entity id (4 bytes, least significant
     // first, not 0, below 0x80000000), four bytes of values.

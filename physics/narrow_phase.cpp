@@ -118,15 +118,24 @@ TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain&
     return {LocalCellTriangle(c00, c01, c10, 0), LocalCellTriangle(c11, c10, c01, 1)};
 }
 
-std::optional<Vec3> SegmentCrossesTriangle(const Vec3& a, const Vec3& b, const TrianglePlane& tri, bool xy_only) {
-    const float da = SignedDistance(tri, a);
-    const float db = SignedDistance(tri, b);
+namespace {
+
+// The crossing of the segment from a to b, whose ends lie da and db from the
+// triangle's plane, with the triangle.
+std::optional<Vec3> CrossingAt(const Vec3& a, const Vec3& b, float da, float db, const TrianglePlane& tri,
+                               bool xy_only) {
     const bool crosses = (da < 0.0f && 0.0f <= db) || (db < 0.0f && 0.0f <= da);
     if (!crosses || da - db == 0.0f) return std::nullopt;
     const float t = da / (da - db);
     const Vec3 p = a + (b - a) * t;
     if (!(xy_only ? PointInTriangleXY(p, tri) : PointInTriangle(p, tri))) return std::nullopt;
     return p;
+}
+
+}  // namespace
+
+std::optional<Vec3> SegmentCrossesTriangle(const Vec3& a, const Vec3& b, const TrianglePlane& tri, bool xy_only) {
+    return CrossingAt(a, b, SignedDistance(tri, a), SignedDistance(tri, b), tri, xy_only);
 }
 
 bool PointInTriangle(const Vec3& p, const TrianglePlane& tri) {
@@ -153,10 +162,17 @@ bool PointInTriangleXY(const Vec3& p, const TrianglePlane& tri) {
 }
 
 std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target) {
+    // Each corner's distance from the target's plane, once for both of its
+    // edges; corners all below or all on or above it leave no edge crossing.
+    const float d0 = SignedDistance(target, edges.p0);
+    const float d1 = SignedDistance(target, edges.p1);
+    const float d2 = SignedDistance(target, edges.p2);
+    if ((d0 < 0.0f && d1 < 0.0f && d2 < 0.0f) || (d0 >= 0.0f && d1 >= 0.0f && d2 >= 0.0f)) return std::nullopt;
     const Vec3 segments[3][2] = {{edges.p0, edges.p1}, {edges.p2, edges.p0}, {edges.p1, edges.p2}};
+    const float distances[3][2] = {{d0, d1}, {d2, d0}, {d1, d2}};
     constexpr std::int32_t kEdgeStart[3] = {0, 2, 1};
     for (int k = 0; k < 3; ++k) {
-        if (auto hit = SegmentCrossesTriangle(segments[k][0], segments[k][1], target, false)) {
+        if (auto hit = CrossingAt(segments[k][0], segments[k][1], distances[k][0], distances[k][1], target, false)) {
             return EdgeCrossing{*hit, kEdgeStart[k]};
         }
     }

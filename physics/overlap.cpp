@@ -20,12 +20,60 @@ TrianglePlane WorldTriangle(const std::vector<Vec3>& world, const CollisionShape
     return MakeTrianglePlane(world[t[0]], world[t[1]], world[t[2]], i);
 }
 
+// A ball around a triangle: the centroid and the farthest corner from it, in
+// double.
+struct TriangleBall {
+    double x, y, z, radius;
+};
+
+TriangleBall BallAround(const TrianglePlane& t) {
+    TriangleBall ball{(double{t.p0.x} + t.p1.x + t.p2.x) / 3.0, (double{t.p0.y} + t.p1.y + t.p2.y) / 3.0,
+                      (double{t.p0.z} + t.p1.z + t.p2.z) / 3.0, 0.0};
+    for (const Vec3& p : {t.p0, t.p1, t.p2}) {
+        const double dx = p.x - ball.x, dy = p.y - ball.y, dz = p.z - ball.z;
+        ball.radius = std::max(ball.radius, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    return ball;
+}
+
+double LargestCoordinate(const std::vector<TrianglePlane>& triangles, double m) {
+    for (const TrianglePlane& t : triangles) {
+        for (const Vec3& p : {t.p0, t.p1, t.p2}) {
+            m = std::max({m, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
+        }
+    }
+    return m;
+}
+
+// Whether the ball lies wholly on one side of the triangle's plane, further
+// from it than the margin: then every corner inside the ball has a signed
+// distance of one strict sign, and no edge through them can cross the plane.
+bool BallClearOfPlane(const TriangleBall& ball, const TrianglePlane& t, double margin) {
+    const double d = double{t.normal.x} * ball.x + double{t.normal.y} * ball.y + double{t.normal.z} * ball.z +
+                     (t.has_offset ? double{t.offset}
+                                   : -(double{t.normal.x} * t.p0.x + double{t.normal.y} * t.p0.y +
+                                       double{t.normal.z} * t.p0.z));
+    return std::fabs(d) > ball.radius + margin;
+}
+
 // Every triangle of one body against every triangle of the other, in world
-// coordinates; true at the first crossing.
+// coordinates; true when any edge of one crosses the other. A crossing needs
+// an edge whose ends lie on either side of the other triangle's plane, so the
+// edges of a triangle that lies clear of the other's plane are not tried
+// against it (the margin covers the rounding of the signed distances many
+// times over).
 bool AnyTrianglesCross(const std::vector<TrianglePlane>& first, const std::vector<TrianglePlane>& second) {
+    if (first.empty() || second.empty()) return false;
+    const double margin = LargestCoordinate(second, LargestCoordinate(first, 1.0)) * 0x1p-16 + 0.001;
+    std::vector<TriangleBall> second_balls;
+    second_balls.reserve(second.size());
+    for (const TrianglePlane& b : second) second_balls.push_back(BallAround(b));
     for (const TrianglePlane& a : first) {
-        for (const TrianglePlane& b : second) {
-            if (TrianglesCross(a, b)) return true;
+        const TriangleBall ball_a = BallAround(a);
+        for (std::size_t k = 0; k < second.size(); ++k) {
+            const TrianglePlane& b = second[k];
+            if (!BallClearOfPlane(second_balls[k], a, margin) && FirstEdgeCrossing(b, a)) return true;
+            if (!BallClearOfPlane(ball_a, b, margin) && FirstEdgeCrossing(a, b)) return true;
         }
     }
     return false;

@@ -1,9 +1,10 @@
 #include "session/movement_trace.h"
 
 #include <cmath>
-#include <cstdio>
+#include <initializer_list>
 #include <string>
 
+#include "base/json_string.h"
 #include "base/number_text.h"
 
 namespace quarrix::client {
@@ -16,55 +17,43 @@ void WriteNumber(std::ostream& out, double value) {
         out << "null";
 }
 
-void WriteVector(std::ostream& out, const physics::Vec3& v) {
+// [a,b,…] of the numbers in order.
+void WriteNumbers(std::ostream& out, std::initializer_list<double> values) {
     out << '[';
-    WriteNumber(out, v.x);
-    out << ',';
-    WriteNumber(out, v.y);
-    out << ',';
-    WriteNumber(out, v.z);
+    const char* separator = "";
+    for (const double value : values) {
+        out << separator;
+        WriteNumber(out, value);
+        separator = ",";
+    }
     out << ']';
+}
+
+// The separator ("{" for an object's first key, else ","), then "key":[x,y,z].
+void WriteVectorField(std::ostream& out, const char* separator, const char* key, const physics::Vec3& v) {
+    out << separator << '"' << key << "\":";
+    WriteNumbers(out, {v.x, v.y, v.z});
+}
+
+// ,"key":D
+
+void WriteNumberField(std::ostream& out, const char* key, double value) {
+    out << ",\"" << key << "\":";
+    WriteNumber(out, value);
 }
 
 }  // namespace
 
-void WriteJsonString(std::ostream& out, std::string_view text) {
-    out << '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else if (byte < 0x20) {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(byte));
-            out << escaped;
-        } else {
-            out << c;
-        }
-    }
-    out << '"';
-}
-
 void WriteBodyStateJson(std::ostream& out, const physics::BodyState& state) {
-    out << "{\"position\":";
-    WriteVector(out, state.position);
-    out << ",\"velocity\":";
-    WriteVector(out, state.velocity);
-    out << ",\"euler\":";
-    WriteVector(out, state.euler);
-    out << ",\"spin\":";
-    WriteVector(out, state.spin);
+    WriteVectorField(out, "{", "position", state.position);
+    WriteVectorField(out, ",", "velocity", state.velocity);
+    WriteVectorField(out, ",", "euler", state.euler);
+    WriteVectorField(out, ",", "spin", state.spin);
     const physics::Mat3& m = state.orientation;
-    const double rows[9] = {m.m00, m.m01, m.m02, m.m10, m.m11, m.m12, m.m20, m.m21, m.m22};
-    out << ",\"orientation\":[";
-    for (int i = 0; i < 9; ++i) {
-        if (i > 0) out << ',';
-        WriteNumber(out, rows[i]);
-    }
-    out << "],\"friction\":";
-    WriteNumber(out, state.mass_properties.friction);
-    out << ",\"drag\":";
-    WriteNumber(out, state.mass_properties.linear_drag);
+    out << ",\"orientation\":";
+    WriteNumbers(out, {m.m00, m.m01, m.m02, m.m10, m.m11, m.m12, m.m20, m.m21, m.m22});
+    WriteNumberField(out, "friction", state.mass_properties.friction);
+    WriteNumberField(out, "drag", state.mass_properties.linear_drag);
     out << ",\"sleeping\":" << (state.asleep ? "true" : "false") << '}';
 }
 
@@ -72,28 +61,19 @@ void WriteEventJson(std::ostream& out, const physics::Event& event) {
     // Integers through to_string: the stream's locale must not group digits.
     out << "{\"type\":" << std::to_string(event.type) << ",\"feature\":" << std::to_string(event.feature)
         << ",\"secondary\":" << std::to_string(event.secondary) << ",\"bucket\":" << std::to_string(event.bucket)
-        << ",\"other\":" << std::to_string(event.other) << ",\"point\":";
-    WriteVector(out, event.point);
-    out << ",\"normal\":";
-    WriteVector(out, event.normal);
-    out << ",\"value\":";
-    WriteVector(out, event.value_vector);
-    out << ",\"scalar0\":";
-    WriteNumber(out, event.scalar0);
-    out << ",\"scalar1\":";
-    WriteNumber(out, event.scalar1);
+        << ",\"other\":" << std::to_string(event.other);
+    WriteVectorField(out, ",", "point", event.point);
+    WriteVectorField(out, ",", "normal", event.normal);
+    WriteVectorField(out, ",", "value", event.value_vector);
+    WriteNumberField(out, "scalar0", event.scalar0);
+    WriteNumberField(out, "scalar1", event.scalar1);
     out << '}';
 }
 
 void WriteMovementTraceHeader(std::ostream& out, std::string_view configuration, std::string_view collider,
                               std::string_view physics_version) {
-    out << "{\"metadata\":{\"configuration\":";
-    WriteJsonString(out, configuration);
-    out << ",\"collider\":";
-    WriteJsonString(out, collider);
-    out << ",\"physics_version\":";
-    WriteJsonString(out, physics_version);
-    out << "}}\n";
+    out << "{\"metadata\":{\"configuration\":" << JsonString(configuration) << ",\"collider\":" << JsonString(collider)
+        << ",\"physics_version\":" << JsonString(physics_version) << "}}\n";
 }
 
 void WriteMovementTraceStep(std::ostream& out, std::uint64_t tick, std::uint64_t time_ms, std::uint32_t duration_ms,

@@ -18,9 +18,6 @@
 
 namespace quarrix::client {
 
-// The text as a JSON string, quotes included.
-void WriteJsonString(std::ostream& out, std::string_view text);
-
 // {"position":[x,y,z],"velocity":…,"euler":…,"spin":…,"orientation":[9],
 //  "friction":F,"drag":F,"sleeping":B}
 void WriteBodyStateJson(std::ostream& out, const physics::BodyState& state);

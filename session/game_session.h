@@ -282,6 +282,8 @@ public:
     bool FirstModeFlag() const { return first_mode_; }
     bool ObserverMode() const { return observer_mode_; }
     bool ReplayPlayback() const { return replay_playback_; }
+    // The server made the session an observer, or a replay plays.
+    bool IsObserving() const { return observer_mode_ || replay_playback_; }
     bool Connected() const { return connected_; }
     bool WasInGame() const { return was_in_game_; }
     bool SpawnRequested() const { return spawn_requested_; }

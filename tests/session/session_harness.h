@@ -30,6 +30,35 @@ inline server::protocol::PlayerInfo Player(std::uint32_t id, const std::string& 
     return info;
 }
 
+// Player 7 "Ace" of team 1 driving tank 1 (at the origin, looking along +x),
+// and player 8 "Bee" of team 2, as the server would announce them.
+inline void AnnounceOwnTank(client::GameSession& session) {
+    session.HandleMessage({26, Player(7, "Ace", 1)}, 0);
+    session.HandleMessage({26, Player(8, "Bee", 2)}, 0);
+    session.HandleMessage({23, server::protocol::OwnPlayer{7, false}}, 0);
+    session.HandleMessage({86, server::protocol::OutOfLine<client::net::PhysicsSessionRecord>()}, 0);
+    server::protocol::OwnSpawn spawn;
+    spawn.sequence = 1;
+    spawn.unit_kind = 0;
+    spawn.vehicle_id = 1;
+    spawn.team = 1;
+    session.HandleMessage({24, spawn}, 0);
+}
+
+// A live, present entity written straight into the table.
+inline client::Entity& PutEntity(client::GameSession& session, std::int32_t id, std::int32_t kind, std::int32_t team,
+                                 const client::Vec3& position, float health = 1.0f) {
+    client::Entity& entity = session.World().Entities()[id];
+    entity.id = id;
+    entity.unit_kind = kind;
+    entity.team = team;
+    entity.definition_team = team;
+    entity.health = health;
+    entity.position = position;
+    entity.written_mask |= client::kPositionGroupBit;
+    return entity;
+}
+
 class SessionHarness {
 public:
     explicit SessionHarness(GameServerScript script = {})

@@ -18,28 +18,9 @@ namespace protocol = server::protocol;
 
 class Visibility : public ::testing::Test {
 protected:
-    Visibility() {
-        session.HandleMessage({26, test::Player(7, "Ace", 1)}, 0);
-        session.HandleMessage({26, test::Player(8, "Bee", 2)}, 0);
-        session.HandleMessage({23, protocol::OwnPlayer{7, false}}, 0);
-        session.HandleMessage({86, protocol::OutOfLine<net::PhysicsSessionRecord>()}, 0);
-        protocol::OwnSpawn spawn;
-        spawn.sequence = 1;
-        spawn.unit_kind = 0;
-        spawn.vehicle_id = 1;
-        spawn.team = 1;
-        session.HandleMessage({24, spawn}, 0);
-    }
+    Visibility() { test::AnnounceOwnTank(session); }
     Entity& Put(std::int32_t id, std::int32_t kind, std::int32_t team, float x, float health = 1.0f) {
-        Entity& entity = session.World().Entities()[id];
-        entity.id = id;
-        entity.unit_kind = kind;
-        entity.team = team;
-        entity.definition_team = team;
-        entity.health = health;
-        entity.position = {x, 0.0f, 0.0f};
-        entity.written_mask |= kPositionGroupBit;
-        return entity;
+        return test::PutEntity(session, id, kind, team, {x, 0.0f, 0.0f}, health);
     }
 
     test::SessionHarness harness;

@@ -8,6 +8,12 @@
 # check for each combination a backend compiles at run time, on every platform
 # (the checks run on the build machine). A further test,
 # hlsl_coverage, fails while any *.hlsl file under renderer/ has no check.
+#
+# quarrix_embed_hlsl(<header> <NAME:file.hlsl> ...)
+#
+# Writes <header> (below the current binary folder's generated/) with each
+# source as `inline constexpr const char NAME[]`, the text of the file beside
+# the calling CMakeLists.txt; a changed source reconfigures.
 include_guard(GLOBAL)
 
 find_program(QUARRIX_GLSLANG_VALIDATOR glslangValidator)
@@ -50,6 +56,20 @@ function(quarrix_add_hlsl_check source)
                 -o "${output_dir}/${output_name}.spv" "${path}")
     # glslang only warns about an entry point that the source lacks.
     set_tests_properties("${name}" PROPERTIES LABELS hlsl FAIL_REGULAR_EXPRESSION "Entry point not found")
+endfunction()
+
+function(quarrix_embed_hlsl header)
+    file(RELATIVE_PATH folder "${QUARRIX_ROOT}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(text "#pragma once\n// Generated from the .hlsl files in ${folder}/; do not edit.\n")
+    foreach(pair IN LISTS ARGN)
+        string(REPLACE ":" ";" pair "${pair}")
+        list(GET pair 0 name)
+        list(GET pair 1 file)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+        file(READ "${CMAKE_CURRENT_SOURCE_DIR}/${file}" source)
+        string(APPEND text "inline constexpr const char ${name}[] = R\"hlsl(${source})hlsl\";\n")
+    endforeach()
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/generated/${header}" CONTENT "${text}" @ONLY)
 endfunction()
 
 function(_quarrix_add_hlsl_coverage_test)

@@ -141,16 +141,7 @@ TEST(D3d11Backend, InitialisationChecksSizesScalesModesAndSettings) {
 
 TEST(D3d11Backend, ClearWritesRgbaWordsAndOnlyTheChosenPlanes) {
     std::unique_ptr<Backend> backend = StartD3d11(32, 16);
-    backend->Clear(0xFF336699u, 1.0f, true, true);
-    std::vector<std::uint32_t> pixels = ReadOrFail(*backend);
-    for (std::uint32_t pixel : {pixels[0], pixels[21], pixels.back()}) EXPECT_EQ(pixel, 0xFF996633u);
-
-    // A depth-only clear keeps the colour; depth 0 then hides a quad at depth 0.5.
-    backend->Clear(0xFF0000FFu, 0.0f, false, true);
-    const std::vector<Vertex> quad = Quad(0, 0, 32, 16, 0xFFFFFFFFu);
-    ASSERT_TRUE(backend->DrawPrimitives(quad.data(), 6, 0, DrawState{}, kPrimitiveTriangles)) << backend->LastError();
-    pixels = ReadOrFail(*backend);
-    EXPECT_EQ(pixels[40], 0xFF996633u);
+    test::ExpectClearWritesRgbaWordsAndOnlyTheChosenPlanes(*backend);
 }
 
 TEST(D3d11Backend, AspectSwitchCarriesThePictureAndReadsBackAtLogicalSize) {

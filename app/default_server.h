@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/profile_text.h"
+
 namespace quarrix::client {
 
 struct DefaultServer {
@@ -24,10 +26,6 @@ std::optional<DefaultServer> ReadServerFile(const std::filesystem::path& path);
 // The checks on the two texts as read from the file.
 std::optional<DefaultServer> CheckDefaultServer(const std::string& address, const std::string& port);
 
-// A value of a Windows profile (INI) file: section and key matched without
-// regard to case, white space around the value trimmed, a missing file, section
-// or key reads as empty; at most bufferChars - 1 characters are returned. UTF-8.
-std::string ReadProfileString(const std::filesystem::path& path, const char* section, const char* key,
-                              std::size_t bufferChars);
+using quarrix::ReadProfileString;
 
 }  // namespace quarrix::client

@@ -59,26 +59,30 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
     return length;
 }
 
-}  // namespace
-
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
+// Converts; an unpaired surrogate fails the whole text (strict) or becomes U+FFFD.
+std::optional<std::string> ConvertUtf16ToUtf8(std::u16string_view text, bool strict) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size()) return std::nullopt;
-            const char32_t low = text[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return std::nullopt;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            if (strict) return std::nullopt;
+            unit = 0xFFFD;
         }
         AppendUtf8(out, unit);
     }
     return out;
 }
+
+}  // namespace
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return ConvertUtf16ToUtf8(text, true); }
+
+std::string Utf16ToUtf8Lossy(std::u16string_view text) { return *ConvertUtf16ToUtf8(text, false); }
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
     std::u16string out;

@@ -10,6 +10,8 @@ namespace quarrix {
 
 // Strict: nullopt for unpaired surrogates.
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+// Never fails: each unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8Lossy(std::u16string_view text);
 // Strict: nullopt for malformed, overlong or surrogate-encoding sequences.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
 // Never fails: each malformed sequence becomes U+FFFD.

@@ -11,12 +11,7 @@
 file(MAKE_DIRECTORY "${OUT}")
 file(WRITE "${OUT}/empty.bin" "")
 
-function(run)
-    execute_process(COMMAND "${OPENSSL}" ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "openssl ${ARGN} failed: ${err}")
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/openssl_run.cmake")
 
 run(ecparam -name prime256v1 -genkey -noout -out "${OUT}/key.pem")
 run(ecparam -name prime256v1 -genkey -noout -out "${OUT}/other_key.pem")

@@ -1,11 +1,12 @@
-// The native twin of the Windows profile-string reader.
-#include "app/default_server.h"
-
+// The native twin of the Windows profile reader, for UTF-8 files.
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 
-namespace quarrix::client {
+#include "base/profile_text.h"
+#include "base/utf.h"
+
+namespace quarrix {
 namespace {
 
 std::string Trim(const std::string& text) {
@@ -25,8 +26,8 @@ bool EqualNoCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-std::string ReadProfileString(const std::filesystem::path& path, const char* section, const char* key,
-                              std::size_t bufferChars) {
+std::u16string ReadProfileText(const std::filesystem::path& path, const char* section, const char* key,
+                               std::size_t bufferUnits) {
     std::ifstream file(path);
     std::string line;
     bool inSection = false;
@@ -45,10 +46,11 @@ std::string ReadProfileString(const std::filesystem::path& path, const char* sec
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        if (bufferChars > 0 && value.size() > bufferChars - 1) value.resize(bufferChars - 1);
-        return value;
+        std::u16string text = Utf8ToUtf16Lossy(value);
+        if (bufferUnits > 0 && text.size() > bufferUnits - 1) text.resize(bufferUnits - 1);
+        return text;
     }
     return {};
 }
 
-}  // namespace quarrix::client
+}  // namespace quarrix

@@ -1,12 +1,11 @@
 // DownloadFile over WinHTTP against the local HTTPS map service that
-// tests/support/with_map_service.sh starts beside this program, and a whole
-// fetch of the demo map from it that world loading then reads.
+// tests/data/map_service.py starts beside this program, and a whole fetch of
+// the demo map from it that world loading then reads.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "data/map_manifest.h"
 #include "data/world_assets.h"
 #include "demo_data_folder.h"
+#include "support/local_web_server.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client::map_assets {
@@ -21,15 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ThrowsMessage;
+using quarrix::test::LocalWebEndpoint;
+using quarrix::test::LocalWebServer;
 
 class MapServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* port = std::getenv("QX_MAP_SERVICE_PORT");
-        ASSERT_NE(port, nullptr) << "run through tests/support/with_map_service.sh";
         MapServiceEndpoint local;
         local.host = "127.0.0.1";
-        local.port = static_cast<std::uint16_t>(std::stoi(port));
+        local.port = LocalWebEndpoint(LocalWebServer::kHttps).port;
         local.receive_timeout_ms = 1000;
         local.body_time_limit = std::chrono::milliseconds(1500);
         SetMapService(local);
@@ -75,13 +75,12 @@ TEST_F(MapServiceTest, DownloadsOnlyWholeBodiesOfStatus200WithinTheirLimits) {
 }
 
 TEST_F(MapServiceTest, AServiceThatCannotBeReachedOrTrustedIsUnavailable) {
-    const char* untrusted = std::getenv("QX_MAP_SERVICE_UNTRUSTED_PORT");
-    ASSERT_NE(untrusted, nullptr) << "run through tests/support/with_map_service.sh";
+    const std::uint16_t untrusted = LocalWebEndpoint(LocalWebServer::kUntrustedHttps).port;
     MapServiceEndpoint other = MapService();
     for (const auto& [host, port] :
          {std::pair<const char*, std::uint16_t>{"localhost.invalid", other.port},
           std::pair<const char*, std::uint16_t>{"127.0.0.1", 1},
-          std::pair<const char*, std::uint16_t>{"127.0.0.1", static_cast<std::uint16_t>(std::stoi(untrusted))}}) {
+          std::pair<const char*, std::uint16_t>{"127.0.0.1", untrusted}}) {
         other.host = host;
         other.port = port;
         SetMapService(other);

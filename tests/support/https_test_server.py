@@ -26,7 +26,12 @@ included, matched exactly):
                                          # or a body of exactly N bytes
      "file": "name",                     # or a file below --files DIR
      "headers": {"Location": "/x"},      # extra reply headers
-     "delay_ms": 3000}                   # wait before answering
+     "delay_ms": 3000,                   # wait before answering
+     "length": 100,                      # Content-Length to announce instead
+                                         # of the body's own
+     "byte_interval_ms": 100,            # send the body a byte at a time
+     "hold_ms": 20000}                   # keep the connection this long after
+                                         # the body, sending nothing
 
 A request no route names gets 404 with {"error":"not_found"}. Every request is
 recorded; GET /qx-test/requests answers with the list so far (method, path,
@@ -122,19 +127,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if route.get("delay_ms"):
             time.sleep(route["delay_ms"] / 1000.0)
-        self.reply(route.get("status", 200), routes.body_of(route), route.get("headers", {}))
+        self.reply(route.get("status", 200), routes.body_of(route), route.get("headers", {}), route)
 
-    def reply(self, status, body, headers):
+    def reply(self, status, body, headers, route=None):
+        route = route or {}
         try:
             self.send_response(status)
             for name, value in headers.items():
                 self.send_header(name, value)
             if status not in (204, 304):
                 self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Content-Length", str(route.get("length", len(body))))
             self.end_headers()
             if status not in (204, 304):
-                self.wfile.write(body)
+                interval = route.get("byte_interval_ms")
+                if interval:
+                    for i in range(len(body)):
+                        self.wfile.write(body[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(interval / 1000.0)
+                else:
+                    self.wfile.write(body)
+            if route.get("hold_ms"):
+                self.wfile.flush()
+                time.sleep(route["hold_ms"] / 1000.0)
+                self.close_connection = True
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass  # the client gave up first (a time-out test)
 

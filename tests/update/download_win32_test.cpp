@@ -1,5 +1,7 @@
 // The WinHTTP download against a small HTTP server on 127.0.0.1 (plain HTTP is
-// allowed for the local host only).
+// allowed for the local host only), and over HTTPS against the servers that
+// tests/support/https_test_server.py runs beside this program with the routes
+// of update_replies.json.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/local_web_server.h"
 #include "support/temp_dir.h"
 #include "update/feed_fixture.h"
 #include "update/update_client.h"
@@ -16,6 +19,8 @@
 namespace ge::update {
 namespace {
 
+using quarrix::test::LocalWebEndpoint;
+using quarrix::test::LocalWebServer;
 using quarrix::test::TempDir;
 using test::Failure;
 
@@ -117,6 +122,30 @@ TEST(DownloadWin32Test, AddressChecksComeFirst) {
               L"The update address is not a valid URL: not an address");
     EXPECT_EQ(server.Requests(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+}
+
+std::wstring HttpsAddress(LocalWebServer server, const std::wstring& path) {
+    return L"https://127.0.0.1:" + std::to_wstring(LocalWebEndpoint(server).port) + path;
+}
+
+TEST(DownloadWin32Test, HttpsHoldsTheLimitAndTheCertificateCheck) {
+    TempDir dir;
+    const std::filesystem::path target = dir / "feed.download";
+    const std::uint64_t limit = 4 * 1024 * 1024;
+
+    const std::wstring full = HttpsAddress(LocalWebServer::kHttps, L"/updates/feed.txt");
+    DownloadWithWinHttp(full, target, limit, [](std::uint64_t) {});
+    EXPECT_EQ(quarrix::test::ReadFile(target), std::string(limit, 'x'));
+
+    const std::wstring large = HttpsAddress(LocalWebServer::kHttps, L"/updates/large.txt");
+    EXPECT_EQ(Failure([&] { DownloadWithWinHttp(large, target, limit, [](std::uint64_t) {}); }),
+              L"The download of " + large + L" is larger than the feed allows.");
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    const std::wstring untrusted = HttpsAddress(LocalWebServer::kUntrustedHttps, L"/updates/feed.txt");
+    const std::wstring refused = Failure([&] { DownloadWithWinHttp(untrusted, target, limit, [](std::uint64_t) {}); });
+    EXPECT_EQ(refused.rfind(L"Could not download " + untrusted + L": ", 0), 0u) << refused;
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace

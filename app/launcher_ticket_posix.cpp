@@ -20,13 +20,15 @@ public:
     ~SocketChannel() override { close(fd_); }
 
     bool BytesWaiting(std::size_t& count) override {
+        // Polled before the count is taken: bytes that arrive between the two
+        // calls then only raise the count, and a socket that is readable with
+        // nothing to read is a peer that closed (a broken pipe, as on Windows).
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, 0);
+        if (ready < 0 && errno != EINTR) return false;
         int available = 0;
         if (ioctl(fd_, FIONREAD, &available) != 0) return false;
-        if (available == 0) {
-            // A closed peer is a broken pipe, as on Windows.
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLIN))) return false;
-        }
+        if (available == 0 && ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLIN))) return false;
         count = static_cast<std::size_t>(available);
         return true;
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -22,6 +24,8 @@ TEST(LauncherTicketPosixTest, PeerThatAppearsLateIsReachedAndGetsItsAcknowledgem
     const std::string path = (std::filesystem::temp_directory_path() / ("QuarrixTicket-" + pipeId)).string();
     char ack = 0;
 
+    // The peer waits at most 10 s for the reader at each step, so a reader that
+    // gives up ends the test with its error instead of a hang.
     std::thread peer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const int server = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -31,16 +35,26 @@ TEST(LauncherTicketPosixTest, PeerThatAppearsLateIsReachedAndGetsItsAcknowledgem
         unlink(path.c_str());
         bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
         listen(server, 1);
-        const int client = accept(server, nullptr, nullptr);
-        const std::string line = "QXabcdefghijklmnopqrstu_ 0 sign-in\n";
-        write(client, line.data(), line.size());
-        read(client, &ack, 1);
-        close(client);
+        pollfd incoming{server, POLLIN, 0};
+        if (poll(&incoming, 1, 10000) == 1) {
+            const int client = accept(server, nullptr, nullptr);
+            const std::string line = "QXabcdefghijklmnopqrstu_ 0 sign-in\n";
+            write(client, line.data(), line.size());
+            pollfd answer{client, POLLIN, 0};
+            if (poll(&answer, 1, 10000) == 1) read(client, &ack, 1);
+            close(client);
+        }
         close(server);
         unlink(path.c_str());
     });
-    const std::string line = ReadLauncherTicketPipe(pipeId, std::chrono::seconds(10));
+    std::string line, error;
+    try {
+        line = ReadLauncherTicketPipe(pipeId, std::chrono::seconds(10));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
     peer.join();
+    EXPECT_EQ(error, "");
     EXPECT_EQ(line, "QXabcdefghijklmnopqrstu_ 0 sign-in");
     EXPECT_EQ(ack, '1');
 }

@@ -15,6 +15,32 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
+# GoogleTest's and GoogleMock's headers are the larger part of compiling a test
+# source: they are precompiled once, in this target, and every test program
+# reuses that header (which is then included before anything else).
+option(QUARRIX_TEST_PCH "Precompile the GoogleTest headers once for all test programs" ON)
+set(QUARRIX_TEST_DEFINITIONS QUARRIX_SOURCE_DIR="${QUARRIX_ROOT}" QUARRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+if(QUARRIX_TEST_PCH)
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/quarrix_test_pch.cpp" CONTENT "// The precompiled test header's own source.\n")
+    add_library(quarrix_test_pch STATIC "${CMAKE_BINARY_DIR}/quarrix_test_pch.cpp")
+    quarrix_apply_common(quarrix_test_pch)
+    target_link_libraries(quarrix_test_pch PRIVATE GTest::gmock GTest::gtest)
+    target_compile_definitions(quarrix_test_pch PRIVATE ${QUARRIX_TEST_DEFINITIONS})
+    target_precompile_headers(quarrix_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
+# ccache caches sources compiled with a precompiled header only when told that
+# the header's macros and time stamps may be taken as they are.
+function(quarrix_pch_compiler_launcher target)
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    endif()
+endfunction()
+if(QUARRIX_TEST_PCH)
+    quarrix_pch_compiler_launcher(quarrix_test_pch)
+endif()
+
 # quarrix_add_test(<name> SOURCES ... [DEPS ...] [WIN32_LIBS ...] [TIMEOUT seconds]
 #                  [WIN32_LAUNCHER command...])
 #
@@ -33,8 +59,11 @@ function(quarrix_add_test name)
     quarrix_apply_common(${name})
     target_include_directories(${name} PRIVATE "${QUARRIX_ROOT}" "${QUARRIX_ROOT}/tests")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name} PRIVATE
-        QUARRIX_SOURCE_DIR="${QUARRIX_ROOT}" QUARRIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_definitions(${name} PRIVATE ${QUARRIX_TEST_DEFINITIONS})
+    if(QUARRIX_TEST_PCH)
+        target_precompile_headers(${name} REUSE_FROM quarrix_test_pch)
+        quarrix_pch_compiler_launcher(${name})
+    endif()
     if(WIN32)
         target_link_libraries(${name} PRIVATE ${ARG_WIN32_LIBS})
     else()

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test, compiling each source as few times as it can
-# (CI may have two cores): the Linux tests once, under AddressSanitizer and
-# UndefinedBehaviorSanitizer (host-asan); the fuzz targets and a short run of
-# each over its seeds (fuzz); the Windows build and its tests under Wine 10
-# (win64); and the benchmark programs alone from the plain host preset.
+# (CI may have two cores):
+#   win64      the Windows build first; its tests then run under Wine 10 in the
+#              background (one program at a time on the one Wine prefix, which
+#              leaves cores idle) while the Linux build goes on at a lower
+#              priority;
+#   host-asan  the Linux tests once, under AddressSanitizer and
+#              UndefinedBehaviorSanitizer (g++), after the Windows tests have
+#              finished, so that no two test runs overlap; the same build
+#              compiles the benchmark programs (only built, never run here);
+#   fuzz       the fuzz targets (clang) and a short run of each over its seeds.
+# Each stage prints its wall time and the CPU time of the processes it ran.
 #
 #   QX_JOBS         build and test jobs (default: the number of cores)
 #   QX_FUZZ_RUNS    mutations per fuzz target after its seeds (default 3000)
@@ -15,14 +22,34 @@ declare -a summary=()
 passed=0
 failed=0
 
+# cpu_now = CPU seconds used so far by this shell's finished children. Called
+# in this shell, never in $(...): a subshell would report its own, empty, accounts.
+cpu_file=$(mktemp)
+cpu_now=0
+children_cpu() {
+    times >"$cpu_file"
+    cpu_now=$(awk 'NR == 2 { n = split($0, t, " "); s = 0
+                             for (i = 1; i <= n; i++) { split(t[i], p, "m"); s += p[1] * 60 + p[2] }
+                             printf "%d\n", s }' "$cpu_file")
+}
+
+stage_line() {
+    printf '%-22s %5d s  cpu %6d s%s' "$1" "$2" "$3" "${4:-}"
+}
+
+# A background job's CPU time is counted in the stage that collects it.
 stage() {
     local name=$1; shift
-    local start=$SECONDS
+    local start=$SECONDS status=0 cpu
+    children_cpu
+    cpu=$cpu_now
     echo "=== $name"
-    if "$@"; then
-        summary+=("$(printf '%-22s %5d s' "$name" $((SECONDS - start)))")
+    "$@" || status=$?
+    children_cpu
+    if [ "$status" -eq 0 ]; then
+        summary+=("$(stage_line "$name" $((SECONDS - start)) $((cpu_now - cpu)))")
     else
-        summary+=("$(printf '%-22s %5d s  FAILED' "$name" $((SECONDS - start)))")
+        summary+=("$(stage_line "$name" $((SECONDS - start)) $((cpu_now - cpu)) "  FAILED")")
         print_summary
         exit 1
     fi
@@ -33,20 +60,10 @@ print_summary() {
     printf '%s\n' "${summary[@]}"
 }
 
-# ctest, with its counts added to the totals.
-run_ctest() {
-    local preset=$1
-    # Windows tests take turns on the one Wine prefix anyway.
-    local parallel=$jobs
-    if [ "$preset" = win64 ]; then parallel=1; fi
-    local log
-    log=$(mktemp)
-    local status=0
-    ctest --preset "$preset" -j "$parallel" 2>&1 | tee "$log" || status=$?
-    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+# count_ctest LOG: adds the counts of ctest's closing line in LOG to the totals.
+count_ctest() {
     local line
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
-    rm -f "$log"
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n1 || true)
     if [ -n "$line" ]; then
         local total bad
         total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
@@ -54,8 +71,59 @@ run_ctest() {
         passed=$((passed + total - bad))
         failed=$((failed + bad))
     fi
+}
+
+# ctest, with its counts added to the totals.
+run_ctest() {
+    local preset=$1
+    local log
+    log=$(mktemp)
+    local status=0
+    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
+    [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    count_ctest "$log"
+    rm -f "$log"
     return $status
 }
+
+# Background jobs: each runs in a process group of its own, its output in a
+# log that background_wait prints when the job is collected.
+declare -A background_pids=() background_logs=() background_starts=()
+background_start() {
+    local name=$1 log=$2; shift 2
+    mkdir -p "$(dirname "$log")"
+    background_logs[$name]=$log
+    background_starts[$name]=$SECONDS
+    setsid "$@" >"$log" 2>&1 &
+    background_pids[$name]=$!
+}
+background_wait() {
+    local name=$1 status=0
+    wait "${background_pids[$name]}" || status=$?
+    unset "background_pids[$name]"
+    cat "${background_logs[$name]}"
+    echo "($name ran for $((SECONDS - background_starts[$name])) s in the background)"
+    return $status
+}
+
+# The Windows tests, one program at a time (they take turns on the one Wine
+# prefix anyway), collected with their counts.
+wine_tests_wait() {
+    local status=0
+    background_wait "win64 tests" || status=$?
+    count_ctest "${background_logs[win64 tests]}"
+    return $status
+}
+
+# A failed stage ends the run: what still runs in the background goes with it.
+stop_background() {
+    local pid
+    rm -f "$cpu_file"
+    for pid in "${background_pids[@]}"; do
+        if kill -0 "$pid" 2>/dev/null; then kill -- "-$pid" 2>/dev/null || true; fi
+    done
+}
+trap stop_background EXIT
 
 # A compiler cache shared by every clone on this machine: a CI run right after
 # a session, or the next session, compiles only what changed.
@@ -65,13 +133,11 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# configure_and_build PRESET [TARGET...]: the whole preset, or only the targets.
+# configure_and_build PRESET [CMAKE OPTION...]: configures and builds the preset.
 configure_and_build() {
     local preset=$1; shift
-    local targets=()
-    if [ $# -gt 0 ]; then targets=(--target "$@"); fi
-    cmake --preset "$preset" "${launcher[@]}" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
+    cmake --preset "$preset" "${launcher[@]}" "$@" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
 }
 
 # Each fuzz target runs briefly from its seeds: the committed corpus
@@ -116,14 +182,20 @@ fuzz_smoke() {
 }
 
 stage "set-up" bash tools/setup.sh
-stage "wine root" tools/wine/qx-wine --prepare
-stage "host-asan build" configure_and_build host-asan
+# The Wine root is made (first run on a machine) while the Windows build runs.
+background_start "wine root" build/wine-root.log tools/wine/qx-wine --prepare
+stage "win64 build" configure_and_build win64
+stage "wine root" background_wait "wine root"
+background_start "win64 tests" build/win64/wine-tests.log ctest --preset win64 -j 1
+# The Windows tests have time-outs and take turns on a single prefix: they keep
+# the cores first, and the Linux build (this shell's later children) takes what
+# is left.
+renice -n 10 -p $$ >/dev/null
+stage "host-asan build" configure_and_build host-asan -DQUARRIX_BENCH=ON
+stage "win64 tests" wine_tests_wait
 stage "host-asan tests" run_ctest host-asan
 stage "fuzz build" configure_and_build fuzz
 stage "fuzz smoke runs" fuzz_smoke
-stage "win64 build" configure_and_build win64
-stage "win64 tests" run_ctest win64
-stage "benchmarks build" configure_and_build host benchmarks
 
 print_summary
 echo "all: $passed passed, $failed failed"

@@ -219,6 +219,9 @@ public:
     // Enemies within 300 units are targetable whatever hides them; concealed
     // ones only within 100 and when allowed.
     bool IsTargetable(const Entity& entity, bool allowConcealed) const;
+    // The last point of that name on the entity's shape (model frame); zero
+    // without a world or for a shape that cannot be read.
+    Vec3 ShapePoint(const Entity& entity, std::string_view name) const;
 
     // --- Replay helpers ---------------------------------------------------------
     void BeginReplayPlayback();

@@ -13,6 +13,10 @@
 #include "data/world_assets.h"
 #include "physics/physics_session_record.h"
 
+namespace quarrix::physics {
+class Terrain;
+}
+
 namespace quarrix::client {
 
 // Speed, height, radius, range, acceleration, strafe, thrust, drag.
@@ -32,6 +36,8 @@ public:
     virtual ~Prediction() = default;
     // Empty while the prediction has no body for the own vehicle.
     virtual std::optional<Pose> OwnerPose() const { return std::nullopt; }
+    // The land of the prediction's world, which the chase cameras stay above.
+    virtual const physics::Terrain* WorldTerrain() const { return nullptr; }
 };
 
 struct PredictionSetup {

@@ -68,6 +68,21 @@ bool GameSession::ShouldShowEntity(const Entity& entity) const {
     return IsVisibleToTeam(entity, OwnTeam()) && (!hooks_.entity_filter_b || hooks_.entity_filter_b(entity));
 }
 
+Vec3 GameSession::ShapePoint(const Entity& entity, std::string_view name) const {
+    if (!world_assets_ || !shape_library_) return {};
+    try {
+        const assets::Shape& shape =
+            shape_library_->Get(UnitShapeName(entity.unit_kind, entity.definition_team), *world_assets_);
+        Vec3 found{};
+        for (const assets::ShapePoint& point : shape.primary_mesh.points) {
+            if (point.name == name) found = {point.x, point.y, point.z};
+        }
+        return found;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 bool GameSession::IsEntityLanded(const Entity& entity) const {
     if (!IsVehicleKind(entity.unit_kind)) return false;
     if (entity.docked) return true;

@@ -5,6 +5,7 @@
 #include "app/launcher.h"
 #include "base/windows_win32.h"
 #include "renderer/d3d11/d3d11_backend.h"
+#include "renderer/d3d12/d3d12_backend.h"
 #include "renderer/d3d9/d3d9_backend.h"
 
 #include <objbase.h>
@@ -20,6 +21,7 @@ int wmain(int argc, wchar_t** argv) {
     // The renderers built into this program, for CreateBackend.
     ge::renderer::RegisterD3d9Backend();
     ge::renderer::RegisterD3d11Backend();
+    ge::renderer::RegisterD3d12Backend();
     const int result = RunClient(arguments);
     CoUninitialize();
     return result;

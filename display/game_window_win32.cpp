@@ -18,6 +18,7 @@
 #include "display/game_window.h"
 #include "display/window_messages.h"
 #include "renderer/d3d11/d3d11_backend.h"
+#include "renderer/d3d12/d3d12_backend.h"
 #include "renderer/d3d9/d3d9_backend.h"
 
 namespace quarrix::client {
@@ -51,6 +52,7 @@ struct GameWindow::Impl {
     ge::renderer::Backend* backend = nullptr;
     ge::renderer::D3d9Backend* d3d9 = nullptr;
     ge::renderer::D3d11Backend* d3d11 = nullptr;
+    ge::renderer::D3d12Backend* d3d12 = nullptr;
     ComPtr<IDXGIFactory> factory;
     // Direct3D 11 presentation: the swap chain and, on 11-on-12, its
     // IDXGISwapChain3 view, the interop device, the wrapped back buffers and
@@ -89,32 +91,18 @@ struct GameWindow::Impl {
         flags.cursor_confined = confine;
     }
 
-    // The DXGI factory of the device's adapter and a swap chain of the
-    // backend's target size: flip model (FLIP_DISCARD, else FLIP_SEQUENTIAL)
-    // when the factory has CreateSwapChainForHwnd, else the legacy chain.
-    // legacy asks plain Direct3D 11 for the legacy chain; the kinds on
-    // Direct3D 12 ignore it.
-    void CreateD3d11SwapChain(bool legacy) {
-        ID3D11Device* device = d3d11->Device();
-        ComPtr<IDXGIDevice> dxgi_device;
-        CheckHResult(device->QueryInterface(IID_PPV_ARGS(&dxgi_device)), "DXGI device");
-        ComPtr<IDXGIAdapter> adapter;
-        CheckHResult(dxgi_device->GetAdapter(&adapter), "DXGI adapter");
-        CheckHResult(adapter->GetParent(IID_PPV_ARGS(&factory)), "DXGI factory");
-        runs_on_12 = SUCCEEDED(device->QueryInterface(IID_PPV_ARGS(&on12)));
-        device->GetImmediateContext(&immediate);
-
-        IUnknown* target = device;
-        if (runs_on_12) {
-            target = d3d11->CommandQueue();
-            if (target == nullptr) throw std::runtime_error("DX12 presentation requires its command queue");
-        }
+    // A swap chain of the backend's target size on target (a device or a
+    // command queue): with try_flip and a factory that has
+    // CreateSwapChainForHwnd the flip model (FLIP_DISCARD, else
+    // FLIP_SEQUENTIAL, with the tearing flag where the factory offers it),
+    // else the legacy chain with legacy_effect.
+    void CreateSwapChain(IUnknown* target, bool try_flip, DXGI_SWAP_EFFECT legacy_effect) {
         const auto width = static_cast<UINT>(backend->TargetWidth());
         const auto height = static_cast<UINT>(backend->TargetHeight());
         swap_flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 
         ComPtr<IDXGIFactory2> factory2;
-        if ((runs_on_12 || !legacy) && SUCCEEDED(factory.As(&factory2))) {
+        if (try_flip && SUCCEEDED(factory.As(&factory2))) {
             ComPtr<IDXGIFactory5> factory5;
             BOOL tearing = FALSE;
             if (SUCCEEDED(factory.As(&factory5)) &&
@@ -160,12 +148,66 @@ struct GameWindow::Impl {
             desc.BufferCount = 2;
             desc.OutputWindow = window;
             desc.Windowed = TRUE;
-            desc.SwapEffect = runs_on_12 ? DXGI_SWAP_EFFECT_FLIP_DISCARD : DXGI_SWAP_EFFECT_DISCARD;
+            desc.SwapEffect = legacy_effect;
             desc.Flags = swap_flags;
             CheckHResult(factory->CreateSwapChain(target, &desc, &swap_chain), "Swap chain creation");
             swap_effect = desc.SwapEffect;
-            flip_model = runs_on_12;
+            flip_model = legacy_effect != DXGI_SWAP_EFFECT_DISCARD;
         }
+    }
+
+    // Native Direct3D 12: a factory of its own and a chain on the backend's
+    // queue, always tried in the flip model.
+    void CreateD3d12SwapChain() {
+        ComPtr<IDXGIFactory1> factory1;
+        CheckHResult(CreateDXGIFactory1(IID_PPV_ARGS(&factory1)), "Native DX12 DXGI factory");
+        factory = factory1;
+        ID3D12CommandQueue* queue = d3d12->CommandQueue();
+        if (queue == nullptr) throw std::runtime_error("DX12 presentation requires its command queue");
+        CreateSwapChain(queue, true, DXGI_SWAP_EFFECT_FLIP_DISCARD);
+    }
+
+    // The native Direct3D 12 frame: the backend blits its target scaled by
+    // the brightness into the current back buffer and flushes; then Present.
+    bool PresentD3d12(bool vsync, float brightness) {
+        ComPtr<IDXGISwapChain3> chain3;
+        CheckHResult(swap_chain.As(&chain3), "Native DX12 swap chain");
+        ComPtr<ID3D12Resource> buffer;
+        CheckHResult(chain3->GetBuffer(chain3->GetCurrentBackBufferIndex(), IID_PPV_ARGS(&buffer)),
+                     "Native DX12 back buffer");
+        if (!d3d12->PresentTo(buffer.Get(), brightness)) throw std::runtime_error(d3d12->LastError());
+        BOOL fullscreen = FALSE;
+        CheckHResult(swap_chain->GetFullscreenState(&fullscreen, nullptr), "Native DX12 fullscreen state");
+        const UINT present_flags =
+            !vsync && !fullscreen && (swap_flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0 ? DXGI_PRESENT_ALLOW_TEARING
+                                                                                           : 0;
+        const HRESULT result = swap_chain->Present(vsync ? 1 : 0, present_flags);
+        CheckHResult(result, "Native DX12 present");
+        return result == S_OK;
+    }
+
+    // The DXGI factory of the device's adapter and a swap chain of the
+    // backend's target size: flip model (FLIP_DISCARD, else FLIP_SEQUENTIAL)
+    // when the factory has CreateSwapChainForHwnd, else the legacy chain.
+    // legacy asks plain Direct3D 11 for the legacy chain; the kinds on
+    // Direct3D 12 ignore it.
+    void CreateD3d11SwapChain(bool legacy) {
+        ID3D11Device* device = d3d11->Device();
+        ComPtr<IDXGIDevice> dxgi_device;
+        CheckHResult(device->QueryInterface(IID_PPV_ARGS(&dxgi_device)), "DXGI device");
+        ComPtr<IDXGIAdapter> adapter;
+        CheckHResult(dxgi_device->GetAdapter(&adapter), "DXGI adapter");
+        CheckHResult(adapter->GetParent(IID_PPV_ARGS(&factory)), "DXGI factory");
+        runs_on_12 = SUCCEEDED(device->QueryInterface(IID_PPV_ARGS(&on12)));
+        device->GetImmediateContext(&immediate);
+
+        IUnknown* target = device;
+        if (runs_on_12) {
+            target = d3d11->CommandQueue();
+            if (target == nullptr) throw std::runtime_error("DX12 presentation requires its command queue");
+        }
+        CreateSwapChain(target, runs_on_12 || !legacy,
+                        runs_on_12 ? DXGI_SWAP_EFFECT_FLIP_DISCARD : DXGI_SWAP_EFFECT_DISCARD);
         if (!runs_on_12 && flip_model) {
             ComPtr<IDXGIDevice1> device1;
             if (SUCCEEDED(dxgi_device.As(&device1))) {
@@ -276,6 +318,7 @@ std::unique_ptr<GameWindow> GameWindow::Create(ge::renderer::Backend& backend, c
     impl->backend = &backend;
     impl->d3d9 = dynamic_cast<ge::renderer::D3d9Backend*>(&backend);
     impl->d3d11 = dynamic_cast<ge::renderer::D3d11Backend*>(&backend);
+    impl->d3d12 = dynamic_cast<ge::renderer::D3d12Backend*>(&backend);
     impl->flags.escape_closes = escapeCloses;
     std::unique_ptr<GameWindow> window(new GameWindow(std::move(impl)));
     Impl& self = *window->impl_;
@@ -310,6 +353,8 @@ std::unique_ptr<GameWindow> GameWindow::Create(ge::renderer::Backend& backend, c
         CheckHResult(CreateDXGIFactory(IID_PPV_ARGS(&self.factory)), "DX9 display enumeration");
     } else if (self.d3d11 != nullptr) {
         self.CreateD3d11SwapChain(legacyPresent);
+    } else if (self.d3d12 != nullptr) {
+        self.CreateD3d12SwapChain();  // a legacy request changes nothing here
     } else {
         throw std::runtime_error("Presentation for this renderer is not available in this build");
     }
@@ -347,6 +392,8 @@ GameWindow::~GameWindow() {
             self.swap_chain->SetFullscreenState(FALSE, nullptr);
         }
     }
+    // The buffers may still be in use by the queue; a failed wait is ignored.
+    if (self.d3d12 != nullptr && self.swap_chain) self.d3d12->WaitForGpu();
     if (self.window != nullptr && IsWindow(self.window)) DestroyWindow(self.window);
 }
 
@@ -462,6 +509,7 @@ bool GameWindow::Present(bool vsync, float brightness) {
     // Nothing reaches a minimised window, nor an exclusive fullscreen one
     // that has lost the focus.
     if (IsIconic(self.window) || (self.setting.mode == 2 && !self.flags.focused)) return false;
+    if (self.d3d12 != nullptr) return self.PresentD3d12(vsync, brightness);
     return self.PresentD3d11(vsync, brightness);
 }
 
@@ -489,6 +537,7 @@ void GameWindow::ResizeDisplayBuffers(bool force) {
     }
     if (self.swap_chain && (force || width != buffers.BufferDesc.Width || height != buffers.BufferDesc.Height)) {
         WaitForResizeFence();
+        if (self.d3d12 != nullptr && !self.d3d12->WaitForGpu()) throw std::runtime_error(self.d3d12->LastError());
         CheckHResult(self.swap_chain->ResizeBuffers(0, width, height, DXGI_FORMAT_UNKNOWN, self.swap_flags),
                      "Resize display buffers");
         WrapBackBuffers();

@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
-Float4 ArgbToFloat4(std::uint32_t argb) {
-    return {static_cast<float>((argb >> 16) & 0xFFu) / 255.0f, static_cast<float>((argb >> 8) & 0xFFu) / 255.0f,
-            static_cast<float>(argb & 0xFFu) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
-}
-
 Float4 Axis(const environment::Vector& v) { return {v.x, v.y, v.z, 0.0f}; }
 Float4 Axis(const std::array<float, 4>& row) { return {row[0], row[1], row[2], 0.0f}; }
 
@@ -25,6 +20,11 @@ float Dot(const environment::Vector& a, const environment::Vector& b) { return a
 Float4 RowOf(const environment::Vector& v, float w) { return {v.x, v.y, v.z, w}; }
 
 }  // namespace
+
+Float4 ArgbToFloat4(std::uint32_t argb) {
+    return {static_cast<float>((argb >> 16) & 0xFFu) / 255.0f, static_cast<float>((argb >> 8) & 0xFFu) / 255.0f,
+            static_cast<float>(argb & 0xFFu) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+}
 
 ConstantsD3D11 BuildConstantsD3D11(const DrawState& state, const SurfaceD3D11& surface, bool magnification_sampler) {
     ConstantsD3D11 c;

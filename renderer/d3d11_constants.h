@@ -26,6 +26,9 @@ struct SurfaceD3D11 {
     std::uint32_t aspect_mode = 0;
 };
 
+// An ARGB colour (blue in the low byte) as red, green, blue, alpha in 0..1.
+Float4 ArgbToFloat4(std::uint32_t argb);
+
 // cbuffer Constants (b0) of the main programs; 160 bytes with WIDESCREEN.
 struct ConstantsD3D11 {
     std::array<float, 2> size{};  // logical width, height

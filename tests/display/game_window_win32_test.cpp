@@ -18,8 +18,10 @@
 #include "display/wic_reader_win32.h"
 #include "renderer/backend_factory.h"
 #include "renderer/d3d11/d3d11_backend.h"
+#include "renderer/d3d12/d3d12_backend.h"
 #include "renderer/d3d9/d3d9_backend.h"
 #include "support/temp_dir.h"
+#include "tests/renderer/d3d12/d3d12_test_support.h"
 
 namespace quarrix::client {
 namespace {
@@ -257,6 +259,49 @@ TEST(GameWindowD3d11, ElevenOnTwelveWrapsItsBackBuffers) {
         EXPECT_TRUE(window->Present(false, 1.0f));
         ResizeClient(*window, 400, 300);
         EXPECT_TRUE(window->Present(false, 0.5f));
+    }
+    DropQuitMessage();
+}
+
+std::unique_ptr<gr::Backend> StartD3d12(std::uint32_t width, std::uint32_t height) {
+    gr::RegisterD3d12Backend();
+    return gr::CreateBackend("d3d12-native", width, height, false);
+}
+
+TEST(GameWindowD3d12, MakesAFlipChainOnItsQueueThatFollowsTheClientArea) {
+    std::unique_ptr<gr::Backend> backend = StartD3d12(320, 240);
+    {
+        // Flip model whatever was asked: the legacy request is ignored here.
+        std::unique_ptr<GameWindow> window =
+            GameWindow::Create(*backend, L"Quarrix (Direct3D 12)", false, false, true);
+        EXPECT_EQ(window->PresentationModeName(), "flip_discard");
+        ResizeClient(*window, 400, 300);
+        RECT client{};
+        GetClientRect(static_cast<HWND>(window->NativeHandle()), &client);
+        EXPECT_EQ(backend->TargetWidth(), static_cast<std::uint32_t>(client.right));
+        EXPECT_EQ(backend->TargetHeight(), static_cast<std::uint32_t>(client.bottom));
+        window->ResizeDisplayBuffers(true);  // waits for the queue before the buffers go
+    }
+    DropQuitMessage();
+}
+
+TEST(GameWindowD3d12, PresentsTheFrameThroughTheBackBuffer) {
+    if (const char* reason = gr::test::NoFullScreenPasses()) GTEST_SKIP() << reason;
+    std::unique_ptr<gr::Backend> backend = StartD3d12(320, 240);
+    {
+        std::unique_ptr<GameWindow> window =
+            GameWindow::Create(*backend, L"Quarrix (Direct3D 12)", false, false, false);
+        backend->Clear(0xFF808080u, 1.0f, true, true);
+        EXPECT_TRUE(window->Present(false, 1.0f));
+        EXPECT_TRUE(window->Present(true, 0.5f));
+        std::vector<std::uint32_t> frame;
+        ASSERT_TRUE(backend->ReadFrame(frame)) << backend->LastError();
+        EXPECT_EQ(frame[0], 0xFF808080u);  // brightness applies to the back buffer only
+        ResizeClient(*window, 400, 300);
+        EXPECT_TRUE(window->Present(false, 0.75f));
+        ShowWindow(static_cast<HWND>(window->NativeHandle()), SW_MINIMIZE);
+        ASSERT_TRUE(window->PumpMessages());
+        EXPECT_FALSE(window->Present(false, 1.0f));  // nothing reaches a minimised window
     }
     DropQuitMessage();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "physics/body.h"
@@ -238,6 +239,8 @@ public:
     const std::string& PhysicsVersion() const { return physics_version_; }
     const std::string& ParameterSetId() const { return parameter_set_id_; }
     const Terrain& GetTerrain() const { return terrain_; }
+    // The terrain after an edit of the map; the bodies stay where they are.
+    void ReplaceTerrain(Terrain terrain) { terrain_ = std::move(terrain); }
     const std::map<std::uint64_t, std::unique_ptr<Body>>& Bodies() const { return bodies_; }
     bool DetailedTrace() const { return detailed_trace_; }
     void SetDetailedTrace(bool on) { detailed_trace_ = on; }

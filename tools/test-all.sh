@@ -184,7 +184,12 @@ fuzz_smoke() {
 stage "set-up" bash tools/setup.sh
 # The Wine root is made (first run on a machine) while the Windows build runs.
 background_start "wine root" build/wine-root.log tools/wine/qx-wine --prepare
-stage "win64 build" configure_and_build win64
+# CI compiles without debug information (-g changes no generated code) and
+# the fuzz targets at -O1 with line tables, enough for their stack traces.
+no_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
+stage "win64 build" configure_and_build win64 "${no_debug_info[@]}"
 stage "wine root" background_wait "wine root"
 background_start "win64 tests" build/win64/wine-tests.log ctest --preset win64 -j 1
 # The Windows tests have time-outs and take turns on a single prefix: they keep
@@ -194,7 +199,7 @@ renice -n 10 -p $$ >/dev/null
 stage "host-asan build" configure_and_build host-asan -DQUARRIX_BENCH=ON
 stage "win64 tests" wine_tests_wait
 stage "host-asan tests" run_ctest host-asan
-stage "fuzz build" configure_and_build fuzz
+stage "fuzz build" configure_and_build fuzz "${fuzz_flags[@]}"
 stage "fuzz smoke runs" fuzz_smoke
 
 print_summary

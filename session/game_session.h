@@ -150,6 +150,25 @@ public:
     void SetPredictionFactory(PredictionFactory factory) { prediction_factory_ = std::move(factory); }
     SessionHooks& Hooks() { return hooks_; }
 
+    // --- The mod host and the map editor (session_prediction.cpp) -------------
+    // New tuning values reach the prediction's owner; the same values again
+    // change nothing.
+    void SetBomberTuning(const BomberTuning& tuning);
+    void SetCoastTuning(const CoastTuning& tuning);
+    // A session mod supplies the vehicle physics: accepted while the
+    // connection waits for the mod's physics or, with the mod world active,
+    // while it is Ready (std::logic_error otherwise). Makes the prediction in
+    // mod mode when a world is loaded and none exists yet.
+    void ApplyVehicleParameters(const net::PhysicsSessionRecord& record);
+    // The mod's partial state of the own vehicle and its gauges; needs the mod
+    // world, a prediction and an own vehicle (std::logic_error otherwise).
+    void ApplyOwnerPolicy(const OwnerPolicy& policy);
+    // After the map editor changed the live terrain.
+    void OnTerrainEdited(bool rebuild);
+    std::uint64_t TerrainRevision() const { return terrain_revision_; }
+    const BomberTuning& Bomber() const { return bomber_tuning_; }
+    const CoastTuning& Coast() const { return coast_tuning_; }
+
     // --- The frame ----------------------------------------------------------
     // Reconnect window and attempts, the session-tick hook, the poll and the
     // messages, the end of the session on a failure. Never throws.
@@ -251,6 +270,7 @@ public:
     WorldState& World() { return world_state_; }
     const assets::WorldAssets* Assets() const { return world_assets_.get(); }
     const Prediction* GetPrediction() const { return prediction_.get(); }
+    Prediction* GetPrediction() { return prediction_.get(); }
     const std::optional<net::PhysicsSessionRecord>& PhysicsRecord() const { return physics_record_; }
     const std::deque<std::string>& Notices() const { return notices_; }
     const std::deque<MessageLogEntry>& MessageLog() const { return message_log_; }
@@ -314,6 +334,8 @@ private:
     void ChangeWorld(const server::protocol::NewWorld& world, std::uint64_t nowMs);
     void TakePhysicsRecord(const net::PhysicsSessionRecord& record);
     void BuildPrediction();
+    // --- session_prediction.cpp
+    const Entity* OwnEntity() const;
     void OnPlayerInfo(const server::protocol::PlayerInfo& info);
     void OnPlayerUpdate(const server::protocol::PlayerUpdate& update);
     void OnPlayerRemoved(std::uint32_t playerId);
@@ -403,6 +425,7 @@ private:
     bool death_counted_ = false;
     RespawnTiming respawn_;
     bool mod_world_active_ = false;
+    std::uint64_t terrain_revision_ = 0;
     bool connected_ = false;
     bool was_in_game_ = false;
     std::uint64_t session_time_ = 0;

@@ -11,6 +11,7 @@
 #include "base/protected_text.h"
 #include "data/map_collision_shapes.h"
 #include "physics/support_jets.h"
+#include "session/game_session.h"
 #include "session/session_harness.h"
 
 namespace quarrix::client {
@@ -264,6 +265,183 @@ TEST(PredictionTest, AMapBodyIsNeverTakenForTheOwner) {
     EXPECT_GT(landed->last_contact_tick, 0u);
     EXPECT_FALSE(rig.prediction.ContactFlag());
     EXPECT_FALSE(rig.prediction.RemoteContactFlag());
+}
+
+
+TEST(PredictionTest, TheOwnerPolicyPlacesTheBodyAndCountsWhatChanged) {
+    Rig rig;
+    OwnerPolicy nothing;
+    EXPECT_THAT([&] { rig.prediction.ApplyOwnerPolicy(nothing); },
+                ThrowsMessage<std::logic_error>(ProtectedTextString(403)));
+
+    rig.AddOwner();  // at (100, 100, 5)
+    ASSERT_TRUE(rig.prediction.StopBody(kOwner));
+    const double full = rig.prediction.Record().defaults.tank.tuning.maximum_fuel;
+
+    // A forced pose on a sleeping body leaves it asleep at the new place.
+    OwnerPolicy forced;
+    forced.forced_pose = true;
+    forced.pose.position = {120, 100, 5};
+    forced.pose.has_position = true;
+    forced.energy = 0.25f;
+    rig.prediction.ApplyOwnerPolicy(forced);
+    physics::BodyState state = *rig.prediction.OwnerBody();
+    EXPECT_TRUE(state.asleep);
+    EXPECT_EQ(state.position, (physics::Vec3{120, 100, 5}));
+    EXPECT_EQ(rig.prediction.GetFuel(kOwner), static_cast<float>(0.25 * full));
+    EXPECT_EQ(rig.prediction.Stats().mutation_forced_pose, 1u);
+    EXPECT_EQ(rig.prediction.Stats().mutation_motion, 1u);
+    EXPECT_EQ(rig.prediction.Stats().mutation_sleep, 0u);
+    EXPECT_EQ(rig.prediction.Stats().max_mutation_distance, 20.0);
+    ASSERT_EQ(rig.prediction.StateHistory().size(), 1u);
+    EXPECT_EQ(rig.prediction.StateHistory().begin()->first, 0u);
+
+    // Waking counts as a sleep change once; the same value again does not.
+    OwnerPolicy wake;
+    wake.sleep = false;
+    rig.prediction.ApplyOwnerPolicy(wake);
+    rig.prediction.ApplyOwnerPolicy(wake);
+    EXPECT_FALSE(rig.prediction.OwnerBody()->asleep);
+    EXPECT_EQ(rig.prediction.Stats().mutation_sleep, 1u);
+
+    // A health of 0 makes the owner passive.
+    OwnerPolicy dead;
+    dead.health = 0.0f;
+    rig.prediction.ApplyOwnerPolicy(dead);
+    EXPECT_TRUE(rig.prediction.OwnerPassive());
+    EXPECT_EQ(rig.prediction.FindBody(kOwner)->vehicle_kind, physics::kPassiveBody);
+}
+
+// Between steps the owner is drawn where it was before the last step, moved
+// towards where it is now by the share of the step that has passed.
+TEST(PredictionTest, TheOwnerIsDrawnBetweenItsLastTwoStates) {
+    Rig rig;
+    rig.AddOwner(0, {100, 100, 5}, 1000);
+    const physics::BodyState start = *rig.prediction.OwnerBody();
+    EXPECT_EQ(rig.prediction.OwnerPresentation(1000).position, start.position);  // right after the reset
+
+    rig.prediction.FindBody(kOwner)->state.velocity = {100, 0, 0};
+    rig.prediction.Advance(1040, false);  // one step: the step clock is at 1040
+    const physics::BodyState now = *rig.prediction.OwnerBody();
+    ASSERT_NE(now.position.x, start.position.x);
+    EXPECT_EQ(rig.prediction.LocalOwnerState(1040).position, start.position);
+    EXPECT_EQ(rig.prediction.LocalOwnerState(1030).position, start.position);  // before the clock: 0
+    EXPECT_EQ(rig.prediction.LocalOwnerState(1080).position, now.position);
+    EXPECT_EQ(rig.prediction.LocalOwnerState(1200).position, now.position);
+    const physics::Vec3 half = rig.prediction.LocalOwnerState(1060).position;
+    EXPECT_EQ(half.x, static_cast<float>(start.position.x + (double{now.position.x} - start.position.x) * 0.5));
+    EXPECT_EQ(rig.prediction.OwnerPresentation(1060).position, half);  // no correction
+
+    // A velocity alone keeps the drawn interpolation; a new position resets it.
+    OwnerPolicy push;
+    push.pose.velocity = {0, 50, 0};
+    push.pose.has_velocity = true;
+    rig.prediction.ApplyOwnerPolicy(push);
+    EXPECT_EQ(rig.prediction.LocalOwnerState(1040).position, start.position);
+    OwnerPolicy place;
+    place.pose.position = {150, 150, 6};
+    place.pose.has_position = true;
+    rig.prediction.ApplyOwnerPolicy(place);
+    EXPECT_EQ(rig.prediction.LocalOwnerState(1040).position, (physics::Vec3{150, 150, 6}));
+}
+
+TEST(PredictionTest, BodiesOfEntitiesTakeTheirClassesAndMaterials) {
+    Rig rig;
+    const net::PhysicsSessionRecord& record = rig.prediction.Record();
+    Entity scout = MakeEntity(21, 1, {50, 50, 5});
+    scout.definition_team = 2;
+    scout.energy = 0.5f;
+    physics::BodyDescription d = rig.prediction.DescribeEntityBody(scout, false);
+    EXPECT_FALSE(d.is_static);
+    EXPECT_EQ(d.vehicle_kind, physics::kTankBody);  // remote vehicles keep the default kind
+    EXPECT_EQ(d.fuel, static_cast<float>(record.defaults.scout.tuning.maximum_fuel * 0.5));
+    EXPECT_EQ(d.jet_level, record.initial_jet[1]);
+    EXPECT_EQ(d.controls.jet, record.initial_jet[1]);
+    EXPECT_EQ(d.support_jets, physics::SupportJetsScout1());  // the rows of team 2
+    EXPECT_EQ(rig.prediction.DescribeEntityBody(scout, true).vehicle_kind, physics::kScoutBody);
+
+    struct Case {
+        std::int32_t kind;
+        float friction;
+        bool is_static;
+        bool frozen;
+    };
+    for (const Case c : {Case{19, 0.4f, false, false}, Case{26, 0.8f, true, false}, Case{29, 0.4f, false, true},
+                         Case{31, 0.4f, true, false}}) {
+        SCOPED_TRACE(c.kind);
+        const physics::BodyDescription object = rig.prediction.DescribeEntityBody(MakeEntity(30, c.kind, {}), false);
+        EXPECT_EQ(object.is_static, c.is_static);
+        EXPECT_EQ(object.state.frozen, c.frozen);
+        EXPECT_EQ(object.state.unit_kind, c.kind);
+        EXPECT_EQ(object.base_mass_properties.friction, c.friction);
+    }
+}
+
+TEST(PredictionTest, TheOwnersParametersCarryTheSessionTuning) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        BomberTuning bomber;
+        float zoom_gain;
+        bool always_zoomed;
+        float acceleration_limit;  // bombers only; the others keep their set's
+    };
+    const Case cases[] = {
+        {"tank", 0, {80, 75, 50, 1000, 85, 69.7f, 100, 100}, 2.5f, true, 0.0f},
+        {"scout", 1, {80, 75, 50, 1000, 85, 69.7f, 100, 100}, 4.0f, true, 0.0f},
+        // move 40 × 50 / 100 = 20, strafe 60 × 50 / 100 = 30: limit 1.5.
+        {"bomber", 3, {90, 60, 50, 1000, 40, 60, 50, 80}, 2.5f, false, 1.5f},
+        {"bomber without acceleration", 3, {90, 60, 50, 1000, 0, 60, 50, 80}, 2.5f, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.AddOwner(c.kind);
+        rig.prediction.SetTuning(c.bomber, CoastTuning{2.5f, 4.0f}, &rig.entities[kOwner]);
+        const physics::Body& body = *rig.prediction.FindBody(kOwner);
+        ASSERT_TRUE(body.own_parameters);
+        const physics::VehicleParameters& p = *body.own_parameters;
+        EXPECT_EQ(p.zoom_gain, c.zoom_gain);
+        EXPECT_EQ(p.always_zoomed, c.always_zoomed);
+        if (c.kind == 3) {
+            EXPECT_EQ(p.tuning.acceleration_limit, c.acceleration_limit);
+            EXPECT_EQ(p.tuning.maximum_velocity, 90.0);
+            EXPECT_EQ(p.tuning.maximum_altitude, 60.0);
+            EXPECT_EQ(p.damping_scale, 0.8f);
+        }
+        Entity stranger = MakeEntity(40, 0, {});
+        EXPECT_THAT([&] { rig.prediction.PushVehicleParameters(rig.prediction.Record(), &stranger); },
+                    ThrowsMessage<std::logic_error>(ProtectedTextString(399)));
+    }
+}
+
+
+TEST(PredictionTest, ASessionModsParametersWaitForTheWorld) {
+    test::GameServerScript script;
+    script.send_physics = false;  // the session mod brings the vehicle physics
+    test::SessionHarness harness(script);
+    GameSession& session = harness.session;
+    EXPECT_THAT([&] { session.ApplyVehicleParameters(Record()); },
+                ThrowsMessage<std::logic_error>(ProtectedTextString(410)));
+    EXPECT_THAT([&] { session.ApplyOwnerPolicy(OwnerPolicy{}); },
+                ThrowsMessage<std::logic_error>(ProtectedTextString(411)));
+
+    session.ConnectionOf().SetModHooks(true, {}, {});
+    harness.Connect();
+    ASSERT_TRUE(session.ConnectionOf().AwaitingModReadiness());
+    net::PhysicsSessionRecord record = Record();
+    record.tick_ms = 50;
+    session.ApplyVehicleParameters(record);
+    ASSERT_TRUE(session.PhysicsRecord());
+    EXPECT_EQ(session.PhysicsRecord()->tick_ms, 50u);
+    EXPECT_EQ(session.GetPrediction(), nullptr);  // no world yet
+
+    // The same tuning again changes nothing; new values are kept.
+    session.SetCoastTuning(session.Coast());
+    session.SetCoastTuning({3.0f, 4.0f});
+    EXPECT_EQ(session.Coast(), (CoastTuning{3.0f, 4.0f}));
+    session.OnTerrainEdited(true);  // no world: nothing to rebuild
+    EXPECT_EQ(session.TerrainRevision(), 0u);
 }
 
 }  // namespace

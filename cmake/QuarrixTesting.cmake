@@ -15,6 +15,21 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
+# Test code needs neither the product's optimisation nor its debug information.
+# In the Windows build (-O2 -g), where a test source compiles two to three
+# times slower than with -O1 -g0, the test programs and their precompiled
+# header take -O1 -g0, as does GoogleTest itself; the libraries they test keep
+# the build's own flags.
+# (Floating-point results do not depend on the level: -ffp-contract=off, no
+# fast-math, SSE2.)
+set(QUARRIX_TEST_COMPILE_OPTIONS)
+if(WIN32)
+    set(QUARRIX_TEST_COMPILE_OPTIONS -O1 -g0)
+    foreach(framework gtest gtest_main gmock gmock_main)
+        target_compile_options(${framework} PRIVATE ${QUARRIX_TEST_COMPILE_OPTIONS})
+    endforeach()
+endif()
+
 # GoogleTest's and GoogleMock's headers are the larger part of compiling a test
 # source: they are precompiled once, in this target, and every test program
 # reuses that header (which is then included before anything else).
@@ -24,6 +39,7 @@ if(QUARRIX_TEST_PCH)
     file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/quarrix_test_pch.cpp" CONTENT "// The precompiled test header's own source.\n")
     add_library(quarrix_test_pch STATIC "${CMAKE_BINARY_DIR}/quarrix_test_pch.cpp")
     quarrix_apply_common(quarrix_test_pch)
+    target_compile_options(quarrix_test_pch PRIVATE ${QUARRIX_TEST_COMPILE_OPTIONS})
     target_link_libraries(quarrix_test_pch PRIVATE GTest::gmock GTest::gtest)
     target_compile_definitions(quarrix_test_pch PRIVATE ${QUARRIX_TEST_DEFINITIONS})
     target_precompile_headers(quarrix_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
@@ -57,6 +73,7 @@ function(quarrix_add_test name)
     endif()
     add_executable(${name} ${sources})
     quarrix_apply_common(${name})
+    target_compile_options(${name} PRIVATE ${QUARRIX_TEST_COMPILE_OPTIONS})
     target_include_directories(${name} PRIVATE "${QUARRIX_ROOT}" "${QUARRIX_ROOT}/tests")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE ${QUARRIX_TEST_DEFINITIONS})

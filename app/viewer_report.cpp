@@ -45,16 +45,22 @@ public:
     void Bool(bool value) { *this << (value ? "true" : "false"); }
     void Text(std::string_view text) { *this << QuoteReportText(text); }
 
+    // The items written by `each`, separated by commas.
+    template <typename Range, typename Each>
+    void List(const Range& items, Each each) {
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first) *this << ",";
+            first = false;
+            each(item);
+        }
+    }
+
     // [a,b,c] of reals.
     template <typename Range>
     void Reals(const Range& values) {
         *this << "[";
-        bool first = true;
-        for (const auto value : values) {
-            if (!first) *this << ",";
-            first = false;
-            Real(value);
-        }
+        List(values, [this](double value) { Real(value); });
         *this << "]";
     }
 
@@ -71,55 +77,40 @@ std::uint32_t PixelCrc(const std::vector<std::uint32_t>& pixels) {
 
 void WriteMesh(ReportWriter& w, const assets::ShapeMesh& mesh) {
     w << "{\"vertices\":[";
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        if (i != 0) w << ",";
-        const assets::Vec3f& v = mesh.vertices[i];
-        w.Point(v.x, v.y, v.z);
-    }
+    w.List(mesh.vertices, [&](const assets::Vec3f& v) { w.Point(v.x, v.y, v.z); });
     w << "],\"faces\":[";
-    for (std::size_t i = 0; i < mesh.faces.size(); ++i) {
-        if (i != 0) w << ",";
-        const assets::ShapeFace& face = mesh.faces[i];
+    w.List(mesh.faces, [&](const assets::ShapeFace& face) {
         w << "{\"material\":";
         w.Integer(face.texture_index);
         w << ",\"corners\":[";
-        for (std::size_t c = 0; c < face.corners.size(); ++c) {
-            if (c != 0) w << ",";
+        w.List(face.corners, [&](const auto& corner) {
             w << "[";
-            w.Integer(face.corners[c].vertex_index);
+            w.Integer(corner.vertex_index);
             w << ",";
-            w.Real(face.corners[c].u);
+            w.Real(corner.u);
             w << ",";
-            w.Real(face.corners[c].v);
+            w.Real(corner.v);
             w << "]";
-        }
+        });
         w << "]}";
-    }
+    });
     w << "],\"points\":[";
-    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
-        if (i != 0) w << ",";
-        const assets::ShapePoint& point = mesh.points[i];
+    w.List(mesh.points, [&](const assets::ShapePoint& point) {
         w << "{\"name\":";
         w.Text(point.name);
         w << ",\"position\":";
         w.Point(point.x, point.y, point.z);
         w << "}";
-    }
+    });
     w << "]}";
 }
 
 void WriteTexts(ReportWriter& w, const std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i != 0) w << ",";
-        w.Text(texts[i]);
-    }
+    w.List(texts, [&](const std::string& text) { w.Text(text); });
 }
 
 void WritePaths(ReportWriter& w, const std::vector<std::filesystem::path>& paths) {
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (i != 0) w << ",";
-        w.Text(PathToUtf8(paths[i]));
-    }
+    w.List(paths, [&](const std::filesystem::path& path) { w.Text(PathToUtf8(path)); });
 }
 
 void WriteTerrain(ReportWriter& w, const assets::LandGrid& land) {
@@ -134,26 +125,19 @@ void WriteTerrain(ReportWriter& w, const assets::LandGrid& land) {
     w << "],\"heights\":";
     w.Reals(land.heights);
     w << ",\"tags\":[";
-    for (std::size_t i = 0; i < land.cell_tags.size(); ++i) {
-        if (i != 0) w << ",";
-        w.Integer(land.cell_tags[i]);
-    }
+    w.List(land.cell_tags, [&](std::int32_t tag) { w.Integer(tag); });
     w << "]}";
 }
 
 void WriteTextures(ReportWriter& w, const assets::BitmapLibrary& bitmaps) {
     w << ",\n\"textures\":{";
-    bool first = true;
-    for (const auto& [name, bitmap] : bitmaps.ByName()) {
-        if (!first) w << ",";
-        first = false;
+    w.List(bitmaps.ByName(), [&](const auto& entry) {
+        const auto& [name, bitmap] = entry;
         w.Text(name);
         w << ":{\"source_crc32\":";
         w.Integer(bitmap.source_crc32);
         w << ",\"mips\":[";
-        for (std::size_t i = 0; i < bitmap.levels.size(); ++i) {
-            if (i != 0) w << ",";
-            const assets::BitmapLevel& level = bitmap.levels[i];
+        w.List(bitmap.levels, [&](const assets::BitmapLevel& level) {
             w << "[";
             w.Integer(level.width);
             w << ",";
@@ -161,9 +145,9 @@ void WriteTextures(ReportWriter& w, const assets::BitmapLibrary& bitmaps) {
             w << ",";
             w.Integer(PixelCrc(level.pixels));
             w << "]";
-        }
+        });
         w << "]}";
-    }
+    });
     w << "}";
 }
 
@@ -182,14 +166,13 @@ void WriteComposites(ReportWriter& w, const std::vector<assets::TerrainTag>& tag
         w << ",\"template_family\":";
         w.Integer(composite.template_family);
         w << ",\"layers\":[";
-        for (std::size_t i = 0; i < composite.layers.size(); ++i) {
-            if (i != 0) w << ",";
+        w.List(composite.layers, [&](const auto& layer) {
             w << "{\"texture\":";
-            w.Text(composite.layers[i].texture);
+            w.Text(layer.texture);
             w << ",\"mask\":";
-            w.Integer(composite.layers[i].mask);
+            w.Integer(layer.mask);
             w << "}";
-        }
+        });
         w << "]}";
     }
     w << "]";
@@ -239,20 +222,16 @@ void WriteViewerReportJson(std::ostream& out, const ViewerReportInputs& inputs,
     WritePaths(w, world.opened_files);
     w << "],\n\"loaded_modules\":[";
     WritePaths(w, modules);
-    w << "],\n\"camera_matrix\":[";
-    for (const std::array<double, 4>* row : {&camera.right, &camera.forward, &camera.up}) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (row != &camera.right || i != 0) w << ",";
-            w.Real((*row)[i]);
-        }
-    }
-    w << "],\"focal\":";
+    w << "],\n\"camera_matrix\":";
+    const std::array<double, 4>& r = camera.right;
+    const std::array<double, 4>& f = camera.forward;
+    const std::array<double, 4>& u = camera.up;
+    w.Reals(std::array<double, 12>{r[0], r[1], r[2], r[3], f[0], f[1], f[2], f[3], u[0], u[1], u[2], u[3]});
+    w << ",\"focal\":";
     w.Real(camera.focal);
-    w << ",\"center\":[";
-    w.Real(camera.center_x);
-    w << ",";
-    w.Real(camera.center_y);
-    w << "],\"vehicle\":";
+    w << ",\"center\":";
+    w.Reals(std::array<double, 2>{camera.center_x, camera.center_y});
+    w << ",\"vehicle\":";
     w.Reals(options.vehicle_position);
     w << ",\"euler\":";
     w.Reals(options.vehicle_euler);

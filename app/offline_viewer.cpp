@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "app/launcher.h"
 #include "app/viewer_frame.h"
 #include "app/viewer_report.h"
+#include "data/movement_tables.h"
 #include "display/frame_timer.h"
 #include "display/game_window.h"
 #include "display/png_writer.h"
@@ -20,6 +23,8 @@
 #include "renderer/backend_factory.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "session/chase_camera.h"
+#include "session/local_movement.h"
 
 namespace quarrix::client {
 namespace {
@@ -54,7 +59,8 @@ void PlaceVehicle(Scene& scene, assets::Shape& vehicle, const ScenePose& pose) {
 
 // Each obstacle's shape comes with its own world assets; its textures join the
 // main library and the assets go again.
-void AddObstacles(const CommandLineOptions& options, assets::WorldAssets& world, Scene& scene) {
+void AddObstacles(const CommandLineOptions& options, assets::WorldAssets& world, Scene& scene,
+                  LocalMovement* movement) {
     for (std::size_t i = 0; i < options.obstacles.size(); ++i) {
         const ObstaclePlacement& placement = options.obstacles[i];
         assets::WorldAssets obstacle =
@@ -68,6 +74,10 @@ void AddObstacles(const CommandLineOptions& options, assets::WorldAssets& world,
         }
         const bool shadowed = !placement.shape.starts_with("spaceship") && placement.shape != "torpedo";
         scene.AddModelInstance(obstacle.shape, pose, -1, false, shadowed);
+        if (movement != nullptr) {
+            movement->AddObstacle(options.data_dir, placement.shape,
+                                  {{pose.x, pose.y, pose.z}, {pose.roll, pose.pitch, pose.yaw}});
+        }
     }
 }
 
@@ -76,6 +86,39 @@ const assets::ShapePoint* FindEyePoint(const assets::Shape& shape) {
         if (point.name == "eye") return &point;
     }
     return nullptr;
+}
+
+// The sandbox of a moving run: the tank at the vehicle position (on the
+// ground unless --vehicle placed it), the tank key bindings, the chase camera
+// behind it, the movement tables and key bindings among the opened files, the
+// trace and the input script's rows queued.
+std::unique_ptr<LocalMovement> StartMovement(const CommandLineOptions& options, assets::WorldAssets& world,
+                                             InputMapper& mapper, ChaseCamera& chase) {
+    const BodyPose spawn{{options.vehicle_position[0], options.vehicle_position[1], options.vehicle_position[2]},
+                         {options.vehicle_euler[0], options.vehicle_euler[1], options.vehicle_euler[2]}};
+    auto movement =
+        std::make_unique<LocalMovement>(world, options.data_dir, options.shape, spawn, !options.vehicle_set);
+    mapper.LoadKeymaps(options.data_dir, 0);
+    chase.Reset(static_cast<std::uint32_t>(options.camera_mode), movement->OwnedBody()->state,
+                mapper.Axis("camera_distance"));
+    const auto opened = [&](const std::filesystem::path& path) {
+        world.opened_files.push_back(std::filesystem::absolute(path).lexically_normal());
+    };
+    for (const std::string_view table : kMovementTableFiles) opened(options.data_dir / "tables" / table);
+    opened(options.data_dir / "keymap");
+    opened(options.data_dir / "keymap_tank");
+    if (!options.trace_path.empty()) movement->OpenTrace(options.trace_path);
+    for (const physics::ControlInput& input : ReadInputScript(options.input_script_path)) movement->QueueInput(input);
+    return movement;
+}
+
+ViewerMovementReport MovementReport(const LocalMovement& movement) {
+    const physics::Body& body = *movement.OwnedBody();
+    return {movement.TickCounter(),
+            movement.ParameterSetId(),
+            movement.TimeMs(),
+            {body.state.velocity.x, body.state.velocity.y, body.state.velocity.z},
+            body.fuel};
 }
 
 std::vector<ge::renderer::SceneLight> SceneLights(const std::vector<PointLight>& lights) {
@@ -147,19 +190,25 @@ int RunOfflineViewer(CommandLineOptions& options) {
     PlaceVehicle(scene, world.shape, PoseOf(options.vehicle_position, options.vehicle_euler));
 
     InputMapper mapper;
+    ChaseCamera chase;
     physics::StepSplitter splitter(0);
+    std::unique_ptr<LocalMovement> movement;
     if (options.static_scene) {
         if (!options.trace_path.empty() || !options.input_script_path.empty()) {
             throw std::runtime_error("Movement trace/script requires movement mode");
         }
     } else {
-        throw std::runtime_error("Local movement is not available in this build yet; use --static");
+        movement = StartMovement(options, world, mapper, chase);
     }
 
-    AddObstacles(options, world, scene);
+    AddObstacles(options, world, scene, movement.get());
 
     std::array<float, 3> eyePoint{};
-    if (const assets::ShapePoint* eye = FindEyePoint(world.shape)) eyePoint = {eye->x, eye->y, eye->z};
+    if (const assets::ShapePoint* eye = FindEyePoint(world.shape)) {
+        eyePoint = {eye->x, eye->y, eye->z};
+    } else if (movement) {
+        throw std::runtime_error("Tank has no authored eye point");
+    }
 
     std::unique_ptr<ge::renderer::Backend> backend =
         ge::renderer::CreateBackend(options.game.renderer, static_cast<std::uint32_t>(options.width),
@@ -179,10 +228,26 @@ int RunOfflineViewer(CommandLineOptions& options) {
     std::uint32_t framesRendered = 0;
     SceneDrawStats stats;
     const auto started = std::chrono::steady_clock::now();
-    ViewerFrameState state{
-        options,  *window,    *backend, camera, framesRendered, SystemTickCountMs() - 40u, splitter, mapper,
-        scene,    eyePoint,   0,        true,   world,          vehiclePosition,           {},       stats,
-        renderer, drawOptions};
+    ViewerFrameState state{options,
+                           *window,
+                           *backend,
+                           camera,
+                           framesRendered,
+                           SystemTickCountMs() - 40u,
+                           movement.get(),
+                           splitter,
+                           mapper,
+                           scene,
+                           chase,
+                           eyePoint,
+                           0,
+                           true,
+                           world,
+                           vehiclePosition,
+                           {},
+                           stats,
+                           renderer,
+                           drawOptions};
     const std::function<bool()> frame = [&state] { return ViewerFrame(state); };
     while (frame()) {
     }
@@ -192,7 +257,9 @@ int RunOfflineViewer(CommandLineOptions& options) {
     if (!options.screenshot_path.empty()) {
         WritePng(options.screenshot_path, backend->TargetWidth(), backend->TargetHeight(), pixels);
     }
-    WriteViewerReport({options, world, scene, camera, stats, framesRendered, pixels, std::nullopt});
+    std::optional<ViewerMovementReport> movementReport;
+    if (movement) movementReport = MovementReport(*movement);
+    WriteViewerReport({options, world, scene, camera, stats, framesRendered, pixels, movementReport});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     WriteStandardOutput(ViewerSummary(options.map, options.shape, scene.terrain_triangle_count,
                                       scene.shape_triangle_count, world.bitmaps.Size(), framesRendered, seconds));

@@ -21,6 +21,8 @@
 #include "scene/camouflage.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
+#include "session/chase_camera.h"
+#include "session/local_movement.h"
 
 namespace quarrix::client {
 
@@ -32,10 +34,12 @@ struct ViewerFrameState {
     ge::renderer::Backend& backend;
     Camera& camera;
     std::uint32_t& frames_rendered;
-    std::uint32_t start_tick = 0;  // SystemTickCountMs() when the loop began, minus 40
+    std::uint32_t start_tick = 0;       // SystemTickCountMs() when the loop began, minus 40
+    LocalMovement* movement = nullptr;  // none in a still scene
     physics::StepSplitter& splitter;
     InputMapper& mapper;
     Scene& scene;
+    ChaseCamera& chase;
     std::array<float, 3> eye_point{};  // the vehicle shape's "eye" point
     std::uint32_t previous_time = 0;   // t of the previous frame
     bool camouflage_on = true;
@@ -48,8 +52,16 @@ struct ViewerFrameState {
 };
 
 // Runs one frame; false when the run ends (the window closed, or --frames
-// frames were presented). Renderer and movement errors propagate.
+// frames were presented). With movement, the frame's physics steps run first
+// (from the input script's rows, else from the window's keys and mouse) and
+// the chase camera follows the tank unless the camera was fixed. Renderer and
+// movement errors propagate.
 bool ViewerFrame(ViewerFrameState& state);
+
+// The time an input event counts at: its tick moved onto the simulated clock
+// (eventTick - startTick + target - t), within [simulationMs, target].
+std::uint64_t InputEventTime(std::uint32_t eventTick, std::uint32_t startTick, std::uint32_t t,
+                             std::uint64_t simulationMs, std::uint64_t target);
 
 // t of a frame: frameCounter x stepMs + 40 with a step, else nowTick - startTick.
 std::uint32_t ViewerFrameTime(std::uint32_t frameCounter, int stepMs, std::uint32_t nowTick, std::uint32_t startTick);

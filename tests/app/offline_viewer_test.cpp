@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <stdexcept>
@@ -84,6 +85,42 @@ TEST_F(OfflineViewerTest, StaticRunWritesScreenshotReportAndSummary) {
     EXPECT_EQ(test::ReportValue(report, "physics_ticks"), "0");
 }
 
+// A moving run: the input script drives the tank forward, the trace records
+// each physics step, and the report gives the movement's state.
+TEST_F(OfflineViewerTest, MovingRunDrivesTheTankFromItsInputScript) {
+    test::TempDir dir;
+    test::WriteFile(dir / "drive.txt", "# time_ms turn move strafe jet tilt roll jump\n0 0 1 0 0.3 0 0 0\n");
+    const auto drive = [&](const std::string& name) {
+        return View({"--frames", "10", "--step-ms", "100", "--width", "160", "--height", "120", "--input-script",
+                     (dir / "drive.txt").string(), "--trace", (dir / name / "trace.jsonl").string(), "--report",
+                     (dir / name / "view.json").string()});
+    };
+    const Run run = drive("first");
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string report = test::ReadFile(dir / "first/view.json");
+    EXPECT_EQ(test::JsonKeyReader::TopLevelKeys(report), test::ViewerReportKeys(true));
+    EXPECT_EQ(test::ReportValue(report, "movement"), "true");
+    // Frames at t = 40, 140, …, 940: 40 ms of physics on the first, 100 on each other.
+    EXPECT_EQ(test::ReportValue(report, "simulation_ms"), "940");
+    const std::string ticks = test::ReportValue(report, "physics_ticks");
+    const std::string trace = test::ReadFile(dir / "first/trace.jsonl");
+    EXPECT_EQ(std::to_string(std::count(trace.begin(), trace.end(), '\n') - 1), ticks);
+    EXPECT_EQ(trace.rfind("{\"metadata\":{\"configuration\":\"tables:tank_jet_fast_react.atbl=", 0), 0u);
+    EXPECT_NE(report.find("tank_jet_misc.misc\""), std::string::npos);
+    EXPECT_NE(report.find("keymap_tank\""), std::string::npos);
+    // Driven forward along +x from the map centre.
+    const std::array<float, 3> centre =
+        DefaultVehiclePosition(assets::LoadWorldAssets(test::ViewerDemoData(), "melee", "tank_1", 0, {}));
+    EXPECT_GT(run.options.vehicle_position[0], centre[0] + 5.0f);
+    EXPECT_NEAR(run.options.vehicle_position[1], centre[1], 1.0f);
+
+    // The same run again gives the same report.
+    const Run again = drive("second");
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(test::ReadFile(dir / "second/view.json"), report);
+}
+
 TEST_F(OfflineViewerTest, SetUpFailuresEndTheRunWithTheirText) {
     test::TempDir dir;
     test::WriteFile(dir / "script.txt", "0 0 0 0 0 0 0 0\n");
@@ -103,6 +140,8 @@ TEST_F(OfflineViewerTest, SetUpFailuresEndTheRunWithTheirText) {
         {{"--static", "--camera", "10", "10", "10", "--look-at", "10", "10", "10"}, "Degenerate camera direction"},
         {{"--static", "--renderer", "d3d11"}, "Renderer d3d11 is not available in this build"},
         {{"--static", "--map", "../melee"}, "Expected a single asset name: ../melee"},
+        {{"--shape", "scout_1"}, "Local movement currently supports tank_1 and tank_2"},
+        {{"--input-script", (dir / "missing.txt").string()}, "Cannot read input script"},
     };
     for (const auto& c : cases) {
         const Run run = View(c.arguments);
@@ -178,6 +217,22 @@ TEST(ViewerFrameTest, FrameTimeFollowsTheStepOrTheClock) {
     EXPECT_EQ(ViewerFrameTime(7, 20, 99999, 0), 180u);  // 20 n + 40
     EXPECT_EQ(ViewerFrameTime(7, 0, 1040, 1000), 40u);
     EXPECT_EQ(ViewerFrameTime(7, 0, 5, 0xFFFFFFF0u), 21u);  // across the tick count's wrap
+}
+
+TEST(ViewerFrameTest, InputEventsCountWithinTheFramesPhysicsSteps) {
+    const struct {
+        std::uint32_t event_tick, start_tick, t;
+        std::uint64_t simulation_ms, target, time;
+    } cases[] = {
+        {1100, 1000, 140, 100, 200, 160},  // 100 ms after the start, moved on by target - t
+        {1000, 1000, 140, 100, 200, 100},  // before the steps: at their start
+        {2000, 1000, 140, 100, 200, 200},  // after them: at their end
+        {5, 0xFFFFFFF0u, 21, 0, 40, 40},   // across the tick count's wrap: 21 + 19
+        {0xFFFFFFFFu, 0xFFFFFFF0u, 21, 0, 40, 34},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InputEventTime(c.event_tick, c.start_tick, c.t, c.simulation_ms, c.target), c.time) << c.event_tick;
+    }
 }
 
 TEST(ViewerFrameTest, CamouflagePreviewCycle) {

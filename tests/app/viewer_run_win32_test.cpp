@@ -104,5 +104,37 @@ TEST(ViewerRunWindowsTest, StaticRunOnDirect3D9WritesItsPictureAndReport) {
     EXPECT_EQ(again.report, run.report);
 }
 
+TEST(ViewerRunWindowsTest, MovingRunFollowsItsInputScriptTheSameWayTwice) {
+    test::TempDir dir;
+    test::WriteFile(dir / "drive.txt", "0 0 1 0 0.3 0 0 0\n80 0.5 1 0 0.3 0 0 0\n");
+    const std::vector<std::string> arguments{"--local",
+                                             "--frames",
+                                             "3",
+                                             "--step-ms",
+                                             "40",
+                                             "--camera-mode",
+                                             "1",
+                                             "--input-script",
+                                             (dir / "drive.txt").string()};
+    const ViewerRun run = RunViewer(dir.Path(), arguments);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
+    const std::vector<std::string> lines = test::Lines(run.result.out);
+    ASSERT_EQ(lines.size(), 2u) << run.result.out;
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("Rendered 3 frame\\(s\\) in [0-9.e+-]+ s\\. Clean shutdown\\.")))
+        << lines[1];
+    EXPECT_EQ(test::JsonKeyReader::TopLevelKeys(run.report), test::ViewerReportKeys(true));
+    EXPECT_EQ(test::ReportValue(run.report, "movement"), "true");
+    EXPECT_EQ(test::ReportValue(run.report, "physics_ticks"), "3");
+    EXPECT_EQ(test::ReportValue(run.report, "simulation_ms"), "120");
+    ASSERT_EQ(run.pixels.size(), 320u * 240u);
+    EXPECT_EQ(test::ReportValue(run.report, "image_crc32"), std::to_string(test::PixelsCrc32(run.pixels)));
+
+    test::TempDir second;
+    const ViewerRun again = RunViewer(second.Path(), arguments);
+    ASSERT_EQ(again.result.exit_code, 0) << again.result.err;
+    EXPECT_EQ(again.report, run.report);
+    EXPECT_EQ(again.pixels, run.pixels);
+}
+
 }  // namespace
 }  // namespace quarrix::client

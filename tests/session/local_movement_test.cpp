@@ -108,9 +108,8 @@ TEST_F(LocalMovementTest, GoldenTraceOfADemoDrive) {
     EXPECT_GT(map_bodies, 0u);
 
     movement.OpenTrace(trace_path);
-    for (const physics::ControlInput& input :
-         {Input(1, 400, 1, 0), Input(2, 2400, 1, 0.6f), Input(3, 3200, 1, 0, 1), Input(4, 3280, 1, 0),
-          Input(5, 4000, 0, 0)}) {
+    for (const physics::ControlInput& input : {Input(1, 400, 1, 0), Input(2, 2400, 1, 0.6f), Input(3, 3200, 1, 0, 1),
+                                               Input(4, 3280, 1, 0), Input(5, 4000, 0, 0)}) {
         movement.QueueInput(input);
     }
     EXPECT_THROW(

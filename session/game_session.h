@@ -269,6 +269,10 @@ public:
     const WorldState& World() const { return world_state_; }
     WorldState& World() { return world_state_; }
     const assets::WorldAssets* Assets() const { return world_assets_.get(); }
+    const std::filesystem::path& DataFolder() const { return data_folder_; }
+    // The folder the next world's map is loaded from instead of the data
+    // folder's (a downloaded map, or the one a replay found); empty for none.
+    void SetMapPath(std::filesystem::path path) { map_path_ = std::move(path); }
     const Prediction* GetPrediction() const { return prediction_.get(); }
     Prediction* GetPrediction() { return prediction_.get(); }
     const std::optional<net::PhysicsSessionRecord>& PhysicsRecord() const { return physics_record_; }

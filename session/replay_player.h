@@ -47,6 +47,8 @@ public:
     bool Loaded() const { return loaded_; }
     bool Paused() const { return paused_; }
     void SetPaused(bool paused) { paused_ = paused; }
+    // Back to the match's start on the clock (the session is rewound apart).
+    void RewindClock() { time_ = 0.0; }
     double Time() const { return time_; }
     double Speed() const { return speed_; }
     std::uint64_t Duration() const { return duration_; }

@@ -4,8 +4,9 @@
 //   ui_canvas_png DATA_FOLDER OUTPUT.png [SCENE]   one scene (default: showcase)
 //   ui_canvas_png DATA_FOLDER OUTPUT_FOLDER        every scene, as SCENE.png
 //
-// Scenes: showcase, message-panel, command-dialogue, and network-graphs in a
-// build with the tests (it plays a game against the test game server).
+// Scenes: showcase, message-panel, command-dialogue, and network-graphs and
+// observer-overlay in a build with the tests (they use the test game server
+// and transport).
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -20,6 +21,7 @@
 #include "tools/ui_canvas_png/reference_scenes.h"
 #if defined(QUARRIX_UI_NETWORK_SCENE)
 #include "tools/ui_canvas_png/network_scene.h"
+#include "tools/ui_canvas_png/observer_scene.h"
 #endif
 
 namespace {
@@ -30,6 +32,7 @@ std::vector<quarrix::tools::ReferenceScene> Scenes() {
     std::vector<quarrix::tools::ReferenceScene> scenes = quarrix::tools::ReferenceScenes();
 #if defined(QUARRIX_UI_NETWORK_SCENE)
     scenes.push_back({"network-graphs", quarrix::tools::DrawNetworkGraphsScene});
+    scenes.push_back({"observer-overlay", quarrix::tools::DrawObserverOverlayScene});
 #endif
     return scenes;
 }

@@ -1,0 +1,147 @@
+#include "ui/observer_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "session/game_session.h"
+#include "session/observer_camera.h"
+#include "session/unit_kinds.h"
+#include "ui/shaded_palette.h"
+
+namespace quarrix::client {
+namespace {
+
+constexpr std::uint8_t kTextColor = 1;
+constexpr std::uint8_t kShadowColor = 0;
+constexpr std::uint8_t kPanelColor = 14;
+constexpr std::int32_t kScreenHeight = 480;
+constexpr std::int32_t kRosterTop = 60;
+constexpr std::size_t kRosterRows = 8;
+constexpr std::size_t kNameLength = 14;
+constexpr std::uint32_t kEnergyGroupBit = 0x80;
+
+std::uint8_t TeamColor(std::uint32_t team) {
+    const int ramp = team == 1 ? 15 : team == 2 ? 11 : 1;
+    return ui::RampColor(ramp, 0.85);
+}
+
+std::string_view TeamName(std::uint32_t team) {
+    return team == 1 ? "CRIMSON" : "AZURE";
+}
+
+std::string_view TeamFilterName(std::int32_t filter) {
+    return filter == 1 ? "CRIMSON" : filter == 2 ? "AZURE" : "BOTH TEAMS";
+}
+
+// The player's current vehicle when it lives and is present.
+const Entity* LiveVehicle(const GameSession& session, std::uint32_t playerId) {
+    const auto vehicle = session.PlayerVehicles().find(playerId);
+    if (vehicle == session.PlayerVehicles().end()) return nullptr;
+    const Entity* entity = session.World().Find(static_cast<std::int32_t>(vehicle->second));
+    return entity != nullptr && entity->Present() && entity->health > 0.0f ? entity : nullptr;
+}
+
+}  // namespace
+
+std::string FormatPercent(float value) {
+    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    const float scaled = clamped * 100.0f + 0.5f;
+    return std::to_string(static_cast<std::int32_t>(scaled)) + "%";
+}
+
+namespace ui {
+void DrawShadowedText(Canvas& canvas, UiResources& resources, std::int32_t x, std::int32_t y, std::string_view text,
+                      std::uint8_t color) {
+    canvas.DrawText(resources, kSmallFont, x + 1, y + 1, text, kShadowColor);
+    canvas.DrawText(resources, kSmallFont, x, y, text, color);
+}
+}  // namespace ui
+
+ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, const ObserverCamera& observer,
+                                                 std::int32_t width, std::int32_t lineHeight) {
+    Layout layout;
+    if (!observer.OverlayShown()) return layout;
+    const std::int32_t h = lineHeight;
+    auto add = [&layout](std::int32_t x, std::int32_t y, std::string text, std::uint8_t color) {
+        layout.texts.push_back({x, y, std::move(text), color});
+    };
+
+    const bool following = observer.FollowedPlayer() != 0 || observer.FollowedEntityId() != 0;
+    const std::string_view mode = following ? (observer.FirstPerson() ? "FIRST PERSON" : "THIRD PERSON") : "FREE FLIGHT";
+    add(10, 8, "OBSERVER | " + std::string(mode) + " | " + std::string(TeamFilterName(observer.TeamFilter())),
+        kTextColor);
+    add(10, h + 10, "PgUp/PgDn: player   F2: first/third person   Backspace: free flight", kTextColor);
+    add(10, 2 * h + 12,
+        session.ReplayPlayback() ? "F1: teams  Shift 1-9: save  1-9: follow  Wheel: speed  F10: cinema"
+                                 : "T: team filter   +/-: orbit distance   H: clean view",
+        kTextColor);
+
+    const auto followed = static_cast<std::uint32_t>(observer.FollowedPlayer());
+    for (const std::uint32_t team : {1u, 2u}) {
+        std::vector<const PlayerEntry*> players;
+        for (const auto& [id, player] : session.Players()) {
+            if (player.team == team) players.push_back(&player);
+        }
+        const std::size_t n = players.size();
+        const std::int32_t x = team == 1 ? 10 : std::max(width - 180, 320);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (observer.FollowedPlayer() != 0 && players[i]->player_id == followed) start = i / kRosterRows * kRosterRows;
+        }
+        const std::uint8_t color = TeamColor(team);
+        add(x, kRosterTop, std::string(TeamName(team)) + " (" + std::to_string(n) + ")", color);
+        for (std::size_t k = 1; k <= kRosterRows && start + k - 1 < n; ++k) {
+            const PlayerEntry& player = *players[start + k - 1];
+            const bool isFollowed = observer.FollowedPlayer() != 0 && player.player_id == followed;
+            const Entity* vehicle = LiveVehicle(session, player.player_id);
+            std::string row = isFollowed ? "> " : "  ";
+            row += player.name.substr(0, kNameLength);
+            row += ' ';
+            row += vehicle != nullptr ? FormatPercent(vehicle->health) : "waiting";
+            add(x, kRosterTop + static_cast<std::int32_t>(k) * h, std::move(row), color);
+        }
+        if (n >= kRosterRows + 1) {
+            add(x, 9 * h + 78,
+                "Players " + std::to_string(start + 1) + "-" + std::to_string(std::min(n, start + kRosterRows)) +
+                    " / " + std::to_string(n),
+                kTextColor);
+        }
+    }
+
+    const auto player = session.Players().find(followed);
+    if (observer.FollowedPlayer() == 0 || player == session.Players().end()) return layout;
+    const PlayerEntry& info = player->second;
+    const std::int32_t b = 462 - 5 * h;
+    layout.fills.push_back({8, b - 4, width - 9, kScreenHeight - 1});
+    add(14, b, info.name + " " + info.second_text + " | " + std::string(TeamName(info.team)), TeamColor(info.team));
+    add(14, b + h + 2,
+        "Kills " + std::to_string(info.kills) + "  Deaths " + std::to_string(info.deaths) + "  Score " +
+            std::to_string(static_cast<std::int64_t>(info.first_ordering_value)),
+        kTextColor);
+    const std::int32_t unitId = observer.FollowedEntity(session);
+    if (unitId == 0) {
+        add(14, b + 2 * h, "Waiting for spawn / vehicle data", kTextColor);
+        return layout;
+    }
+    const Entity& unit = *session.World().Find(unitId);
+    const Vec3& v = unit.velocity;
+    const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    add(14, b + 2 * h,
+        UnitDisplayName(unit.unit_kind) + " | Hull " + FormatPercent(unit.health) + " | Energy " +
+            ((unit.written_mask & kEnergyGroupBit) != 0 ? FormatPercent(unit.energy) : std::string("--")) +
+            " | Speed " + std::to_string(static_cast<std::int64_t>(speed)) + " m/s",
+        kTextColor);
+    add(14, b + 4 * h, "Mouse/arrows: orbit   PgUp/PgDn/F: chase behind vehicle.", kTextColor);
+    return layout;
+}
+
+void ObserverOverlay::Draw(ui::Canvas& canvas, ui::UiResources& resources, const GameSession& session,
+                           const ObserverCamera& observer) {
+    const Layout layout = Arrange(session, observer, static_cast<std::int32_t>(canvas.Width()),
+                                  resources.FontCellSize(ui::kSmallFont).height);
+    for (const ui::Rect& fill : layout.fills) canvas.FillRect(fill, kPanelColor);
+    for (const Text& text : layout.texts) ui::DrawShadowedText(canvas, resources, text.x, text.y, text.text, text.color);
+}
+
+}  // namespace quarrix::client

@@ -61,7 +61,7 @@ constexpr OrderWord kOrderWords[] = {
     {"ahead", Order::kNoScore},            {"behind", Order::kNoScore},
 };
 
-struct ParsedSpec {
+struct ParsedQuery {
     std::uint32_t relations = kNeutral | kFriendly | kHostile;
     KindSet kinds;
     bool any_kind_word = false;
@@ -87,9 +87,9 @@ bool IsKindWord(std::string_view word) {
     return std::any_of(std::begin(kKindWords), std::end(kKindWords), [&](const KindWord& k) { return k.word == word; });
 }
 
-ParsedSpec ParseSpec(std::string_view spec) {
-    ParsedSpec parsed;
-    const std::string normal = NormalizeTargetQuery(spec);
+ParsedQuery ParseQuery(std::string_view query) {
+    ParsedQuery parsed;
+    const std::string normal = NormalizeTargetQuery(query);
     for (const std::string_view word : Words(normal)) {
         if (const auto* r = std::find_if(std::begin(kRelationWords), std::end(kRelationWords),
                                          [&](const RelationWord& w) { return w.word == word; });
@@ -184,9 +184,9 @@ TargetQueryFlags TargetQueryKinds(std::string_view query) {
     return {missile && !otherForMissiles, uplink && !otherForUplink};
 }
 
-std::vector<std::int32_t> SelectTargets(const WorldState& world, const Entity& viewer, std::string_view spec,
+std::vector<std::int32_t> SelectTargets(const WorldState& world, const Entity& viewer, std::string_view query,
                                         float fieldOfView, float maxDistance) {
-    const ParsedSpec parsed = ParseSpec(spec);
+    const ParsedQuery parsed = ParseQuery(query);
     const Vec3 forward = Forward(viewer.orientation);
     const double renderTime = world.RenderTime();
 

@@ -1,12 +1,12 @@
 #pragma once
 // What the weapons and the HUD aim at. Key-bound commands pick a target by a
-// spec of words ("target_cycle hostile nearest frontward"), store it into one
+// query of words ("target_cycle hostile nearest frontward"), store it into one
 // of 16 slots and bring it back, or clear it; every change is told to the
 // server unless the session only watches. The game loop owns one Targeting per
 // game run, offers it every key command, revalidates it every frame and plays
 // the sound cue a store or retrieve leaves.
 //
-// A spec is a list of words separated by white space (ASCII letters are
+// A query is a list of words separated by white space (ASCII letters are
 // lower-cased): relation words ("friendly", "non-hostile", ...; the last
 // wins), kind words that add wanted unit kinds (none: every kind), and order
 // words that score the candidates in their order. Game thread only.
@@ -38,12 +38,12 @@ struct TargetQueryFlags {
 std::string NormalizeTargetQuery(std::string_view text);
 TargetQueryFlags TargetQueryKinds(std::string_view query);
 
-// The ids of the live, present entities the spec wants, best first (equal
+// The ids of the live, present entities the query wants, best first (equal
 // scores in ascending id order), seen from the viewer with a horizontal field
 // of view in radians. Hostiles beyond maxDistance are left out. Throws
 // std::invalid_argument "Unknown targeting spec: <word>" for a word it does
 // not know.
-std::vector<std::int32_t> SelectTargets(const WorldState& world, const Entity& viewer, std::string_view spec,
+std::vector<std::int32_t> SelectTargets(const WorldState& world, const Entity& viewer, std::string_view query,
                                         float fieldOfView, float maxDistance);
 
 class Targeting;

@@ -1,4 +1,4 @@
-// Target selection by spec words, the cycle and its wrap, the stored slots
+// Target selection by query words, the cycle and its wrap, the stored slots
 // across a respawn, the missile hand-over and the object type names, on a
 // session whose own tank (id 1, team 1) sits at the origin looking along +x.
 
@@ -29,8 +29,8 @@ protected:
     Entity& Put(std::int32_t id, std::int32_t kind, std::int32_t team, Vec3 position, float health = 1.0f) {
         return test::PutEntity(session, id, kind, team, position, health);
     }
-    Ids Select(const std::string& spec, float maxDistance = 1e30f) {
-        return SelectTargets(session.World(), TargetingViewer(session, targeting), spec, kFov, maxDistance);
+    Ids Select(const std::string& query, float maxDistance = 1e30f) {
+        return SelectTargets(session.World(), TargetingViewer(session, targeting), query, kFov, maxDistance);
     }
     bool HasNotice(const std::string& text) const {
         const auto& notices = session.Notices();
@@ -45,7 +45,7 @@ protected:
     Targeting targeting;
 };
 
-TEST_F(TargetingTest, SpecWordsPickRelationsKindsAndOrder) {
+TEST_F(TargetingTest, QueryWordsPickRelationsKindsAndOrder) {
     Put(10, 0, 2, {300.0f, 0.0f, 0.0f});     // hostile tank ahead
     Put(11, 0, 2, {100.0f, 0.0f, 0.0f}, 0.25f);  // closer, badly hit
     Put(12, 1, 1, {5000.0f, 0.0f, 0.0f});    // friendly scout, far
@@ -56,7 +56,7 @@ TEST_F(TargetingTest, SpecWordsPickRelationsKindsAndOrder) {
     Put(17, 19, 0, {30.0f, 0.0f, 0.0f}).written_mask = 0;  // not present
 
     struct Case {
-        const char* spec;
+        const char* query;
         float range;
         Ids ids;
     };
@@ -77,7 +77,7 @@ TEST_F(TargetingTest, SpecWordsPickRelationsKindsAndOrder) {
         {"flak cargo", 1e30f, {15}},
         {"furthest rearward ahead behind not_under_reticle", 1e30f, {10, 11, 12, 13, 15}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Select(c.spec, c.range), c.ids) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(Select(c.query, c.range), c.ids) << c.query;
 
     try {
         Select("hostile nearset");
@@ -126,7 +126,7 @@ TEST_F(TargetingTest, CycleGoesInScoreOrderAndWraps) {
     EXPECT_FALSE(targeting.RunCommand(session, "fire", kFov, 700));
 }
 
-TEST_F(TargetingTest, TargetOnlyClearsWhenNothingFitsAndBadSpecsBecomeNotices) {
+TEST_F(TargetingTest, TargetOnlyClearsWhenNothingFitsAndBadQueriesBecomeNotices) {
     Put(40, 0, 1, {-100.0f, 0.0f, 0.0f});  // the only friend, behind
     Put(41, 0, 2, {100.0f, 0.0f, 0.0f});
     ASSERT_TRUE(targeting.RunCommand(session, "target_cycle hostile", kFov, 0));

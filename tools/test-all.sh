@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test, compiling each source as few times as it can
 # (CI may have two cores):
-#   win64      the Windows build first; its tests then run under Wine 10 in the
-#              background (one program at a time on the one Wine prefix, which
+#   win64      the Windows build first; its Windows tests (the programs and
+#              sources cmake/QuarrixWineTests.cmake selects) then run under
+#              Wine 10 in the background (one program at a time on the one Wine prefix, which
 #              leaves cores idle) while the Linux build goes on at a lower
 #              priority;
 #   host-asan  the Linux tests once, under AddressSanitizer and

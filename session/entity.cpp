@@ -27,6 +27,10 @@ Vec3 Entity::PositionAt(double) const {
     return HasTrack() ? track.Position() : position;
 }
 
+Vec3 Entity::OrientationAt(double) const {
+    return HasTrack() ? track.Pose().orientation : orientation;
+}
+
 Vec3 Entity::PositionForUpdate(std::uint32_t sequence) const {
     if (Present() && group_sequences[kPositionGroupIndex] == sequence) return position;
     return PositionAt(0.0);

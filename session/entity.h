@@ -54,6 +54,8 @@ struct Entity {
     std::int32_t StackCount() const;
     // The drawn position: the track's when it has one, else the stored one.
     Vec3 PositionAt(double renderTime) const;
+    // The drawn Euler angles, chosen the same way.
+    Vec3 OrientationAt(double renderTime) const;
     // The stored position when the position group was last written by that
     // update, else PositionAt.
     Vec3 PositionForUpdate(std::uint32_t sequence) const;

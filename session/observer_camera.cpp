@@ -247,7 +247,7 @@ void ObserverCamera::Update(const GameSession& session, FreeFlightCamera& camera
     }
     const Entity& entity = *session.World().Find(id);
     const Vec3 position = entity.PositionAt(session.RenderTime());
-    const Vec3& euler = entity.orientation;
+    const Vec3 euler = entity.OrientationAt(session.RenderTime());
     const float d = orbit_distance_;
 
     if (!chase_) {

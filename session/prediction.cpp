@@ -495,8 +495,15 @@ void Prediction::SyncRemotes() {
         SetCollisionGroup(body_id, entity.collision_group);
         physics::BodyState& state = FindBody(body_id)->state;
         BodyStateFromEntity(entity, state);
-        // Remote bodies stand where the player sees them.
-        if (entity.HasTrack()) state.position = ToVec3(entity.track.Position());
+        // Remote bodies stand and move where the player sees them.
+        if (entity.HasTrack()) {
+            const ReplicaPose pose = entity.track.Pose();
+            state.position = ToVec3(pose.position);
+            state.euler = ToVec3(pose.orientation);
+            state.orientation = physics::EulerToMatrix(state.euler);
+            state.velocity = ToVec3(entity.track.Velocity());
+            state.spin = ToVec3(entity.track.Spin());
+        }
     }
 
     bool wanted = false;

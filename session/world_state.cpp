@@ -1,5 +1,6 @@
 #include "session/world_state.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace quarrix::client {
@@ -8,6 +9,7 @@ namespace {
 namespace protocol = server::protocol;
 
 constexpr std::uint64_t kRemovalLifetimeMs = 10000;
+constexpr double kMaxSmoothedFrameMs = 500.0;
 constexpr std::uint32_t kHardSyncBit = protocol::kEntityHardSync;
 constexpr std::uint32_t kOwnSpawnMask = 0x1F;  // definition, position, velocity, orientation, spin
 // Groups whose sequences a hard sync marks written: position, velocity, orientation, spin.
@@ -250,7 +252,27 @@ void WorldState::Clear(bool keep) {
     removals_.clear();
     clock_ = InterpolationClock();
     render_time_ = 0.0;
+    previous_clock_ = 0.0;
+    previous_clock_known_ = false;
+    smoothed_frame_ms_ = 0.0;
     ++clear_count_;
+}
+
+double WorldState::AdvanceReplicas(std::uint64_t nowMs, std::int32_t ownerId) {
+    const double b = clock_.Advance(nowMs);
+    const double c = previous_clock_known_ ? b - previous_clock_ : 0.0;
+    for (auto& [id, entity] : entities_) {
+        if (id == ownerId) {
+            entity.track = ReplicaTrack();
+        } else {
+            entity.track.Advance(b, c, smoothed_frame_ms_, -1.0);
+        }
+    }
+    previous_clock_ = b;
+    previous_clock_known_ = true;
+    render_time_ = b;
+    smoothed_frame_ms_ = 0.95 * smoothed_frame_ms_ + 0.05 * std::min(c, kMaxSmoothedFrameMs);
+    return smoothed_frame_ms_;
 }
 
 bool WorldState::IsGoneAt(std::int32_t id, std::uint32_t sequence) const {

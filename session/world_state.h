@@ -61,9 +61,13 @@ public:
     std::uint64_t ClearCount() const { return clear_count_; }
     InterpolationClock& Clock() { return clock_; }
     const InterpolationClock& Clock() const { return clock_; }
-    // The render clock's value, smoothed by the session tick.
+    // The render clock's value at the last AdvanceReplicas.
     double RenderTime() const { return render_time_; }
-    void SetRenderTime(double value) { render_time_ = value; }
+    // Once per frame: moves the render clock to the local time nowMs and
+    // every replica track along it; the owner's entity, drawn from the
+    // prediction, keeps an empty track. Returns the smoothed frame delta (ms).
+    double AdvanceReplicas(std::uint64_t nowMs, std::int32_t ownerId);
+    double SmoothedFrameDelta() const { return smoothed_frame_ms_; }
 
 private:
     void Remove(std::uint32_t sequence, std::uint32_t id, std::uint64_t nowMs);
@@ -75,6 +79,9 @@ private:
     std::uint64_t clear_count_ = 0;
     InterpolationClock clock_;
     double render_time_ = 0.0;
+    double previous_clock_ = 0.0;
+    bool previous_clock_known_ = false;
+    double smoothed_frame_ms_ = 0.0;
 };
 
 }  // namespace quarrix::client

@@ -377,6 +377,42 @@ TEST(PredictionTest, BodiesOfEntitiesTakeTheirClassesAndMaterials) {
     }
 }
 
+// A landing pad (a static body) is posed each step where its track draws it,
+// moving as the track moves; without a track, as the server last said.
+TEST(PredictionTest, RemoteBodiesTakeTheirTracksPoseAndMotion) {
+    Rig rig;
+    rig.AddOwner();
+    Entity drawn = MakeEntity(12, 26, {50, 50, 0});
+    drawn.orientation = {0, 0, 2};
+    ReplicaSample sample;
+    sample.time = 1000;
+    sample.position = {60, 70, 1};
+    sample.velocity = {1, 2, 0};
+    sample.orientation = {0, 0, 0.5f};
+    sample.spin = {0, 0, 0.25f};
+    sample.has_position = sample.has_velocity = sample.has_orientation = sample.has_spin = true;
+    drawn.track.InsertSample(sample);
+    drawn.track.Advance(1000, 16, -1, -1);
+    ASSERT_TRUE(drawn.HasTrack());
+    rig.Add(drawn);
+    Entity stored = MakeEntity(13, 26, {80, 90, 0});
+    stored.orientation = {0, 0, 1};
+    stored.velocity = {3, 0, 0};
+    rig.Add(stored);
+    rig.prediction.Step(false);
+
+    const physics::BodyState& pad = rig.prediction.FindBody(12)->state;
+    EXPECT_EQ(pad.position, (physics::Vec3{60, 70, 1}));
+    EXPECT_EQ(pad.euler, (physics::Vec3{0, 0, 0.5f}));
+    EXPECT_EQ(pad.orientation, physics::EulerToMatrix({0, 0, 0.5f}));
+    EXPECT_EQ(pad.velocity, (physics::Vec3{1, 2, 0}));
+    EXPECT_EQ(pad.spin, (physics::Vec3{0, 0, 0.25f}));
+    const physics::BodyState& other = rig.prediction.FindBody(13)->state;
+    EXPECT_EQ(other.position, (physics::Vec3{80, 90, 0}));
+    EXPECT_EQ(other.euler, (physics::Vec3{0, 0, 1}));
+    EXPECT_EQ(other.velocity, (physics::Vec3{3, 0, 0}));
+}
+
 TEST(PredictionTest, TheOwnersParametersCarryTheSessionTuning) {
     struct Case {
         const char* name;

@@ -284,10 +284,6 @@ void GameSession::ApplyReplayPacket(const net::Packet& packet, std::uint64_t tim
     if (!presenting) handled_messages_.clear();
 }
 
-void GameSession::Tick(std::uint64_t timeMs) {
-    session_time_ = timeMs;
-}
-
 void GameSession::ClearForReplaySeek() {
     replay_controls_.clear();
     message_log_.clear();
@@ -307,6 +303,7 @@ void GameSession::ClearForReplaySeek() {
     uplinks_ = {};
     markers_.clear();
     handled_messages_.clear();
+    impact_sounds_.clear();
 }
 
 bool GameSession::IsReplayControlRecord(std::span<const std::uint8_t> bytes) {

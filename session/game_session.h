@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/secret_text.h"
@@ -173,6 +174,14 @@ public:
     // Reconnect window and attempts, the session-tick hook, the poll and the
     // messages, the end of the session on a failure. Never throws.
     void Pump(std::uint64_t nowMs);
+    // The frame's simulation (the game loop each frame, replay playback per
+    // recorded frame): the render clock and every replica track, then, live
+    // and in game with a prediction, the own vehicle's prediction and its
+    // impact sound, then the mods' per-frame tick while connected. Throws
+    // what the prediction throws.
+    void Tick(std::uint64_t timeMs);
+    // The own vehicle's impact sounds queued by Tick since the last call.
+    std::vector<ImpactSoundEvent> TakeImpactSounds() { return std::exchange(impact_sounds_, {}); }
     // Applies one server message (also replayed ones); throws on a failure.
     void HandleMessage(const net::Packet& message, std::uint64_t nowMs);
     // The messages of the generic group applied since the last call.
@@ -249,8 +258,6 @@ public:
     // own-player, spawn, physics and raw records and players' chat lines are
     // dropped. Without presenting, nothing of it is left to show.
     void ApplyReplayPacket(const net::Packet& packet, std::uint64_t timeMs, bool presenting);
-    // Moves the session to a frame's time (replay playback).
-    void Tick(std::uint64_t timeMs);
     void ClearForReplaySeek();
     // A 9-byte control record: 0xFE, the entity id (4 bytes, least significant
     // first, not 0, below 0x80000000), four bytes of values.
@@ -340,6 +347,8 @@ private:
     void BuildPrediction();
     // --- session_prediction.cpp
     const Entity* OwnEntity() const;
+    // The own vehicle carries cargo or its team's uplink.
+    bool OwnerCarries() const;
     void OnPlayerInfo(const server::protocol::PlayerInfo& info);
     void OnPlayerUpdate(const server::protocol::PlayerUpdate& update);
     void OnPlayerRemoved(std::uint32_t playerId);
@@ -423,6 +432,7 @@ private:
     std::deque<ServerTextLine> server_text_log_;
     std::uint64_t server_text_counter_ = 0;
     std::vector<net::Packet> handled_messages_;
+    std::vector<ImpactSoundEvent> impact_sounds_;
     SessionCounters counters_;
     bool owner_flag_ = false;
     bool spawn_requested_ = false;

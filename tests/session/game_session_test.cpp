@@ -14,6 +14,7 @@
 
 #include "base/protected_text.h"
 #include "net/protocol/bit_reader.h"
+#include "session/prediction_seam.h"
 #include "session_harness.h"
 #include "update_records.h"
 
@@ -377,6 +378,66 @@ TEST(GameSession, AWorldChangeTearsTheOldWorldDownAndRefusesItsUpdates) {
     h.Step();
     EXPECT_EQ(h.session.World().Find(302), nullptr) << "the old world's time line is stale";
     EXPECT_NE(h.session.World().Find(303), nullptr);
+}
+
+// The frame's tick steps the own vehicle's prediction only in game, before
+// the mods' tick, and queues the impact sounds of its landings.
+TEST(GameSession, TheTickPredictsOnlyInGame) {
+    SessionHarness harness;
+    GameSession& session = harness.session;
+    session.SetPredictionFactory(MakePrediction);
+    std::vector<std::uint64_t> modTicks;
+    std::uint64_t stepsAtModTick = 0;
+    session.Hooks().per_mod_tick = [&](std::uint64_t now) {
+        modTicks.push_back(now);
+        stepsAtModTick = session.GetPrediction() ? session.GetPrediction()->Stats().steps : 0;
+    };
+    session.Tick(50);
+    EXPECT_TRUE(modTicks.empty()) << "not connected";
+    EXPECT_EQ(session.SessionTime(), 50u);
+
+    harness.Connect();
+    ASSERT_TRUE(harness.RunUntil([&] { return session.GetPrediction() != nullptr; }));
+    ASSERT_NE(session.ConnectionOf().GetState(), net::ConnectionState::Ready);
+    protocol::OwnSpawn spawn;
+    spawn.sequence = 1;
+    spawn.vehicle_id = 1;
+    spawn.team = 1;
+    spawn.position = {50, 50, 0};
+    session.HandleMessage({24, spawn}, harness.now);
+    auto owner = [&]() -> Prediction& {
+        Prediction& prediction = *session.GetPrediction();
+        if (prediction.OwnerId() == 0) prediction.CreateOwnerBody(*session.World().Find(1), 1.0f, harness.now);
+        return prediction;
+    };
+    owner();
+    session.Tick(harness.now + 200);
+    EXPECT_EQ(session.GetPrediction()->Stats().steps, 0u) << "still loading the world";
+    EXPECT_EQ(modTicks.size(), 1u);
+
+    ASSERT_TRUE(harness.RunToReady());
+    const std::uint64_t start = harness.now;
+    session.Tick(start);
+    const std::uint64_t before = owner().Stats().steps;
+    session.Tick(start + 200);
+    EXPECT_EQ(owner().Stats().steps, before + 5);
+    EXPECT_EQ(stepsAtModTick, before + 5) << "the mods tick after the prediction";
+    EXPECT_EQ(modTicks.back(), start + 200);
+
+    // Dropped onto the land from 30 units at 150 units/s, the tank lands
+    // within a few steps and its impact sound is queued once.
+    physics::BodyState& body = owner().FindBody(1)->state;
+    body.position.z = owner().WorldTerrain()->Sample(body.position.x, body.position.y).height + 30.0f;
+    body.velocity = {0.0f, 0.0f, -150.0f};
+    session.TakeImpactSounds();
+    std::vector<ImpactSoundEvent> sounds;
+    for (std::uint64_t t = start + 240; t <= start + 600 && sounds.empty(); t += 40) {
+        session.Tick(t);
+        sounds = session.TakeImpactSounds();
+    }
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_TRUE(sounds[0].kind == 17 || sounds[0].kind == 18) << sounds[0].kind;  // a hard impact on the land
+    EXPECT_TRUE(session.TakeImpactSounds().empty());
 }
 
 }  // namespace

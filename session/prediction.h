@@ -119,6 +119,9 @@ public:
     // An owner input to predict with: kept (at most 256, oldest dropped)
     // unless the owner is passive or its sequence is not above the highest.
     void RecordInput(const InputRecord& record);
+    // What a session mod that drives the physics gives the owner: the
+    // controls of every step from now on.
+    void SetCurrentInput(const physics::ControlValues& axes) { acknowledged_controls_ = axes; }
     // The session's tuning changed: pushed to the owner's parameters.
     void SetTuning(const BomberTuning& bomber, const CoastTuning& coast, const Entity* owner);
 

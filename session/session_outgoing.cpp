@@ -11,6 +11,7 @@
 #include "base/protected_text.h"
 #include "data/sky_theme.h"
 #include "net/protocol/client_encoders.h"
+#include "net/protocol/quantizer.h"
 #include "session/game_session.h"
 
 namespace quarrix::client {
@@ -160,12 +161,29 @@ std::string GameSession::SkyTheme() const {
 ControlState GameSession::SubmitActions(const ControlState& values, std::uint64_t frameMs) {
     ControlState filtered = values;
     if (hooks_.action_filter) hooks_.action_filter(filtered, frameMs);
-    if (own_vehicle_id_ != 0) {
-        const Entity& own = world_state_.Entities().at(own_vehicle_id_);
-        // The prediction records what was sent in its input history; the
-        // connection's sequence ties the record to the server's answer.
-        if (own.health != 0.0f) connection_->SendControls(filtered, false);
+    if (own_vehicle_id_ == 0) return filtered;
+    const Entity& own = world_state_.Entities().at(own_vehicle_id_);
+    if (own.health == 0.0f) return filtered;
+    const std::int32_t sequence = connection_->SendControls(filtered, false);
+    if (!prediction_ || !prediction_->OwnerBody()) return filtered;
+    // The prediction drives with what the server will decode; the
+    // connection's sequence ties the record to the server's answer.
+    const ControlState q = protocol::QuantizeControls(connection_->GetDecoder().Quantizers(), filtered);
+    const float turn = mod_world_active_ ? std::clamp(filtered[1], -1.0f, 1.0f) : q[1];
+    const float tilt = mod_world_active_ ? std::clamp(filtered[6], -1.0f, 1.0f) : q[6];
+    const physics::ControlValues axes{-turn, q[2], -q[3], q[5], tilt, q[7], q[4]};
+    if (prediction_->ModPhysics()) {
+        if (!prediction_->OwnerPassive()) prediction_->SetCurrentInput(axes);
+        return filtered;
     }
+    Prediction::InputRecord record;
+    record.control_sequence = sequence;
+    record.first_extra = q[1];
+    record.frame_time_ms = frameMs;
+    record.tick = prediction_->PredictionTick() + 1;
+    record.axes = axes;
+    record.second_extra = q[13];
+    prediction_->RecordInput(record);
     return filtered;
 }
 

@@ -3,11 +3,14 @@
 // server out of its own process).
 //
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
+//                    [--match DATA_FOLDER]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
 // answered to successive login requests (default 8), --map the map of the
-// world it announces. It pumps every millisecond.
+// world it announces. With --match it hosts a match on that map, read from
+// DATA_FOLDER: the client's tank spawns once it is in the game and moves by
+// its controls (test_match.h). It pumps every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -23,16 +26,21 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/test_game_server.h"
+#include "tests/support/test_match.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]\n");
+    std::fprintf(stderr,
+                 "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
+                 "[--match DATA_FOLDER]\n");
     return 1;
 }
 
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
         quarrix::test::GameServerScript script;
         seconds limit(30);
         std::vector<std::uint8_t> logins;
+        std::optional<std::filesystem::path> matchData;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
             if (i + 1 >= argc) return Usage();
@@ -57,6 +66,8 @@ int main(int argc, char** argv) {
                 logins.push_back(static_cast<std::uint8_t>(std::stoi(value)));
             } else if (option == "--map") {
                 script.world.map_name = value;
+            } else if (option == "--match") {
+                matchData = value;
             } else {
                 return Usage();
             }
@@ -64,14 +75,18 @@ int main(int argc, char** argv) {
         if (!logins.empty()) script.login_answers = logins;
 
         quarrix::test::TestGameServer server(quarrix::test::MakeLoopbackLink(), script);
+        std::unique_ptr<quarrix::test::TestMatch> match;
+        if (matchData) match = std::make_unique<quarrix::test::TestMatch>(server, quarrix::test::MatchSetup{*matchData});
         const std::filesystem::path partial = portFile.string() + ".part";
         std::ofstream(partial) << server.ClientSettings().port << ' ' << server.UdpPort() << '\n';
         std::filesystem::rename(partial, portFile);  // the reader never sees half a file
 
         const auto start = steady_clock::now();
         while (steady_clock::now() - start < limit) {
-            server.Pump(static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()));
+            const auto nowMs = static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+            server.Pump(nowMs);
             if (server.Phase() == ServerPhase::ClientGone) return server.ReachedGame() ? 0 : 3;
+            if (match) match->Pump(nowMs);
             std::this_thread::sleep_for(milliseconds(1));
         }
         return 2;

@@ -1,0 +1,233 @@
+#include "test_match.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "data/collision_shape_pack.h"
+#include "data/map_collision_shapes.h"
+#include "data/terrain_heightfield.h"
+#include "data/world_assets.h"
+#include "net/protocol/bit_reader.h"
+#include "net/protocol/bit_writer.h"
+#include "physics/vector_math.h"
+
+namespace quarrix::test {
+namespace {
+
+namespace protocol = server::protocol;
+
+constexpr std::uint32_t kMotionBits =
+    protocol::kEntityPosition | protocol::kEntityVelocity | protocol::kEntityOrientation | protocol::kEntitySpin;
+
+// The nearest value a 16.16 field carries.
+float FixedPoint(float x) {
+    return static_cast<float>(std::round(double{x} * 65536.0) / 65536.0);
+}
+
+bool IsControlDatagram(const ClientMessage& message) {
+    if (message.route != ClientRoute::Datagram || message.bytes.empty()) return false;
+    const Bytes& b = message.bytes;
+    return b[0] == 9 || b[0] == 10 || (b.size() > 17 && b[0] == 0xFE && b[3] == 'A');
+}
+
+// The body the client describes for its own tank: the team's tank shape, the
+// record's Tank set and support jets, the record's initial jet level.
+physics::BodyDescription TankBody(const std::filesystem::path& dataFolder, const protocol::PhysicsSessionRecord& record,
+                                  std::uint32_t id, std::uint32_t team, const physics::BodyState& state) {
+    physics::BodyDescription d;
+    d.id = id;
+    d.state = state;
+    d.state.unit_kind = 0;
+    d.shape = client::LoadCollisionShapes(dataFolder, team == 2 ? "tank_1" : "tank_2");
+    const physics::VehicleTuning& t = record.defaults.tank.tuning;
+    d.base_mass_properties = physics::BoxMassProperties(d.shape, t.density, t.friction, t.linear_drag, t.angular_drag);
+    d.fuel = static_cast<float>(t.maximum_fuel);
+    d.jet_level = record.initial_jet[0];
+    d.controls.jet = d.jet_level;
+    const std::size_t first = team == 2 ? 4 : 0;
+    for (std::size_t i = 0; i < 4; ++i) d.support_jets[i] = record.support_jets[first + i];
+    d.vehicle_kind = physics::kTankBody;
+    return d;
+}
+
+// What the client reads for x: the server's quantiser truncates towards its
+// maximum, so the value sent lies at most one step above x, never below.
+float ServerValue(const protocol::Quantizer& q, float x) {
+    protocol::BitWriter writer;
+    protocol::Quantizer::Encode(q, writer, x);
+    const std::vector<std::uint8_t> bytes = writer.Finish();
+    protocol::BitReader reader(bytes);
+    return reader.ReadQuantized(q);
+}
+
+protocol::QuantizedVector Quantized(const protocol::Quantizer& q, const physics::Vec3& v) {
+    return {{ServerValue(q, v.x), ServerValue(q, v.y), ServerValue(q, v.z)}, {}};
+}
+
+}  // namespace
+
+TestMatch::TestMatch(TestGameServer& server, MatchSetup setup) : server_(server), setup_(std::move(setup)) {
+    const GameServerScript& script = server_.Script();
+    const client::assets::WorldAssets assets =
+        client::assets::LoadWorldAssets(setup_.data_folder, script.world.map_name, "tank_2", 1, {});
+    world_ = std::make_unique<physics::World>(script.physics.defaults,
+                                              client::assets::BuildTerrainHeightfield(assets.land, "server land"));
+    client::AddMapCollision(*world_, assets);
+}
+
+TestMatch::~TestMatch() = default;
+
+const physics::BodyState& TestMatch::Tank() const {
+    const physics::Body* body = world_->FindBody(setup_.vehicle_id);
+    if (body == nullptr) throw std::logic_error("test match: no tank before the spawn");
+    return body->state;
+}
+
+void TestMatch::Pump(std::uint64_t nowMs) {
+    if (spawned_ && server_.ClientCount() != client_) {
+        throw std::logic_error("test match: the client left; a match hosts one client");
+    }
+    if (!spawned_) {
+        if (!server_.ReachedGame() || server_.Phase() == ServerPhase::ClientGone) return;
+        Spawn(nowMs);
+    }
+    TakeControls();
+    const std::uint32_t tickMs = server_.Script().physics.tick_ms;
+    while (nowMs >= spawn_ms_ + (tick_ + 1) * tickMs) {
+        StepTick();
+        if (tick_ % setup_.ticks_per_update == 0) SendUpdate();
+    }
+}
+
+void TestMatch::Spawn(std::uint64_t nowMs) {
+    const protocol::PhysicsSessionRecord& record = server_.Script().physics;
+    const std::uint32_t id = setup_.vehicle_id;
+    physics::BodyState state;
+    state.position = {setup_.spawn_position[0], setup_.spawn_position[1], setup_.spawn_position[2]};
+    state.euler = {FixedPoint(setup_.spawn_orientation[0]), FixedPoint(setup_.spawn_orientation[1]),
+                   FixedPoint(setup_.spawn_orientation[2])};
+    state.orientation = physics::EulerToMatrix(state.euler);
+    // Lifted onto the ground once, then placed afresh at the spawn message's
+    // values, as the client places it.
+    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, setup_.team, state)) ||
+        !world_->LiftAboveGround(id)) {
+        throw std::runtime_error("test match: cannot place the tank");
+    }
+    const physics::Vec3 lifted = world_->FindBody(id)->state.position;
+    world_->RemoveBody(id);
+    state.position = {FixedPoint(lifted.x), FixedPoint(lifted.y), FixedPoint(lifted.z)};
+
+    physics::VehicleParameters parameters = record.defaults.tank;
+    parameters.zoom_gain = setup_.coast_tuning;
+    parameters.always_zoomed = true;
+    const std::size_t first = setup_.team == 2 ? 4 : 0;
+    physics::SupportJetSet jets;
+    for (std::size_t i = 0; i < 4; ++i) jets[i] = record.support_jets[first + i];
+    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, setup_.team, state)) ||
+        !world_->SetVehicleParameters(id, physics::kTankBody, parameters) || !world_->SetSupportJets(id, jets) ||
+        !world_->SetCollisionGroup(id, static_cast<std::int32_t>(id))) {
+        throw std::runtime_error("test match: cannot create the tank");
+    }
+    spawned_ = true;
+    client_ = server_.ClientCount();
+    spawn_ms_ = nowMs;
+    history_[0] = Tank();
+
+    protocol::OwnSpawn spawn;
+    spawn.sequence = setup_.spawn_sequence;
+    spawn.own_vehicle = {true, 0, 0, 1.0f, 1.0f, 0.0f, 0.0f};
+    spawn.unit_kind = 0;
+    spawn.vehicle_id = id;
+    spawn.team = setup_.team;
+    spawn.position = {state.position.x, state.position.y, state.position.z};
+    spawn.orientation = {state.euler.x, state.euler.y, state.euler.z};
+    server_.SendOwnSpawn(spawn);
+}
+
+void TestMatch::TakeControls() {
+    const std::vector<ClientMessage>& received = server_.Received();
+    for (; read_messages_ < received.size(); ++read_messages_) {
+        if (!IsControlDatagram(received[read_messages_])) continue;
+        const ClientControls c = ReadClientControls(received[read_messages_].bytes, server_.Script().quantizers);
+        // A late datagram changes nothing: the newer state is in force.
+        if (static_cast<std::int32_t>(c.sequence) <= received_sequence_) continue;
+        received_sequence_ = static_cast<std::int32_t>(c.sequence);
+        for (const auto& [field, value] : c.fields) controls_[field] = value;
+    }
+}
+
+void TestMatch::StepTick() {
+    const std::uint32_t id = setup_.vehicle_id;
+    const std::uint32_t tickMs = server_.Script().physics.tick_ms;
+    if (received_sequence_ > applied_sequence_) {
+        applied_sequence_ = received_sequence_;
+        applied_tick_ = static_cast<std::uint32_t>(tick_ + 1);
+    }
+    // Fields 1, 2, 3, 6, 7 are axes in -1..1, 5 the jet in 0..1, 4 a switch.
+    const auto axis = [&](std::size_t field) { return std::clamp(controls_[field], -1.0f, 1.0f); };
+    physics::ControlInput input;
+    input.sequence = tick_ + 1;
+    input.tick = tick_ + 1;
+    input.time = world_->TimeMs();
+    if (applied_sequence_ > 0) {
+        input.turn = -axis(1);
+        input.move = axis(2);
+        input.strafe = -axis(3);
+        input.jet = std::clamp(controls_[5], 0.0f, 1.0f);
+        input.tilt = axis(6);
+        input.roll = axis(7);
+        input.jump = controls_[4] != 0.0f ? 1.0f : 0.0f;
+    } else {
+        // No control yet: the tank keeps what it was created with.
+        const physics::ControlValues& held = world_->FindBody(id)->controls;
+        input.turn = held.turn;
+        input.move = held.move;
+        input.strafe = held.strafe;
+        input.jet = held.jet;
+        input.tilt = held.tilt;
+        input.roll = held.roll;
+        input.jump = held.jump;
+    }
+    if (!world_->QueueInput(id, input)) throw std::runtime_error("test match: the world refused an input");
+    ++tick_;
+    world_->Step(tick_, tickMs);
+    world_->TakeEvents();
+    history_[tick_] = Tank();
+}
+
+void TestMatch::Displace(const physics::Vec3& offset) {
+    physics::BodyStateUpdate update;
+    const physics::BodyState& tank = Tank();
+    update.position = {tank.position.x + offset.x, tank.position.y + offset.y, tank.position.z + offset.z};
+    update.has_position = true;
+    if (!world_->ApplyBodyState(setup_.vehicle_id, update)) throw std::runtime_error("test match: cannot move the tank");
+    history_[tick_] = Tank();
+}
+
+void TestMatch::SendUpdate() {
+    const physics::BodyState& tank = Tank();
+    const protocol::PhysicsSessionRecord& record = server_.Script().physics;
+    protocol::Update update;
+    update.sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * record.tick_ms);
+    const float fuel = world_->GetFuel(setup_.vehicle_id).value_or(0.0f);
+    const float energy = static_cast<float>(fuel / record.defaults.tank.tuning.maximum_fuel);
+    update.own_vehicle = {true, 0, 0, 1.0f, ServerValue(server_.Script().quantizers[8], energy), 0.0f, 0.0f};
+    protocol::EntityRecord& entity = update.entities.emplace_back();
+    entity.id = setup_.vehicle_id;
+    entity.field_mask = kMotionBits | extra_mask_;
+    const protocol::QuantizerTable& quantizers = server_.Script().quantizers;  // group 0: entries 16..19
+    entity.position = Quantized(quantizers[16], tank.position);
+    entity.velocity = Quantized(quantizers[17], tank.velocity);
+    entity.orientation = Quantized(quantizers[18], tank.euler);
+    entity.spin = Quantized(quantizers[19], tank.spin);
+    update.server_tick = static_cast<std::uint32_t>(tick_);
+    update.acknowledged_control_sequence = applied_sequence_;
+    update.acknowledged_control_tick = applied_tick_;
+    server_.SendUpdate(update);
+    ++updates_sent_;
+}
+
+}  // namespace quarrix::test

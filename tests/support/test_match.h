@@ -1,0 +1,90 @@
+#pragma once
+// A match on the test game server: one tank that the client drives, moved on
+// the server's side by the physics world the client predicts with (the same
+// map collision, physics session record and body), so that a test can hold
+// the client's prediction against what the server computes.
+//
+// Once the client has entered the game the match spawns the tank (OwnSpawn),
+// then, at every tick of the record's tick_ms, applies the newest control
+// state that has arrived, steps the world and, every few ticks, sends an
+// update of the tank in the long form: the server tick, the acknowledged
+// control sequence and the tick at which that control was first applied.
+//
+// Server ticks count from the spawn (tick 0, world time 0), so the world time
+// of tick k is k × tick_ms. Update and spawn sequences are the server's
+// milliseconds: the spawn's plus k × tick_ms.
+//
+// The test calls Pump after each TestGameServer::Pump with the same clock.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "physics/world.h"
+#include "test_game_server.h"
+
+namespace quarrix::test {
+
+struct MatchSetup {
+    std::filesystem::path data_folder;  // holds the demo map the script's world names
+    std::uint32_t vehicle_id = 1;
+    std::uint32_t team = 1;
+    // Where the tank appears; its height is lifted onto the ground and every
+    // value is rounded to the 16.16 the spawn message carries.
+    std::array<float, 3> spawn_position{360.0f, 1320.0f, 0.0f};
+    std::array<float, 3> spawn_orientation{0.0f, 0.0f, 0.0f};
+    std::uint32_t spawn_sequence = 1000;
+    std::uint32_t ticks_per_update = 2;
+    float coast_tuning = 2.5f;  // the tank's control gain, as the session's default coast tuning
+};
+
+class TestMatch {
+public:
+    // Loads the map and builds the world; throws what the loaders throw.
+    TestMatch(TestGameServer& server, MatchSetup setup);
+    ~TestMatch();
+    TestMatch(const TestMatch&) = delete;
+    TestMatch& operator=(const TestMatch&) = delete;
+
+    void Pump(std::uint64_t nowMs);
+
+    // Moves the tank on the server only: an event the client cannot predict.
+    void Displace(const physics::Vec3& offset);
+    // Sends the next updates with this extra mask bit on the tank (0x200: a
+    // hard synchronisation), or without it again (0).
+    void SetExtraMask(std::uint32_t bits) { extra_mask_ = bits; }
+
+    bool Spawned() const { return spawned_; }
+    std::uint64_t Tick() const { return tick_; }
+    const physics::BodyState& Tank() const;
+    // The tank after each tick since the spawn (tick 0: the spawn pose).
+    const std::map<std::uint64_t, physics::BodyState>& History() const { return history_; }
+    std::uint32_t UpdatesSent() const { return updates_sent_; }
+    std::int32_t AppliedSequence() const { return applied_sequence_; }
+
+private:
+    void Spawn(std::uint64_t nowMs);
+    void TakeControls();
+    void StepTick();
+    void SendUpdate();
+
+    TestGameServer& server_;
+    MatchSetup setup_;
+    std::unique_ptr<physics::World> world_;
+    bool spawned_ = false;
+    std::uint32_t client_ = 0;  // the server's client count when spawned
+    std::uint64_t spawn_ms_ = 0;
+    std::uint64_t tick_ = 0;
+    std::size_t read_messages_ = 0;
+    std::array<float, 22> controls_{};  // as the server decoded them, by field
+    std::int32_t received_sequence_ = 0;
+    std::int32_t applied_sequence_ = 0;
+    std::uint32_t applied_tick_ = 0;
+    std::uint32_t extra_mask_ = 0;
+    std::uint32_t updates_sent_ = 0;
+    std::map<std::uint64_t, physics::BodyState> history_;
+};
+
+}  // namespace quarrix::test

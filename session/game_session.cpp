@@ -206,6 +206,7 @@ void GameSession::Reset() {
 
 void GameSession::KeepNotice(const std::string& text) {
     notices_.push_back(text);
+    ++notice_count_;
     DropOldest(notices_, kMaxNotices);
 }
 

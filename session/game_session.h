@@ -250,6 +250,10 @@ public:
     // The last point of that name on the entity's shape (model frame); zero
     // without a world or for a shape that cannot be read.
     Vec3 ShapePoint(const Entity& entity, std::string_view name) const;
+    // The largest distance of the kind's shape vertices from its origin (0
+    // for a shape without vertices); none without a world or shape library,
+    // for a kind without a shape name, or when the shape cannot be read.
+    std::optional<float> ShapeRadius(std::int32_t kind, std::int32_t definitionTeam) const;
 
     // --- Replay helpers ---------------------------------------------------------
     void BeginReplayPlayback();
@@ -284,6 +288,8 @@ public:
     Prediction* GetPrediction() { return prediction_.get(); }
     const std::optional<net::PhysicsSessionRecord>& PhysicsRecord() const { return physics_record_; }
     const std::deque<std::string>& Notices() const { return notices_; }
+    // Notices kept since the session was made: the last notice's number.
+    std::uint64_t NoticeCount() const { return notice_count_; }
     const std::deque<MessageLogEntry>& MessageLog() const { return message_log_; }
     const std::deque<ServerTextLine>& ServerTextLog() const { return server_text_log_; }
     const std::map<std::uint32_t, PlayerEntry>& Players() const { return players_; }
@@ -427,6 +433,7 @@ private:
     bool bandwidth_pending_ = false;
     std::string map_name_;
     std::deque<std::string> notices_;
+    std::uint64_t notice_count_ = 0;
     std::deque<MessageLogEntry> message_log_;
     std::uint64_t message_counter_ = 0;
     std::deque<ServerTextLine> server_text_log_;

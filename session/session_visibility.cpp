@@ -1,8 +1,11 @@
 // Which entities the player may see and target: darklight concealment,
 // landed vehicles, the mods' entity filters and the close-range rule.
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "physics/vector_math.h"
 #include "session/game_session.h"
@@ -80,6 +83,22 @@ Vec3 GameSession::ShapePoint(const Entity& entity, std::string_view name) const 
         return found;
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+std::optional<float> GameSession::ShapeRadius(std::int32_t kind, std::int32_t definitionTeam) const {
+    if (!world_assets_ || !shape_library_) return std::nullopt;
+    const std::string name = UnitShapeName(kind, definitionTeam);
+    if (name.empty()) return std::nullopt;
+    try {
+        const assets::Shape& shape = shape_library_->Get(name, *world_assets_);
+        float largest = 0.0f;
+        for (const Vec3f& vertex : shape.primary_mesh.vertices) {
+            largest = std::max(largest, vertex.x * vertex.x + vertex.y * vertex.y + vertex.z * vertex.z);
+        }
+        return std::sqrt(largest);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

@@ -104,11 +104,18 @@ void Canvas::DrawClippedLine(Point from, Point to, std::uint8_t color) {
         if (enter > leave) return;
     }
     // The cut ends lie within the clip, which lies on the canvas.
-    std::int64_t x = static_cast<std::int64_t>(from.x + enter * dx);
-    std::int64_t y = static_cast<std::int64_t>(from.y + enter * dy);
+    const auto x = static_cast<std::int64_t>(from.x + enter * dx);
+    const auto y = static_cast<std::int64_t>(from.y + enter * dy);
     const auto xEnd = static_cast<std::int64_t>(from.x + leave * dx);
     const auto yEnd = static_cast<std::int64_t>(from.y + leave * dy);
+    WalkLine(x, y, xEnd, yEnd, color);
+}
 
+void Canvas::DrawLine(Point from, Point to, std::uint8_t color) {
+    WalkLine(from.x, from.y, to.x, to.y, color);
+}
+
+void Canvas::WalkLine(std::int64_t x, std::int64_t y, std::int64_t xEnd, std::int64_t yEnd, std::uint8_t color) {
     const std::int64_t stepX = x < xEnd ? 1 : -1;
     const std::int64_t stepY = y < yEnd ? 1 : -1;
     const std::int64_t spanX = xEnd > x ? xEnd - x : x - xEnd;

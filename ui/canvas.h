@@ -87,6 +87,10 @@ public:
     // cut to the clip rectangle first (nothing when it misses), its cut ends
     // truncated to pixels and joined by Bresenham's line.
     void DrawClippedLine(Point from, Point to, std::uint8_t color);
+    // Bresenham's line from `from` to `to`, both ends included, every pixel
+    // through SetPixel (so pixels off the clip are skipped one by one); a
+    // line of one point is one pixel.
+    void DrawLine(Point from, Point to, std::uint8_t color);
     void FillRect(const Rect& rect, std::uint8_t color);
     // FillRect storing maskValue in the mask instead of 255 (translucent dark
     // panels on overlay canvases).
@@ -126,6 +130,10 @@ public:
     // Copies every span pixel (index 0 included) with the strip map's top-left
     // at (x, y); pixels between spans are left alone.
     void DrawStripMap(const StripMap& stripMap, std::int32_t x, std::int32_t y);
+    // The aiming reticle of a unit kind ("reticle_tank" for kinds 0 and 3,
+    // "reticle_scout1" for kind 1, nothing for other kinds), index 0
+    // transparent, centred on (width / 2, viewHeight / 2).
+    void DrawReticle(UiResources& resources, std::int32_t unitKind, std::int32_t viewHeight);
 
     // --- text ---
 
@@ -158,6 +166,8 @@ private:
     // Copies one run of source indices into a row by the pixel write rule.
     void CopyRun(std::size_t offset, const std::uint8_t* source, std::size_t count);
     void FillClipped(const Rect& rect, std::uint8_t color, std::uint8_t maskValue);
+    // Bresenham from (x, y) to (xEnd, yEnd), both included, through SetPixel.
+    void WalkLine(std::int64_t x, std::int64_t y, std::int64_t xEnd, std::int64_t yEnd, std::uint8_t color);
     // The pixel write rule for one pixel (mask 255).
     void WritePixel(std::size_t offset, std::uint8_t color) {
         pixels_[offset] = color;

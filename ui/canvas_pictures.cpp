@@ -7,6 +7,7 @@
 #include "data/bitmap.h"
 #include "ui/canvas.h"
 #include "ui/strip_map.h"
+#include "ui/ui_resources.h"
 
 namespace quarrix::client::ui {
 
@@ -126,6 +127,17 @@ void Canvas::DrawStripMap(const StripMap& stripMap, std::int32_t x, std::int32_t
         const std::uint8_t* from = stripMap.pixels.data() + span.offset + static_cast<std::size_t>(first - spanStart);
         CopyRun(to, from, count);
     }
+}
+
+void Canvas::DrawReticle(UiResources& resources, std::int32_t unitKind, std::int32_t viewHeight) {
+    const char* name = unitKind == 0 || unitKind == 3 ? "reticle_tank" : unitKind == 1 ? "reticle_scout1" : nullptr;
+    if (name == nullptr) return;
+    const assets::Bitmap& bitmap = resources.GetBitmap(name);
+    if (bitmap.levels.empty()) return;
+    const auto w = static_cast<std::int32_t>(bitmap.levels[0].width);
+    const auto h = static_cast<std::int32_t>(bitmap.levels[0].height);
+    const auto x = static_cast<std::int32_t>(width_ / 2) - (w - 1) / 2;
+    DrawBitmap(bitmap, x, viewHeight / 2 - (h - 1) / 2, 0, 1.0f, kBitmapKeyZero);
 }
 
 }  // namespace quarrix::client::ui

@@ -8,12 +8,12 @@
 #include "session/observer_camera.h"
 #include "session/unit_kinds.h"
 #include "ui/shaded_palette.h"
+#include "ui/target_overlay.h"
 
 namespace quarrix::client {
 namespace {
 
 constexpr std::uint8_t kTextColor = 1;
-constexpr std::uint8_t kShadowColor = 0;
 constexpr std::uint8_t kPanelColor = 14;
 constexpr std::int32_t kScreenHeight = 480;
 constexpr std::int32_t kRosterTop = 60;
@@ -53,8 +53,7 @@ std::string FormatPercent(float value) {
 namespace ui {
 void DrawShadowedText(Canvas& canvas, UiResources& resources, std::int32_t x, std::int32_t y, std::string_view text,
                       std::uint8_t color) {
-    canvas.DrawText(resources, kSmallFont, x + 1, y + 1, text, kShadowColor);
-    canvas.DrawText(resources, kSmallFont, x, y, text, color);
+    DrawTextOverShadow(canvas, resources, kSmallFont, x, y, text, color);
 }
 }  // namespace ui
 

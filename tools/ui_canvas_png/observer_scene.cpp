@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::uint8_t kBackdrop = 16;
 
+}  // namespace
+
+std::unique_ptr<client::GameSession> MakeQuietSession() {
+    return std::make_unique<client::GameSession>(
+        std::filesystem::path(), test::MakeScriptedTransportFactory(std::make_shared<test::TransportScript>()));
+}
+
 void AddPlayer(client::GameSession& session, std::uint32_t id, std::string name, std::uint32_t team,
                std::uint32_t kills, std::uint32_t deaths, float score) {
     protocol::PlayerInfo info;
@@ -36,16 +43,13 @@ client::Entity& AddVehicle(client::GameSession& session, std::uint32_t player, s
     entity.health = health;
     entity.position = {100.0f + static_cast<float>(id), 200.0f, 20.0f};
     entity.written_mask = 0x2B;  // definition, position, orientation, health: no energy yet
-    session.HandleMessage({30, protocol::PlayerVehicle{player, static_cast<std::uint32_t>(id)}}, 0);
+    if (player != 0) session.HandleMessage({30, protocol::PlayerVehicle{player, static_cast<std::uint32_t>(id)}}, 0);
     return entity;
 }
 
-}  // namespace
-
 std::unique_ptr<ObserverMatch> MakeObserverMatch() {
     auto match = std::make_unique<ObserverMatch>();
-    match->session = std::make_unique<client::GameSession>(
-        std::filesystem::path(), test::MakeScriptedTransportFactory(std::make_shared<test::TransportScript>()));
+    match->session = MakeQuietSession();
     client::GameSession& session = *match->session;
     session.BeginReplayPlayback();
     for (std::uint32_t i = 1; i <= 12; ++i) {

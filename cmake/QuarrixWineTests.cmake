@@ -57,6 +57,7 @@ quarrix_wine_test(ui/canvas_text_test.cpp    "exact text pixels")
 quarrix_wine_test(ui/reference_scenes_test.cpp "reference picture checksums")
 quarrix_wine_test(ui/diagnostic_widgets_test.cpp "reference picture checksums")
 quarrix_wine_test(ui/observer_overlay_test.cpp "reference picture checksums")
+quarrix_wine_test(ui/target_overlay_test.cpp "exact target overlay pixels")
 quarrix_wine_test(update_tests               "update downloads, installs and feed signatures: WinHTTP, files and CNG")
 
 # quarrix_wine_test_sources(<out> <program> <sources...>): the sources of a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "session/game_session.h"
@@ -58,7 +59,8 @@ void DrawShadowedText(Canvas& canvas, UiResources& resources, std::int32_t x, st
 }  // namespace ui
 
 ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, const ObserverCamera& observer,
-                                                 std::int32_t width, std::int32_t lineHeight) {
+                                                 std::int32_t width, std::int32_t lineHeight,
+                                                 const ui::TargetInfo* unitTarget) {
     Layout layout;
     if (!observer.OverlayShown()) return layout;
     const std::int32_t h = lineHeight;
@@ -108,6 +110,7 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
         }
     }
 
+    layout.panelStart = layout.texts.size();
     const auto player = session.Players().find(followed);
     if (observer.FollowedPlayer() == 0 || player == session.Players().end()) return layout;
     const PlayerEntry& info = player->second;
@@ -131,16 +134,82 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
             ((unit.written_mask & kEnergyGroupBit) != 0 ? FormatPercent(unit.energy) : std::string("--")) +
             " | Speed " + std::to_string(static_cast<std::int64_t>(speed)) + " m/s",
         kTextColor);
+    if (unitTarget != nullptr) {
+        std::string line = ui::FormatTargetText(*unitTarget);
+        for (const std::string* part : {&unitTarget->description, &unitTarget->extraLine}) {
+            if (!part->empty()) line += "  " + *part;
+        }
+        add(14, 468 - 2 * h, std::move(line), kTextColor);
+    }
     add(14, b + 4 * h, "Mouse/arrows: orbit   PgUp/PgDn/F: chase behind vehicle.", kTextColor);
     return layout;
 }
 
-void ObserverOverlay::Draw(ui::Canvas& canvas, ui::UiResources& resources, const GameSession& session,
-                           const ObserverCamera& observer) {
+void ObserverOverlay::Draw(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,
+                           const ui::HudSnapshot& snapshot, const ObserverCamera& observer, std::uint64_t timeMs) {
+    const std::int32_t unitId = observer.FollowedEntity(session);
+    const Entity* unit = unitId != 0 ? session.World().Find(unitId) : nullptr;
+    const bool replay = session.ReplayPlayback();
+
+    if ((observer.OverlayShown() || replay) && observer.Chase() && observer.FirstPerson() && unit != nullptr) {
+        canvas.DrawReticle(resources, unit->unit_kind, kScreenHeight);
+    }
+
+    // The followed unit's own target overlay during a replay; live, the
+    // frame's snapshot already targets for it.
+    std::optional<ui::TargetInfo> unitTarget = snapshot.target;
+    if (replay && unit != nullptr) {
+        ui::HudSnapshot view = snapshot;
+        view.viewedEntity = static_cast<std::uint32_t>(unitId);
+        view.team = static_cast<std::uint32_t>(std::max(unit->team, 0));
+        view.position = unit->PositionAt(session.RenderTime());
+        ui::TargetInfo::Update(view, session, unit->stack_value, timeMs);
+        ui::DrawRadarPanel(canvas, resources, view, kScreenHeight);
+        unitTarget = view.target;
+    }
+    if (!observer.OverlayShown()) return;
+
     const Layout layout = Arrange(session, observer, static_cast<std::int32_t>(canvas.Width()),
-                                  resources.FontCellSize(ui::kSmallFont).height);
+                                  resources.FontCellSize(ui::kSmallFont).height,
+                                  unitTarget ? &*unitTarget : nullptr);
+    auto drawTexts = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Text& text = layout.texts[i];
+            ui::DrawShadowedText(canvas, resources, text.x, text.y, text.text, text.color);
+        }
+    };
+    drawTexts(0, layout.panelStart);
+    DrawUnitLabels(canvas, resources, session, snapshot, timeMs);
     for (const ui::Rect& fill : layout.fills) canvas.FillRect(fill, kPanelColor);
-    for (const Text& text : layout.texts) ui::DrawShadowedText(canvas, resources, text.x, text.y, text.text, text.color);
+    drawTexts(layout.panelStart, layout.texts.size());
+}
+
+void ObserverOverlay::DrawUnitLabels(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,
+                                     const ui::HudSnapshot& snapshot, std::uint64_t timeMs) {
+    const auto width = static_cast<float>(canvas.Width());
+    const double renderTime = session.RenderTime();
+    std::vector<std::int32_t> labelled;
+    for (const auto& [id, entity] : session.World().Entities()) {
+        const std::int32_t kind = entity.unit_kind;
+        if ((kind != 0 && kind != 1 && kind != 3) || !(entity.health > 0.0f) || !entity.Present() ||
+            static_cast<std::uint32_t>(id) == snapshot.viewedEntity) {
+            continue;
+        }
+        const Vec3 at = entity.PositionAt(renderTime);
+        const ProjectedPoint point = Camera::Project({at[0], at[1], at[2]}, snapshot.camera);
+        if (point.depth > 0.0f && std::isfinite(point.screen_x) && std::isfinite(point.screen_y) &&
+            point.screen_x >= 0.0f && point.screen_x < width && point.screen_y >= 0.0f &&
+            point.screen_y < static_cast<float>(kScreenHeight)) {
+            labelled.push_back(id);
+        }
+    }
+    if (labelled.empty()) return;
+    // One copy serves every label: the update replaces only its target.
+    ui::HudSnapshot view = snapshot;
+    for (const std::int32_t id : labelled) {
+        ui::TargetInfo::Update(view, session, id, timeMs);
+        ui::DrawRadarPanel(canvas, resources, view, kScreenHeight);
+    }
 }
 
 }  // namespace quarrix::client

@@ -1,16 +1,20 @@
 #pragma once
 // The observer's overlay over the 3-D view (live spectating or replay
-// playback): the view mode and team filter, the key help, both team rosters
-// with the health of each player's vehicle, and the panel of the followed
-// player and vehicle. Drawn on a canvas of W x 480 units (W = the canvas
-// width, 640 or more) in UI font 1; it reads the session and the observer
-// camera and writes only pixels.
+// playback): the reticle of a first-person view, the followed unit's target
+// overlay during a replay, the view mode and team filter, the key help, both
+// team rosters with the health of each player's vehicle, labels over the
+// vehicles in view, and the panel of the followed player and vehicle. Drawn on
+// a canvas of W x 480 units (W = the canvas width, 640 or more) in UI font 1;
+// it reads the session, the frame's HUD snapshot and the observer camera and
+// writes only pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ui/canvas.h"
+#include "ui/hud_snapshot.h"
 #include "ui/rect.h"
 #include "ui/ui_resources.h"
 
@@ -39,19 +43,27 @@ public:
         std::uint8_t color = 1;
         friend bool operator==(const Text&, const Text&) = default;
     };
-    // What Draw puts on the canvas, in drawing order: the panel's backdrop
-    // first, then every text with its shadow.
+    // The texts Draw puts on the canvas, each with its shadow: the rosters'
+    // first, then (after the unit labels) the panel's backdrop and the
+    // panel's texts from index `panelStart` on.
     struct Layout {
         std::vector<ui::Rect> fills;  // palette index 14
         std::vector<Text> texts;
+        std::size_t panelStart = 0;
     };
 
-    // The overlay of this frame for a canvas `width` wide and a font 1 line
-    // of `lineHeight`; empty while the observer hides it.
+    // The texts of this frame for a canvas `width` wide and a font 1 line of
+    // `lineHeight`, with the followed unit's target when it has one; empty
+    // while the observer hides them.
     static Layout Arrange(const GameSession& session, const ObserverCamera& observer, std::int32_t width,
-                          std::int32_t lineHeight);
-    static void Draw(ui::Canvas& canvas, ui::UiResources& resources, const GameSession& session,
-                     const ObserverCamera& observer);
+                          std::int32_t lineHeight, const ui::TargetInfo* unitTarget = nullptr);
+    // The whole overlay for the frame's snapshot (its camera places labels).
+    static void Draw(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,
+                     const ui::HudSnapshot& snapshot, const ObserverCamera& observer, std::uint64_t timeMs);
+    // A target overlay label over every live vehicle in front of the camera
+    // and on the canvas, except the viewed one.
+    static void DrawUnitLabels(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,
+                               const ui::HudSnapshot& snapshot, std::uint64_t timeMs);
 };
 
 }  // namespace quarrix::client

@@ -83,13 +83,28 @@ TEST(ObserverOverlay, TextsAndPlacesOfAFollowedPlayer) {
     EXPECT_TRUE(ObserverOverlay::Arrange(*match->session, idle, 640, 10).texts.empty());
 }
 
+TEST(ObserverOverlay, PanelNamesTheUnitsTarget) {
+    const auto match = tools::MakeObserverMatch();
+    ui::TargetInfo target;
+    target.distance = 350.0f;
+    target.hitPoints = 42;
+    target.description = "Scout";
+    target.extraLine = "cargo";
+    const ObserverOverlay::Layout layout = ObserverOverlay::Arrange(*match->session, match->observer, 640, 10, &target);
+    ASSERT_EQ(layout.panelStart, 13u);  // the rosters come first, the labels go between
+    EXPECT_EQ(layout.texts[layout.panelStart].text, "Ninth_of_the_twelve_ [QX] | CRIMSON");
+    // After the unit line, before the key help: range, then the description lines.
+    EXPECT_EQ(layout.texts[16], (Text{14, 448, "350m 42hp  Scout  cargo", 1}));
+    EXPECT_EQ(layout.texts[17].text, "Mouse/arrows: orbit   PgUp/PgDn/F: chase behind vehicle.");
+}
+
 TEST(ObserverOverlay, ReferencePicture) {
     ui::UiResources resources(ui::test::DemoDataFolder());
     ui::Canvas canvas(resources.Palette(), 640, 480, false);
     tools::DrawObserverOverlayScene(canvas, resources);
     ge::renderer::ImageLevel image;
     canvas.ToRgba(image, false);
-    EXPECT_EQ(ui::test::Fnv1a(image.pixels), 3093560916u);
+    EXPECT_EQ(ui::test::Fnv1a(image.pixels), 4088917564u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/scripted_transport.h"
+#include "ui/hud_snapshot.h"
 #include "ui/observer_overlay.h"
 
 namespace quarrix::tools {
@@ -12,6 +13,7 @@ namespace protocol = server::protocol;
 namespace {
 
 constexpr std::uint8_t kBackdrop = 16;
+constexpr std::uint64_t kSceneTimeMs = 60000;
 
 }  // namespace
 
@@ -70,8 +72,23 @@ std::unique_ptr<ObserverMatch> MakeObserverMatch() {
 
 void DrawObserverOverlayScene(client::ui::Canvas& canvas, client::ui::UiResources& resources) {
     const std::unique_ptr<ObserverMatch> match = MakeObserverMatch();
+    client::GameSession& session = *match->session;
+    // Everyone stands behind the camera but crimson10's tank, ahead and a
+    // little to the left; the followed tank targets azure1's scout, behind
+    // and to the right of it, so its overlay points there.
+    for (auto& [id, entity] : session.World().Entities()) entity.position = {150.0f, -500.0f, 20.0f};
+    session.World().Find(109)->position = {209.0f, 200.0f, 20.0f};
+    session.World().Find(110)->position = {185.0f, 330.0f, 24.0f};
+    session.World().Find(201)->position = {400.0f, 150.0f, 20.0f};
+    session.World().Find(109)->stack_value = 201;
+    match->observer.TogglePerson();  // first person, in chase
+
+    client::ui::HudSnapshot snapshot;
+    client::ui::BuildHudSnapshot(snapshot, session, client::ControlState{}, 0.0f, kSceneTimeMs, true, false, nullptr,
+                                 109);
+    snapshot.camera = client::Camera::LookAt({209.0f, 200.0f, 23.0f}, {209.0f, 300.0f, 23.0f}, 640, 480);
     canvas.Clear(kBackdrop);
-    client::ObserverOverlay::Draw(canvas, resources, *match->session, match->observer);
+    client::ObserverOverlay::Draw(canvas, resources, session, snapshot, match->observer, kSceneTimeMs);
 }
 
 }  // namespace quarrix::tools

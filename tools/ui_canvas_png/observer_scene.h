@@ -32,7 +32,9 @@ void AddPlayer(client::GameSession& session, std::uint32_t id, std::string name,
 client::Entity& AddVehicle(client::GameSession& session, std::uint32_t player, std::int32_t id, std::int32_t kind,
                            std::int32_t team, float health);
 
-// The overlay over a plain dark screen.
+// The overlay over a plain dark screen, seen from the followed tank in first
+// person: its reticle, a pointer to its target behind it, and one vehicle
+// ahead with its label.
 void DrawObserverOverlayScene(client::ui::Canvas& canvas, client::ui::UiResources& resources);
 
 }  // namespace quarrix::tools

@@ -229,7 +229,7 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
         if (!entity.Present()) continue;
         const bool viewed = id != 0 && static_cast<std::uint32_t>(id) == out.viewedEntity;
         HudVec3 position = entity.PositionAt(renderTime);
-        HudVec3 orientation = entity.orientation;
+        HudVec3 orientation = entity.OrientationAt(renderTime);
         if (viewed) {
             if (!out.following && prediction != nullptr && prediction->OwnerBody()) {
                 const physics::BodyState pose = prediction->OwnerPresentation(timeMs);

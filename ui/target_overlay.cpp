@@ -102,7 +102,7 @@ void TargetInfo::Update(HudSnapshot& snapshot, GameSession& session, std::int32_
         info.unitKind = entity->unit_kind;
         info.team = entity->team;
         info.position = entity->PositionAt(session.RenderTime());
-        info.orientation = entity->orientation;
+        info.orientation = entity->OrientationAt(session.RenderTime());
         info.velocity = entity->velocity;
         info.health = entity->health;
         info.energy = entity->energy;

@@ -12,6 +12,7 @@
 #include "data/terrain_heightfield.h"
 #include "physics/vector_math.h"
 #include "session/prediction_seam.h"
+#include "session/sequence.h"
 
 namespace quarrix::client {
 namespace {
@@ -27,11 +28,28 @@ constexpr std::uint32_t kMotionRefusedText = 405;
 constexpr std::uint32_t kMoveRefusedText = 406;
 constexpr std::uint32_t kRemoteBodyRefusedText = 407;
 constexpr std::uint32_t kInputRefusedText = 408;
+constexpr std::uint32_t kResetRefusedText = 409;
 constexpr std::uint32_t kEditedTerrainText = 457;
 
 constexpr std::int32_t kCargoKind = 19;
 constexpr std::int32_t kUplinkKind = 20;
 constexpr std::int32_t kShieldKind = 28;
+
+namespace protocol = server::protocol;
+constexpr std::uint32_t kOwnerMotionBits =
+    protocol::kEntityPosition | protocol::kEntityVelocity | protocol::kEntityOrientation | protocol::kEntitySpin;
+// Update groups of the entity's group sequences, by field-mask bit (index n is bit 1 << n).
+constexpr std::size_t kPositionGroup = 1;
+constexpr std::size_t kVelocityGroup = 2;
+constexpr std::size_t kOrientationGroup = 3;
+constexpr std::size_t kSpinGroup = 4;
+// A replayed owner runs at most this many ticks past the update's tick, and a
+// known server tick at most this far ahead is caught up before reconciling.
+constexpr std::uint64_t kMaxReplayTicks = 12;
+// A correction longer than 50 units (squared: 2500) is shown at once.
+constexpr double kJumpDistanceSquared = 2500.0;
+// The tolerance window's slack around the server's value.
+constexpr double kToleranceSlack = 0.00001;
 
 // Density, friction, linear drag, angular drag and the static flag of the
 // bodies that are not vehicles, by unit kind.
@@ -229,6 +247,8 @@ void Prediction::DropOwner() {
     correction_rotation_ = {};
     highest_control_sequence_ = 0;
     acknowledged_control_sequence_ = 0;
+    last_reconciled_sequence_.reset();
+    tick_known_ = false;
     owner_passive_ = false;
     ResetPresentation();
 }
@@ -384,6 +404,194 @@ std::optional<Prediction::Pose> Prediction::OwnerPose() const {
     const std::optional<physics::BodyState> body = OwnerBody();
     if (!body) return std::nullopt;
     return Pose{{body->position.x, body->position.y, body->position.z}, {body->euler.x, body->euler.y, body->euler.z}};
+}
+
+// --- Owner updates -------------------------------------------------------------------
+
+namespace {
+
+// The server's component replaces the predicted one unless the prediction lies
+// within the tolerance below it (the quantiser rounds towards the server's
+// value), or at most the slack above it.
+void KeepWithinTolerance(float& server, float predicted, float tolerance) {
+    const double t = server;
+    if (tolerance > 0.0f && t - tolerance - kToleranceSlack <= predicted && predicted <= t + kToleranceSlack) {
+        server = predicted;
+    }
+}
+
+void KeepWithinTolerance(physics::Vec3& server, const physics::Vec3& predicted, const Vec3& tolerance) {
+    KeepWithinTolerance(server.x, predicted.x, tolerance[0]);
+    KeepWithinTolerance(server.y, predicted.y, tolerance[1]);
+    KeepWithinTolerance(server.z, predicted.z, tolerance[2]);
+}
+
+Quaternion Conjugate(const Quaternion& q) {
+    return {q.w, -q.x, -q.y, -q.z};
+}
+
+}  // namespace
+
+void Prediction::ReconcileOwner(const Entity& owner, const protocol::Update& update, float energy_fraction,
+                                std::uint64_t now, bool owner_block) {
+    if (owner_id_ == 0 || owner.id != owner_id_ || !OwnerBody()) return;
+    if (owner.health == 0.0f) MakeOwnerPassive();
+    if (mod_physics_) {
+        ApplyUpdateAsPolicy(owner, update, energy_fraction, owner_block);
+        return;
+    }
+    if (last_reconciled_sequence_ && !IsSequenceNewer(update.sequence, *last_reconciled_sequence_)) return;
+    const protocol::EntityRecord* record = nullptr;
+    for (const protocol::EntityRecord& r : update.entities) {
+        if (static_cast<std::int32_t>(r.id) == owner_id_) record = &r;
+    }
+    if (record == nullptr || (record->field_mask & kOwnerMotionBits) == 0) return;
+    const bool hard = (record->field_mask & protocol::kEntityHardSync) != 0;
+
+    Advance(now, owner.docked);
+    const physics::BodyState seen = OwnerPresentation(now);
+    const std::uint64_t v = update.server_tick ? std::uint64_t{*update.server_tick} : tick_;
+    if (!hard && !owner.docked && tick_known_ && v > tick_ && v - tick_ <= kMaxReplayTicks) {
+        while (tick_ < v) Step(true);
+        step_clock_ = now;
+    }
+
+    const physics::BodyState predicted = *OwnerBody();
+    const physics::BodyState kept_pre_step = pre_step_;
+    physics::BodyState target = predicted;
+    BodyStateFromEntity(owner, target);
+
+    const auto history = state_history_.find(v);
+    if (history == state_history_.end()) {
+        ++stats_.history_misses;
+        ++stats_.corrections;
+        if (hard) ++stats_.hard_syncs;
+    } else {
+        const physics::BodyState& h = history->second;
+        const double position_error = physics::Length(target.position - h.position);
+        const double velocity_error = physics::Length(target.velocity - h.velocity);
+        stats_.last_position_error = position_error;
+        stats_.max_position_error = std::max(stats_.max_position_error, position_error);
+        stats_.max_velocity_error = std::max(stats_.max_velocity_error, velocity_error);
+        stats_.position_error_sum += position_error;
+        if (hard) {
+            ++stats_.hard_syncs;
+        } else {
+            KeepWithinTolerance(target.position, h.position, owner.tolerances[0]);
+            KeepWithinTolerance(target.velocity, h.velocity, owner.tolerances[1]);
+            KeepWithinTolerance(target.euler, h.euler, owner.tolerances[2]);
+            KeepWithinTolerance(target.spin, h.spin, owner.tolerances[3]);
+            target.orientation = physics::EulerToMatrix(target.euler);
+        }
+        ++stats_.corrections;
+    }
+
+    // The inputs the server has applied go; their controls are the default of
+    // the replayed steps. Before the server's tick is known, the acknowledged
+    // input tells how the server's ticks lie against the prediction's.
+    const std::int32_t ack = update.acknowledged_control_sequence.value_or(acknowledged_control_sequence_);
+    std::optional<std::int64_t> offset;
+    for (const InputRecord& input : input_history_) {
+        if (input.control_sequence > ack) continue;
+        acknowledged_controls_ = input.axes;
+        if (!tick_known_ && input.control_sequence == ack && update.acknowledged_control_tick) {
+            offset = std::int64_t{*update.acknowledged_control_tick} - static_cast<std::int64_t>(input.tick);
+        }
+    }
+    while (!input_history_.empty() && input_history_.front().control_sequence <= ack) input_history_.pop_front();
+    acknowledged_control_sequence_ = std::max(acknowledged_control_sequence_, ack);
+    const auto first = static_cast<std::int64_t>(v + 1);
+    for (InputRecord& input : input_history_) {
+        const std::int64_t moved = static_cast<std::int64_t>(input.tick) + offset.value_or(0);
+        input.tick = static_cast<std::uint64_t>(std::max(first, moved));
+    }
+    std::uint64_t end = v;
+    if (!hard) {
+        const std::int64_t reached = static_cast<std::int64_t>(tick_) + offset.value_or(0);
+        end = std::min(v + kMaxReplayTicks, static_cast<std::uint64_t>(std::max(static_cast<std::int64_t>(v), reached)));
+    }
+
+    if (!ResetBody(OwnerBodyId(), target, acknowledged_controls_, v, v, v * record_.tick_ms)) {
+        throw std::runtime_error(ProtectedTextString(kResetRefusedText));
+    }
+    SetOwnerFuel(energy_fraction);
+    tick_ = v;
+    state_history_.erase(state_history_.lower_bound(v), state_history_.end());
+    state_history_[v] = target;
+    pre_step_ = target;
+    while (tick_ < end) Step(true);
+
+    if (end == v && !hard) {
+        // Nothing was replayed: the between-step interpolation continues from
+        // the state before the last step, moved by this correction.
+        const physics::BodyState corrected = *OwnerBody();
+        pre_step_ = kept_pre_step;
+        pre_step_.position = kept_pre_step.position + (corrected.position - predicted.position);
+        const Quaternion turn =
+            MultiplyQuaternions(QuaternionFromEuler(corrected.euler), Conjugate(QuaternionFromEuler(predicted.euler)));
+        Orient(pre_step_, MultiplyQuaternions(turn, QuaternionFromEuler(kept_pre_step.euler)));
+    }
+
+    // The picture does not jump: the difference between what was shown and
+    // what the prediction shows now is carried as a fading correction.
+    const physics::BodyState local = LocalOwnerState(now);
+    correction_offset_ = seen.position - local.position;
+    correction_rotation_ =
+        MultiplyQuaternions(QuaternionFromEuler(seen.euler), Conjugate(QuaternionFromEuler(local.euler)));
+    const physics::Vec3& o = correction_offset_;
+    const double jump = double{o.x} * o.x + double{o.y} * o.y + double{o.z} * o.z;
+    if (hard || jump > kJumpDistanceSquared) {
+        ResetPresentation();
+        step_clock_ = now;
+    }
+    last_correction_time_ = now;
+    last_reconciled_sequence_ = update.sequence;
+    if (update.server_tick) tick_known_ = true;
+}
+
+// The owner's fields this update wrote, imposed as they stand.
+void Prediction::ApplyUpdateAsPolicy(const Entity& owner, const protocol::Update& update, float energy_fraction,
+                                     bool owner_block) {
+    OwnerPolicy policy;
+    physics::BodyStateUpdate& pose = policy.pose;
+    for (const protocol::EntityRecord& r : update.entities) {
+        if (static_cast<std::int32_t>(r.id) != owner_id_) continue;
+        auto fresh = [&](std::uint32_t bit, std::size_t group) {
+            return (r.field_mask & bit) != 0 && owner.group_sequences[group] == update.sequence;
+        };
+        if (fresh(protocol::kEntityPosition, kPositionGroup)) {
+            pose.position = ToVec3(owner.position);
+            pose.has_position = true;
+        }
+        if (fresh(protocol::kEntityVelocity, kVelocityGroup)) {
+            pose.velocity = ToVec3(owner.velocity);
+            pose.has_velocity = true;
+        }
+        if (fresh(protocol::kEntityOrientation, kOrientationGroup)) {
+            pose.orientation = physics::EulerToMatrix(ToVec3(owner.orientation));
+            pose.has_orientation = true;
+        }
+        if (fresh(protocol::kEntitySpin, kSpinGroup)) {
+            pose.spin = ToVec3(owner.spin);
+            pose.has_spin = true;
+        }
+    }
+    if (update.own_vehicle.present && owner_block) policy.energy = energy_fraction;
+    ApplyOwnerPolicy(policy);
+}
+
+// The owner's fuel set to the fraction of its class's maximum.
+void Prediction::SetOwnerFuel(float energy_fraction) {
+    const std::optional<float> fuel = GetFuel(OwnerBodyId());
+    if (!fuel) return;
+    const float f = std::clamp(energy_fraction, 0.0f, 1.0f);
+    const float wanted = static_cast<float>(OwnerClassSet(record_).tuning.maximum_fuel) * f;
+    const float d = wanted - *fuel;
+    if (d >= 0.0f) {
+        AddFuel(OwnerBodyId(), d);
+    } else {
+        ConsumeFuel(OwnerBodyId(), -d);
+    }
 }
 
 // --- Stepping ----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "data/land_grid.h"
 #include "data/world_assets.h"
 #include "net/protocol/server_messages.h"
+#include "net/protocol/state_messages.h"
 #include "physics/physics_session_record.h"
 #include "physics/world.h"
 #include "session/entity.h"
@@ -159,6 +160,22 @@ public:
     // The land of the prediction's world, which the chase cameras stay above.
     const physics::Terrain* WorldTerrain() const { return &GetTerrain(); }
 
+    // --- Owner updates -----------------------------------------------------------------
+    // The server's state of the owner at the update's tick, reconciled with
+    // the prediction: components within the entity's tolerances below the
+    // server's value keep the predicted value, the owner is reset to the
+    // result, the acknowledged inputs go and the rest are replayed, and the
+    // jump of the picture becomes a correction that fades over about 100 ms
+    // (a jump of more than 50 units, or a hard synchronisation, is shown at
+    // once). Duplicate and older updates (wrap-around order) and updates
+    // without owner motion are ignored. In the mod-physics mode the update's
+    // fresh owner fields are applied as an owner policy instead.
+    // `energy_fraction` is the owner gauges' fuel fraction; `owner_block` is
+    // true when those gauges came from this very update. Throws
+    // std::runtime_error when the world refuses the owner's reset.
+    void ReconcileOwner(const Entity& owner, const server::protocol::Update& update, float energy_fraction,
+                        std::uint64_t now, bool owner_block);
+
     // --- Stepping ------------------------------------------------------------------
     // Catches the step clock up with the session time in whole steps, at most
     // 500 ms of them; a docked owner that is not passive does not move.
@@ -192,6 +209,12 @@ public:
     bool PairFilterInstalled() const { return pair_filter_installed_; }
     std::uint32_t RandomState() const { return random_state_; }
     bool ModPhysics() const { return mod_physics_; }
+    // Whether an update has told the server's tick yet.
+    bool TickKnown() const { return tick_known_; }
+    std::optional<std::uint32_t> LastReconciledSequence() const { return last_reconciled_sequence_; }
+    std::int32_t AcknowledgedControlSequence() const { return acknowledged_control_sequence_; }
+    const physics::Vec3& CorrectionOffset() const { return correction_offset_; }
+    const Quaternion& CorrectionRotation() const { return correction_rotation_; }
 
 private:
     std::uint64_t OwnerBodyId() const { return static_cast<std::uint32_t>(owner_id_); }
@@ -199,6 +222,9 @@ private:
     void SyncRemotes();
     void NoteOwnerContacts(const std::vector<physics::Event>& events);
     void RecordOwnerState();
+    void ApplyUpdateAsPolicy(const Entity& owner, const server::protocol::Update& update, float energy_fraction,
+                             bool owner_block);
+    void SetOwnerFuel(float energy_fraction);
 
     std::filesystem::path data_folder_;
     net::PhysicsSessionRecord record_;
@@ -218,6 +244,8 @@ private:
     std::uint64_t tick_ = 0;
     std::uint64_t step_clock_ = 0;
     std::uint64_t last_correction_time_ = 0;
+    std::optional<std::uint32_t> last_reconciled_sequence_;
+    bool tick_known_ = false;
     bool owner_passive_ = false;
     physics::ControlValues latest_controls_;
     physics::ControlValues acknowledged_controls_;

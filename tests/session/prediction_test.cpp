@@ -13,6 +13,7 @@
 #include "physics/support_jets.h"
 #include "session/game_session.h"
 #include "session/session_harness.h"
+#include "session/prediction_world.h"
 
 namespace quarrix::client {
 namespace {
@@ -25,13 +26,7 @@ constexpr std::int32_t kOwner = 7;
 // 20 × 20 × 10 with its top at 10, whose instance id equals the owner's
 // entity id (its body id is kMapBodyIdBase + 7).
 assets::WorldAssets FlatWorld() {
-    assets::WorldAssets world;
-    world.land.width = 5;
-    world.land.height = 5;
-    world.land.extent_x = 400;
-    world.land.extent_z = 400;
-    world.land.heights.assign(25, 0.0f);
-    world.land.cell_tags.assign(16, 0);
+    assets::WorldAssets world = test::FlatLand();
     GeometryMesh block{"block", {}, {}, {}};
     for (int k = 0; k < 8; ++k) block.vertices.push_back({k & 1 ? 10.0 : -10.0, k & 2 ? 10.0 : -10.0, k & 4 ? 10.0 : 0.0});
     block.faces = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
@@ -46,15 +41,6 @@ assets::WorldAssets FlatWorld() {
     return world;
 }
 
-net::PhysicsSessionRecord Record() {
-    net::PhysicsSessionRecord record;
-    record.defaults = physics::BuiltInVehicleDefaults();
-    const physics::SupportJetSet rows[4] = {physics::SupportJetsTank2(), physics::SupportJetsTank1(),
-                                            physics::SupportJetsScout2(), physics::SupportJetsScout1()};
-    for (std::size_t i = 0; i < 16; ++i) record.support_jets[i] = rows[i / 4][i % 4];
-    return record;
-}
-
 Entity MakeEntity(std::int32_t id, std::int32_t kind, std::array<float, 3> position) {
     Entity e;
     e.id = id;
@@ -67,7 +53,7 @@ Entity MakeEntity(std::int32_t id, std::int32_t kind, std::array<float, 3> posit
 
 struct Rig {
     assets::WorldAssets world = FlatWorld();
-    Prediction prediction{world, test::SessionDemoDataFolder(), Record(), false, BomberTuning{80, 75, 50, 1000, 85, 69.7f, 100, 100},
+    Prediction prediction{world, test::SessionDemoDataFolder(), test::PredictionRecord(), false, BomberTuning{80, 75, 50, 1000, 85, 69.7f, 100, 100},
                           CoastTuning{2.5f, 4.0f}};
     std::map<std::int32_t, Entity> entities;
 
@@ -457,7 +443,7 @@ TEST(PredictionTest, ASessionModsParametersWaitForTheWorld) {
     script.send_physics = false;  // the session mod brings the vehicle physics
     test::SessionHarness harness(script);
     GameSession& session = harness.session;
-    EXPECT_THAT([&] { session.ApplyVehicleParameters(Record()); },
+    EXPECT_THAT([&] { session.ApplyVehicleParameters(test::PredictionRecord()); },
                 ThrowsMessage<std::logic_error>(ProtectedTextString(410)));
     EXPECT_THAT([&] { session.ApplyOwnerPolicy(OwnerPolicy{}); },
                 ThrowsMessage<std::logic_error>(ProtectedTextString(411)));
@@ -465,7 +451,7 @@ TEST(PredictionTest, ASessionModsParametersWaitForTheWorld) {
     session.ConnectionOf().SetModHooks(true, {}, {});
     harness.Connect();
     ASSERT_TRUE(session.ConnectionOf().AwaitingModReadiness());
-    net::PhysicsSessionRecord record = Record();
+    net::PhysicsSessionRecord record = test::PredictionRecord();
     record.tick_ms = 50;
     session.ApplyVehicleParameters(record);
     ASSERT_TRUE(session.PhysicsRecord());

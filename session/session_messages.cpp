@@ -196,7 +196,7 @@ void GameSession::OnUpdate(const protocol::Update& update, std::uint64_t nowMs) 
         owner_gauges_ = {block.weapon_set,         block.slot_mask,           block.health,    block.energy,
                          block.first_weapon_value, block.second_weapon_value, update.sequence, true};
     }
-    if (own_vehicle_id_ == 0) return;
+    if (!prediction_ || own_vehicle_id_ == 0) return;
     for (const protocol::EntityRecord& record : update.entities) {
         if (static_cast<std::int32_t>(record.id) == own_vehicle_id_ && dock_state_.docked &&
             (record.field_mask & protocol::kEntityHardSync) == 0 &&
@@ -204,10 +204,33 @@ void GameSession::OnUpdate(const protocol::Update& update, std::uint64_t nowMs) 
             dock_state_.docked = false;
         }
     }
-    if (Entity* own = world_state_.Find(own_vehicle_id_)) {
-        own->docked = dock_state_.docked;
-        ++counters_.owner_updates;
+    Entity* own = world_state_.Find(own_vehicle_id_);
+    if (own == nullptr) return;
+    own->docked = dock_state_.docked;
+    // The groups of the own vehicle this update wrote, and the hard
+    // synchronisation unless a newer update has touched the vehicle since.
+    std::uint32_t changed = 0;
+    for (const protocol::EntityRecord& record : update.entities) {
+        if (static_cast<std::int32_t>(record.id) != own_vehicle_id_) continue;
+        for (std::uint32_t group = 0; group < kGroupCount; ++group) {
+            const std::uint32_t bit = 1u << group;
+            if ((record.field_mask & bit) != 0 && own->group_sequences[group] == update.sequence) changed |= bit;
+        }
+        if ((record.field_mask & protocol::kEntityHardSync) != 0 && !IsSequenceNewer(own->last_sequence, update.sequence)) {
+            changed |= protocol::kEntityHardSync;
+        }
     }
+    const bool ownerBlock = block.present && owner_gauges_.known && owner_gauges_.sequence == update.sequence;
+    const PredictionStats before = prediction_->Stats();
+    const bool takenOver =
+        hooks_.owner_update_filter && hooks_.owner_update_filter(*own, update, changed, ownerBlock);
+    if (!takenOver) prediction_->ReconcileOwner(*own, update, owner_gauges_.energy, nowMs, ownerBlock);
+    const PredictionStats& after = prediction_->Stats();
+    if (sample_sink_ && after.corrections != before.corrections && after.history_misses == before.history_misses) {
+        sample_sink_(static_cast<float>(after.last_position_error), nowMs);
+    }
+    if (own->health <= 0.0f) prediction_->MakeOwnerPassive();
+    ++counters_.owner_updates;
 }
 
 void GameSession::OnOwnSpawn(const protocol::OwnSpawn& spawn, std::uint64_t nowMs) {
@@ -227,10 +250,11 @@ void GameSession::OnOwnSpawn(const protocol::OwnSpawn& spawn, std::uint64_t nowM
     player_vehicles_[static_cast<std::uint32_t>(own_player_id_)] = spawn.vehicle_id;
     dock_state_ = {};
     death_counted_ = false;
-    if (!physics_record_) throw std::runtime_error(Text(kSpawnBeforePhysicsText));
+    if (!prediction_) throw std::runtime_error(Text(kSpawnBeforePhysicsText));
     if (spawn.unit_kind != kUnitTank && spawn.unit_kind != kUnitScout && spawn.unit_kind != kUnitBomber) {
         throw std::runtime_error(Text(kSpawnKindText) + std::to_string(spawn.unit_kind));
     }
+    prediction_->CreateOwnerBody(*world_state_.Find(vehicleId), owner_gauges_.energy, nowMs);
     FireLifecycleEvent(kLifecycleOwnVehicleSpawned);
     ++counters_.spawns;
     AddNotice(Text(kSpawnedText) + UnitDisplayName(static_cast<std::int32_t>(spawn.unit_kind)));
@@ -245,6 +269,7 @@ void GameSession::CheckOwnVehicle(std::uint64_t nowMs) {
     owner_flag_ = false;
     spawn_requested_ = false;
     ScheduleRespawn(nowMs);
+    if (prediction_) prediction_->DropOwner();
     AddNotice(Text(kVehicleLostText));
 }
 

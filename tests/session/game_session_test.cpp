@@ -322,6 +322,7 @@ TEST(GameSession, TheOwnVehicleIsSpawnedLostAndAKillReportDelaysTheRespawn) {
     script.settings.first_reals[0] = 10.0f;  // respawn delay, seconds
     script.own_player = {7, false};
     SessionHarness h(script);
+    h.session.SetPredictionFactory(MakePrediction);
     h.Connect();
     ASSERT_TRUE(h.RunToReady()) << h.session.ConnectionOf().LastError();
     h.events.clear();

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/protected_text.h"
 #include "session/game_session.h"
 #include "support/process.h"
 #include "support/scripted_transport.h"
@@ -42,7 +44,13 @@ inline void AnnounceOwnTank(client::GameSession& session) {
     spawn.unit_kind = 0;
     spawn.vehicle_id = 1;
     spawn.team = 1;
-    session.HandleMessage({24, spawn}, 0);
+    // Without a world there is no prediction: the spawn names the own vehicle
+    // and then fails for want of one, which is all these sessions need.
+    try {
+        session.HandleMessage({24, spawn}, 0);
+    } catch (const std::runtime_error& e) {
+        if (e.what() != client::ProtectedTextString(415)) throw;
+    }
 }
 
 // A live, present entity written straight into the table.

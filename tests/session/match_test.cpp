@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <thread>
 
+#include "net/transport.h"
 #include "session/game_session.h"
 #include "session/prediction_seam.h"
 #include "session/session_harness.h"
+#include "support/background_process.h"
+#include "support/temp_dir.h"
 #include "support/test_match.h"
 
 namespace quarrix::test {
@@ -24,6 +30,8 @@ constexpr std::uint64_t kFrameMs = 20;
 // One step of the default position quantiser (16384 units over a 16-bit
 // code): the server's value lies at most this far above the true one.
 constexpr double kPositionStep = 16384.0 / 65534.0;
+// The largest distance between a true position and its update.
+const double kPositionTolerance = std::sqrt(3.0) * kPositionStep;
 
 // Forward with the jets at half, turning by `turn`.
 ControlState Drive(float turn = 0.0f) {
@@ -101,6 +109,133 @@ TEST(MatchTest, TheServersTankMovesByTheClientsControlsAndItsUpdatesRoundPositio
         EXPECT_GE(shown[i], truth[i] - 1e-5f) << i;
         EXPECT_LT(shown[i] - truth[i], kPositionStep) << i;
     }
+}
+
+TEST(MatchTest, AServerCorrectionFadesFromTheOldPictureWhileThePredictionFollowsTheServer) {
+    MatchRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Prediction().OwnerBody().has_value());
+    for (int frame = 0; frame < 50; ++frame) rig.Frame(Drive());
+    client::Prediction& prediction = *rig.Session().GetPrediction();
+    ASSERT_GT(prediction.Stats().corrections, 10u);
+    EXPECT_LE(prediction.Stats().max_position_error, kPositionTolerance) << "prediction and server agree at first";
+
+    // The server pushes the tank 5 units sideways, which the client cannot
+    // foresee; the next update tells it.
+    rig.match.Displace({0.0f, 5.0f, 0.0f});
+    std::uint64_t t0 = 0;
+    Vec3 correction;
+    for (int frame = 0; frame < 10 && t0 == 0; ++frame) {
+        prediction.Advance(rig.Now(), false);  // as the reconciliation first does
+        const Vec3 before = prediction.OwnerPresentation(rig.Now()).position;
+        const std::uint64_t corrections = prediction.Stats().corrections;
+        rig.ClientReceives();
+        if (prediction.Stats().corrections > corrections && prediction.Stats().last_position_error > 4.0) {
+            t0 = rig.Now();
+            const Vec3 after = prediction.OwnerPresentation(t0).position;
+            EXPECT_LT(Size(Minus(after, before)), 1e-3) << "the picture jumped";
+            correction = Minus(after, prediction.LocalOwnerState(t0).position);
+        }
+        rig.ClientActs(Drive());
+        rig.ServerActs();
+    }
+    ASSERT_NE(t0, 0u) << "no update carried the push";
+    EXPECT_NEAR(Size(correction), 5.0, 0.5);
+
+    // From there the drawn tank goes from the old picture to the prediction
+    // by exp(-t / 100 ms), through the updates that arrive meanwhile...
+    while (rig.Now() <= t0 + 500) {
+        rig.ClientReceives();
+        rig.ClientActs(Drive());
+        const std::uint64_t now = rig.Now();
+        const Vec3 shown = Minus(prediction.OwnerPresentation(now).position, prediction.LocalOwnerState(now).position);
+        const double k = std::exp(-static_cast<double>(now - t0) / 100.0);
+        EXPECT_NEAR(shown.x, correction.x * k, 0.01) << now - t0;
+        EXPECT_NEAR(shown.y, correction.y * k, 0.01) << now - t0;
+        EXPECT_NEAR(shown.z, correction.z * k, 0.01) << now - t0;
+        rig.ServerActs();
+    }
+    // ... and the prediction holds the server's tank within the tolerance again.
+    EXPECT_LE(prediction.Stats().last_position_error, kPositionTolerance);
+}
+
+TEST(MatchTest, TheClientRecordsEachControlStateItSendsAsThePredictionsInput) {
+    MatchRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Prediction().OwnerBody().has_value());
+    ControlState controls{};
+    controls[1] = 0.5f;    // turn
+    controls[2] = 1.0f;    // move
+    controls[3] = -0.25f;  // strafe
+    controls[4] = 1.0f;    // jump switch
+    controls[5] = 0.75f;   // jet
+    controls[6] = 2.0f;    // tilt, clamped
+    controls[7] = -0.5f;   // roll
+    rig.ClientReceives();
+    rig.Session().SubmitActions(controls, rig.Now());
+
+    // What the server decodes from a 16-bit code over -1000..1000, clamped.
+    const auto wire = [](double x) {
+        const double step = 2000.0 / 65534.0;
+        const double decoded = 1000.0 - std::floor((1000.0 - x) / step) * step;
+        return static_cast<float>(std::clamp(decoded, -1.0, 1.0));
+    };
+    const auto& history = rig.Prediction().InputHistory();
+    ASSERT_FALSE(history.empty());
+    const client::Prediction::InputRecord record = history.back();
+    EXPECT_EQ(record.frame_time_ms, rig.Now());
+    EXPECT_EQ(record.tick, rig.Prediction().PredictionTick() + 1);
+    const physics::ControlValues expected{-wire(0.5), wire(1.0), -wire(-0.25), wire(0.75), wire(2.0), wire(-0.5), 1.0f};
+    EXPECT_EQ(record.axes, expected);
+    rig.ServerActs();
+    EXPECT_EQ(record.control_sequence, static_cast<std::int32_t>(rig.harness.server.Controls().back().sequence));
+}
+
+TEST(MatchTest, TheClientDrivesAgainstTheServerProgramAndPredictsItsTankWithinTheUpdateTolerance) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    TempDir folder;
+    const auto portFile = folder / "ports";
+    BackgroundProcess server(HelperProgram("test_game_server"),
+                             {portFile.string(), "--seconds", "30", "--match", SessionDemoDataFolder().string()});
+    std::uint32_t tcpPort = 0;
+    std::uint32_t udpPort = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!(std::ifstream(portFile) >> tcpPort >> udpPort) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_NE(tcpPort, 0u) << "the server did not start";
+
+    client::GameSession session(SessionDemoDataFolder(), client::net::MakeNativeTransport);
+    session.SetPredictionFactory(client::MakePrediction);
+    client::net::ConnectionSettings settings;
+    settings.port = tcpPort;
+    const auto start = Clock::now();
+    const auto sessionMs = [&] {
+        return 1000 + static_cast<std::uint64_t>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
+    };
+    session.Connect(settings, sessionMs());
+    // Three seconds in the tank: straight on, then turning.
+    std::uint64_t spawned = 0;
+    while (Clock::now() < deadline) {
+        const std::uint64_t now = sessionMs();
+        session.Pump(now);
+        if (spawned == 0 && session.OwnVehicleId() != 0) spawned = now;
+        if (spawned != 0 && now - spawned >= 3000) break;
+        session.SubmitActions(spawned != 0 && now - spawned >= 1500 ? Drive(0.5f) : Drive(), now);
+        session.Tick(now);
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_NE(spawned, 0u) << (session.Notices().empty() ? "" : session.Notices().back());
+    EXPECT_EQ(session.MapName(), "melee");
+    ASSERT_NE(session.GetPrediction(), nullptr);
+    const client::PredictionStats& stats = session.GetPrediction()->Stats();
+    EXPECT_GE(stats.corrections, 25u) << "an update every 80 ms";
+    EXPECT_LE(stats.history_misses, 1u);
+    EXPECT_LE(stats.max_position_error, kPositionTolerance);
+    // Ending the stream shows the server a whole game, and it exits 0.
+    session.ConnectionOf().Reset();
+    EXPECT_EQ(server.Wait(std::chrono::seconds(20)), 0);
 }
 
 }  // namespace

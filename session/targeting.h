@@ -41,8 +41,8 @@ TargetQueryFlags TargetQueryKinds(std::string_view query);
 // The ids of the live, present entities the query wants, best first (equal
 // scores in ascending id order), seen from the viewer with a horizontal field
 // of view in radians. Hostiles beyond maxDistance are left out. Throws
-// std::invalid_argument "Unknown targeting spec: <word>" for a word it does
-// not know.
+// std::invalid_argument naming the first word it does not know; the text is
+// the one players see as a notice, so it stays word for word.
 std::vector<std::int32_t> SelectTargets(const WorldState& world, const Entity& viewer, std::string_view query,
                                         float fieldOfView, float maxDistance);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "data/asset_file.h"
 #include "data/internet_handle_win32.h"
 #include "data/map_downloads.h"
 
@@ -13,63 +14,59 @@ namespace {
 
 constexpr DWORD kReadBlockBytes = 65536;
 
-[[noreturn]] void Fail(const char* message) {
-    throw std::runtime_error(message);
-}
-
 }  // namespace
 
 void DownloadFile(const std::string& requestPath, const std::filesystem::path& destination, std::uint64_t limit) {
     const MapServiceEndpoint service = MapService();
     const InternetHandle session(WinHttpOpen(L"QuarrixMaps/1", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) Fail("Cannot start map download");
+    if (!session) assets::ThrowAssetError("Cannot start map download");
     WinHttpSetTimeouts(session.get(), service.resolve_timeout_ms, service.connect_timeout_ms, service.send_timeout_ms,
                        service.receive_timeout_ms);
     const InternetHandle connection(WinHttpConnect(session.get(), WidenBytes(service.host).c_str(), service.port, 0));
-    if (!connection) Fail("Cannot connect to map service");
+    if (!connection) assets::ThrowAssetError("Cannot connect to map service");
     const DWORD flags = (service.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_REFRESH;
     const InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", WidenBytes(requestPath).c_str(), nullptr,
                                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request) Fail("Cannot request map assets");
+    if (!request) assets::ThrowAssetError("Cannot request map assets");
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof(never))) {
-        Fail("Cannot configure map download");
+        assets::ThrowAssetError("Cannot configure map download");
     }
     if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
-        Fail("Map service unavailable. Reconnect to retry.");
+        assets::ThrowAssetError("Map service unavailable. Reconnect to retry.");
     }
     DWORD status = 0;
     DWORD statusSize = sizeof(status);
     if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX) ||
         status != 200) {
-        Fail("Map revision unavailable. Reconnect to retry.");
+        assets::ThrowAssetError("Map revision unavailable. Reconnect to retry.");
     }
 
     std::ofstream file(destination, std::ios::binary | std::ios::trunc);
-    if (!file) Fail("Cannot write map cache");
+    if (!file) assets::ThrowAssetError("Cannot write map cache");
     const auto start = std::chrono::steady_clock::now();
     std::vector<char> block(kReadBlockBytes);
     std::uint64_t total = 0;
     for (;;) {
         DWORD read = 0;
         if (!WinHttpReadData(request.get(), block.data(), kReadBlockBytes, &read)) {
-            Fail("Map download interrupted. Reconnect to retry.");
+            assets::ThrowAssetError("Map download interrupted. Reconnect to retry.");
         }
         if (read == 0) break;
         total += read;
         // A body of exactly the limit passes; the excess is never written.
-        if (total > limit) Fail("Map asset exceeds allowed size");
+        if (total > limit) assets::ThrowAssetError("Map asset exceeds allowed size");
         if (std::chrono::steady_clock::now() - start >= service.body_time_limit) {
-            Fail("Map download timed out. Reconnect to retry.");
+            assets::ThrowAssetError("Map download timed out. Reconnect to retry.");
         }
         file.write(block.data(), static_cast<std::streamsize>(read));
-        if (!file) Fail("Cannot write map cache");
+        if (!file) assets::ThrowAssetError("Cannot write map cache");
     }
     file.close();
-    if (!file) Fail("Cannot finish map download");
+    if (!file) assets::ThrowAssetError("Cannot finish map download");
 }
 
 }  // namespace quarrix::client::map_assets

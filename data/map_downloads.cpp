@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/protected_text.h"
+#include "data/asset_file.h"
 #include "data/land_grid.h"
 #include "data/map_cache_platform.h"
 #include "data/map_manifest.h"
@@ -36,10 +37,6 @@ bool IsEnvironment(std::string_view name) {
         if (name == environment) return true;
     }
     return false;
-}
-
-[[noreturn]] void Fail(const char* message) {
-    throw std::runtime_error(message);
 }
 
 // Removes the staging folder however the fetch ends.
@@ -77,7 +74,7 @@ std::filesystem::path Install(const StagingFolder& staging, const std::filesyste
     // Another fetch of the same revision may have won the race: its folder
     // counts when it verifies.
     if (!detail::RenameFolder(staging.Path(), final) && !VerifyFiles(final, manifest)) {
-        Fail("Cannot install downloaded map");
+        assets::ThrowAssetError("Cannot install downloaded map");
     }
     return final;
 }
@@ -142,7 +139,8 @@ std::filesystem::path FindReplayMapWith(const std::filesystem::path& dataFolder,
             // The next environment may have it.
         }
     }
-    Fail("Matching replay map could not be downloaded. Check your connection and reopen the replay.");
+    assets::ThrowAssetError(
+        "Matching replay map could not be downloaded. Check your connection and reopen the replay.");
 }
 
 }  // namespace
@@ -171,7 +169,7 @@ std::string EnvironmentForServer(std::string_view host, int port) {
 
 std::filesystem::path FetchMap(const std::filesystem::path& cacheFolder, const std::string& environment,
                                const std::string& mapName, std::uint32_t terrainHash, const Downloader& downloader) {
-    if (!IsMapName(mapName) || !IsEnvironment(environment)) Fail("Invalid map request");
+    if (!IsMapName(mapName) || !IsEnvironment(environment)) assets::ThrowAssetError("Invalid map request");
     const Downloader& download = downloader ? downloader : Downloader(DownloadFile);
     std::error_code error;
     std::filesystem::create_directories(cacheFolder, error);
@@ -185,14 +183,16 @@ std::filesystem::path FetchMap(const std::filesystem::path& cacheFolder, const s
     if (terrainHash != 0) manifestRequest += "?terrain=" + std::to_string(terrainHash);
     download(manifestRequest, staging.Path() / "manifest", kMaxManifestBytes);
     const Manifest manifest = ParseManifest(ReadFileText(staging.Path() / "manifest"), mapName);
-    if (terrainHash != 0 && terrainHash != manifest.terrain_hash) Fail("Matching replay map is unavailable");
+    if (terrainHash != 0 && terrainHash != manifest.terrain_hash)
+        assets::ThrowAssetError("Matching replay map is unavailable");
 
     const std::filesystem::path final = cacheFolder / manifest.map_hash;
     if (VerifyFiles(final, manifest)) return final;
     for (const ManifestFile& file : manifest.files) {
         download(base + "/objects/" + manifest.map_hash + "/" + file.name, staging.Path() / file.name, file.size);
     }
-    if (!VerifyFiles(staging.Path(), manifest)) Fail("Map download failed verification. Reconnect to retry.");
+    if (!VerifyFiles(staging.Path(), manifest))
+        assets::ThrowAssetError("Map download failed verification. Reconnect to retry.");
     return Install(staging, final, manifest);
 }
 

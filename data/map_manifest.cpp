@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/crypto.h"
+#include "data/asset_file.h"
 #include "data/map_cache_platform.h"
 
 namespace quarrix::client::map_assets {
@@ -78,10 +79,6 @@ std::optional<std::uint64_t> SizeLimit(std::string_view name) {
     return std::nullopt;
 }
 
-[[noreturn]] void Fail(const char* message) {
-    throw std::runtime_error(message);
-}
-
 }  // namespace
 
 bool IsMapName(std::string_view name) {
@@ -98,30 +95,32 @@ bool IsMapHash(std::string_view text) {
 
 std::filesystem::path CacheRoot() {
     const std::optional<std::filesystem::path> base = detail::LocalApplicationData();
-    if (!base) Fail("Cannot locate map cache");
+    if (!base) assets::ThrowAssetError("Cannot locate map cache");
     return *base / "Quarrix" / "map-cache-v1";
 }
 
 std::string ReadFileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("Cannot read map manifest");
+    if (!in) assets::ThrowAssetError("Cannot read map manifest");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 Manifest ParseManifest(std::string_view text, std::string_view expectedName) {
-    if (text.size() > kMaxManifestBytes || !IsMapName(expectedName)) Fail("Invalid map manifest");
+    if (text.size() > kMaxManifestBytes || !IsMapName(expectedName)) assets::ThrowAssetError("Invalid map manifest");
     LineReader lines(text);
     const std::string_view magic = lines.Next();
     const std::string_view name = lines.Next();
     const std::string_view hash = lines.Next();
-    if (magic != kMagic || name != expectedName || !IsMapHash(hash)) Fail("Invalid map manifest identity");
+    if (magic != kMagic || name != expectedName || !IsMapHash(hash))
+        assets::ThrowAssetError("Invalid map manifest identity");
 
     Manifest manifest;
     manifest.name = std::string(name);
     manifest.map_hash = std::string(hash);
     const std::vector<std::string_view> terrain = Tokens(lines.Next());
     const std::optional<std::uint64_t> terrainHash = terrain.empty() ? std::nullopt : Decimal(terrain[0]);
-    if (terrain.size() != 1 || !terrainHash || *terrainHash > UINT32_MAX) Fail("Invalid map terrain hash");
+    if (terrain.size() != 1 || !terrainHash || *terrainHash > UINT32_MAX)
+        assets::ThrowAssetError("Invalid map terrain hash");
     manifest.terrain_hash = static_cast<std::uint32_t>(*terrainHash);
 
     bool seenLand = false;
@@ -129,17 +128,17 @@ Manifest ParseManifest(std::string_view text, std::string_view expectedName) {
     while (!lines.AtEnd()) {
         const std::vector<std::string_view> record = Tokens(lines.Next());
         const std::optional<std::uint64_t> size = record.size() == 3 ? Decimal(record[2]) : std::nullopt;
-        if (!size) Fail("Invalid map file record");
+        if (!size) assets::ThrowAssetError("Invalid map file record");
         const std::string_view fileName = record[0];
         const std::optional<std::uint64_t> limit = SizeLimit(fileName);
         bool repeated = false;
         for (const ManifestFile& file : manifest.files) repeated = repeated || file.name == fileName;
-        if (!limit || repeated || !IsMapHash(record[1]) || *size > *limit) Fail("Invalid map file");
+        if (!limit || repeated || !IsMapHash(record[1]) || *size > *limit) assets::ThrowAssetError("Invalid map file");
         seenLand = seenLand || fileName == "land";
         seenTagMap = seenTagMap || fileName == "tagmap2";
         manifest.files.push_back({std::string(fileName), std::string(record[1]), *size});
     }
-    if (!seenLand || !seenTagMap) Fail("Map is missing required assets");
+    if (!seenLand || !seenTagMap) assets::ThrowAssetError("Map is missing required assets");
     return manifest;
 }
 

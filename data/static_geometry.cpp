@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/asset_file.h"
 #include "data/text_cursor.h"
 
 namespace quarrix::client {
@@ -18,10 +19,6 @@ using assets::LineReader;
 using assets::TextCursor;
 
 constexpr std::string_view kGeometryMagic = "QUARRIX_GEOMETRY";
-
-[[noreturn]] void Fail(const char* message) {
-    throw std::runtime_error(message);
-}
 
 bool IsNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -43,7 +40,7 @@ std::uint64_t MeshMemoryEstimate(std::uint64_t vertices, std::uint64_t faces) {
 
 void AddToMemoryEstimate(std::uint64_t& estimate, std::uint64_t bytes) {
     estimate += bytes;
-    if (estimate > kMaxGeometryBytes) Fail("Geometry memory limit exceeded");
+    if (estimate > kMaxGeometryBytes) assets::ThrowAssetError("Geometry memory limit exceeded");
 }
 
 // A whole-line field: the next token, or false.
@@ -72,7 +69,7 @@ public:
             } else if (record == "instance") {
                 ReadInstance(cursor);
             } else {
-                Fail("Unknown geometry record");
+                assets::ThrowAssetError("Unknown geometry record");
             }
         }
         ValidateStaticGeometry(geometry_);
@@ -82,13 +79,13 @@ public:
 private:
     void ReadHeader() {
         std::string_view line;
-        if (!lines_.Next(line)) Fail("Missing geometry header");
+        if (!lines_.Next(line)) assets::ThrowAssetError("Missing geometry header");
         TextCursor cursor(line);
         std::string_view magic;
         std::int32_t version = 0;
         if (!cursor.ReadToken(magic) || !cursor.ReadInt(version) || magic != kGeometryMagic ||
             (version != 1 && version != 2)) {
-            Fail("Invalid geometry header");
+            assets::ThrowAssetError("Invalid geometry header");
         }
         ExpectGeometryLineEnd(cursor);
         version_ = version;
@@ -96,14 +93,14 @@ private:
 
     void ReadMesh(TextCursor& header) {
         std::string_view fields[3];
-        if (!ReadFields(header, fields, 3)) Fail("Invalid mesh header");
+        if (!ReadFields(header, fields, 3)) assets::ThrowAssetError("Invalid mesh header");
         ExpectGeometryLineEnd(header);
         const std::int64_t vertexCount = ParseGeometryInteger(fields[1]);
         const std::int64_t faceCount = ParseGeometryInteger(fields[2]);
         if (vertexCount < 1 || vertexCount > static_cast<std::int64_t>(kMaxGeometryMeshVertices) || faceCount < 1 ||
             faceCount > static_cast<std::int64_t>(kMaxGeometryMeshFaces) ||
             geometry_.meshes.size() >= kMaxGeometryMeshes) {
-            Fail("Mesh size limit exceeded");
+            assets::ThrowAssetError("Mesh size limit exceeded");
         }
         AddToMemoryEstimate(memoryEstimate_, MeshMemoryEstimate(static_cast<std::uint64_t>(vertexCount),
                                                                 static_cast<std::uint64_t>(faceCount)));
@@ -114,27 +111,27 @@ private:
 
         std::string_view line;
         for (std::int64_t v = 0; v < vertexCount; ++v) {
-            if (!lines_.Next(line)) Fail("Truncated geometry vertices");
+            if (!lines_.Next(line)) assets::ThrowAssetError("Truncated geometry vertices");
             TextCursor cursor(line);
             std::string_view keyword;
             std::array<double, 3> vertex{};
             if (!cursor.ReadToken(keyword) || !cursor.ReadDouble(vertex[0]) || !cursor.ReadDouble(vertex[1]) ||
                 !cursor.ReadDouble(vertex[2]) || keyword != "v") {
-                Fail("Invalid geometry vertex");
+                assets::ThrowAssetError("Invalid geometry vertex");
             }
             ExpectGeometryLineEnd(cursor);
             mesh.vertices.push_back(vertex);
         }
         for (std::int64_t f = 0; f < faceCount; ++f) {
-            if (!lines_.Next(line)) Fail("Truncated geometry faces");
+            if (!lines_.Next(line)) assets::ThrowAssetError("Truncated geometry faces");
             TextCursor cursor(line);
             std::string_view tokens[4];
-            if (!ReadFields(cursor, tokens, 4) || tokens[0] != "f") Fail("Invalid geometry face");
+            if (!ReadFields(cursor, tokens, 4) || tokens[0] != "f") assets::ThrowAssetError("Invalid geometry face");
             ExpectGeometryLineEnd(cursor);
             std::array<std::uint32_t, 3> face{};
             for (std::size_t k = 0; k < 3; ++k) {
                 const std::int64_t index = ParseGeometryInteger(tokens[k + 1]);
-                if (index < 0 || index >= vertexCount) Fail("Geometry face index out of bounds");
+                if (index < 0 || index >= vertexCount) assets::ThrowAssetError("Geometry face index out of bounds");
                 face[k] = static_cast<std::uint32_t>(index);
             }
             mesh.faces.push_back(face);
@@ -143,9 +140,9 @@ private:
     }
 
     void ReadPaint(TextCursor& line) {
-        if (version_ != 2) Fail("Paint requires geometry version 2");
+        if (version_ != 2) assets::ThrowAssetError("Paint requires geometry version 2");
         std::string_view fields[3];
-        if (!ReadFields(line, fields, 3)) Fail("Invalid geometry paint record");
+        if (!ReadFields(line, fields, 3)) assets::ThrowAssetError("Invalid geometry paint record");
         ExpectGeometryLineEnd(line);
         const std::int64_t face = ParseGeometryInteger(fields[1]);
         const std::int64_t recipe = ParseGeometryInteger(fields[2]);
@@ -153,10 +150,10 @@ private:
                                        [&](const GeometryMesh& m) { return m.name == fields[0]; });
         if (mesh == geometry_.meshes.end() || face < 0 || face >= static_cast<std::int64_t>(mesh->faces.size()) ||
             recipe < 0 || recipe > static_cast<std::int64_t>(kMaxPaintRecipe)) {
-            Fail("Invalid geometry paint reference");
+            assets::ThrowAssetError("Invalid geometry paint reference");
         }
         if (!painted_.emplace(mesh->name, static_cast<std::uint32_t>(face)).second) {
-            Fail("Duplicate geometry paint record");
+            assets::ThrowAssetError("Duplicate geometry paint record");
         }
         if (mesh->paint_recipes.empty()) {
             AddToMemoryEstimate(memoryEstimate_, 4 * std::uint64_t{mesh->faces.size()});
@@ -173,12 +170,12 @@ private:
             !line.ReadDouble(instance.position_y) || !line.ReadDouble(instance.position_z) ||
             !line.ReadDouble(instance.rotation_x) || !line.ReadDouble(instance.rotation_y) ||
             !line.ReadDouble(instance.rotation_z) || !line.ReadDouble(instance.scale)) {
-            Fail("Invalid geometry instance");
+            assets::ThrowAssetError("Invalid geometry instance");
         }
         ExpectGeometryLineEnd(line);
         const std::int64_t value = ParseGeometryInteger(id);
         if (value < 0 || value > 0xFFFFFFFFll || geometry_.instances.size() >= kMaxGeometryInstances) {
-            Fail("Invalid geometry instance ID/count");
+            assets::ThrowAssetError("Invalid geometry instance ID/count");
         }
         instance.id = static_cast<std::uint32_t>(value);
         instance.mesh = std::string(mesh);
@@ -218,37 +215,40 @@ std::int64_t ParseGeometryInteger(std::string_view token) {
     std::int64_t value = 0;
     const char* last = digits.data() + digits.size();
     const std::from_chars_result result = std::from_chars(digits.data(), last, value, 10);
-    if (digits.empty() || result.ec != std::errc() || result.ptr != last) Fail("Invalid geometry integer");
+    if (digits.empty() || result.ec != std::errc() || result.ptr != last)
+        assets::ThrowAssetError("Invalid geometry integer");
     return value;
 }
 
 void ExpectGeometryLineEnd(TextCursor& line) {
-    if (!line.AtEnd()) Fail("Unexpected geometry tokens");
+    if (!line.AtEnd()) assets::ThrowAssetError("Unexpected geometry tokens");
 }
 
 StaticGeometry ParseStaticGeometry(std::string_view text) {
-    if (text.size() > kMaxGeometryBytes) Fail("Geometry file exceeds 32 MiB");
+    if (text.size() > kMaxGeometryBytes) assets::ThrowAssetError("Geometry file exceeds 32 MiB");
     return GeometryReader(text).Read();
 }
 
 void ValidateGeometryMesh(const GeometryMesh& mesh) {
-    if (!IsGeometryName(mesh.name)) Fail("Invalid geometry mesh name");
+    if (!IsGeometryName(mesh.name)) assets::ThrowAssetError("Invalid geometry mesh name");
     if (mesh.vertices.empty() || mesh.vertices.size() > kMaxGeometryMeshVertices || mesh.faces.empty() ||
         mesh.faces.size() > kMaxGeometryMeshFaces) {
-        Fail("Geometry mesh limits exceeded");
+        assets::ThrowAssetError("Geometry mesh limits exceeded");
     }
     if (!mesh.paint_recipes.empty()) {
-        if (mesh.paint_recipes.size() != mesh.faces.size()) Fail("Geometry material count mismatch");
+        if (mesh.paint_recipes.size() != mesh.faces.size()) assets::ThrowAssetError("Geometry material count mismatch");
         for (std::uint32_t recipe : mesh.paint_recipes) {
-            if (recipe > kMaxPaintRecipe && recipe != kUnpaintedFace) Fail("Geometry material recipe outside bounds");
+            if (recipe > kMaxPaintRecipe && recipe != kUnpaintedFace)
+                assets::ThrowAssetError("Geometry material recipe outside bounds");
         }
     }
     for (const auto& v : mesh.vertices) {
-        if (!WithinCoordinateBounds(v[0], v[1], v[2])) Fail("Geometry vertex outside finite coordinate bounds");
+        if (!WithinCoordinateBounds(v[0], v[1], v[2]))
+            assets::ThrowAssetError("Geometry vertex outside finite coordinate bounds");
     }
     for (const auto& face : mesh.faces) {
         for (std::uint32_t index : face) {
-            if (index >= mesh.vertices.size()) Fail("Geometry triangle index out of bounds");
+            if (index >= mesh.vertices.size()) assets::ThrowAssetError("Geometry triangle index out of bounds");
         }
         const auto& p0 = mesh.vertices[face[0]];
         const auto& p1 = mesh.vertices[face[1]];
@@ -259,19 +259,19 @@ void ValidateGeometryMesh(const GeometryMesh& mesh) {
         const double cy = az * bx - ax * bz;
         const double cz = ax * by - ay * bx;
         const double squared = cx * cx + cy * cy + cz * cz;
-        if (!std::isfinite(squared) || squared < 1e-12) Fail("Degenerate geometry triangle");
+        if (!std::isfinite(squared) || squared < 1e-12) assets::ThrowAssetError("Degenerate geometry triangle");
     }
 }
 
 void ValidateStaticGeometry(const StaticGeometry& geometry) {
     if (geometry.meshes.size() > kMaxGeometryMeshes || geometry.instances.size() > kMaxGeometryInstances) {
-        Fail("Geometry scene limits exceeded");
+        assets::ThrowAssetError("Geometry scene limits exceeded");
     }
     std::map<std::string_view, const GeometryMesh*> meshByName;
     std::uint64_t memoryEstimate = 0;
     for (const GeometryMesh& mesh : geometry.meshes) {
         ValidateGeometryMesh(mesh);
-        if (!meshByName.emplace(mesh.name, &mesh).second) Fail("Duplicate geometry mesh name");
+        if (!meshByName.emplace(mesh.name, &mesh).second) assets::ThrowAssetError("Duplicate geometry mesh name");
         AddToMemoryEstimate(memoryEstimate, MeshMemoryEstimate(mesh.vertices.size(), mesh.faces.size()) +
                                                 4 * std::uint64_t{mesh.paint_recipes.size()});
     }
@@ -279,22 +279,23 @@ void ValidateStaticGeometry(const StaticGeometry& geometry) {
     std::uint64_t collisionItems = 0;
     for (const GeometryInstance& instance : geometry.instances) {
         const auto found = IsGeometryName(instance.mesh) ? meshByName.find(instance.mesh) : meshByName.end();
-        if (found == meshByName.end()) Fail("Unknown geometry instance mesh");
-        if (!ids.insert(instance.id).second) Fail("Duplicate geometry instance ID");
+        if (found == meshByName.end()) assets::ThrowAssetError("Unknown geometry instance mesh");
+        if (!ids.insert(instance.id).second) assets::ThrowAssetError("Duplicate geometry instance ID");
         if (!WithinCoordinateBounds(instance.position_x, instance.position_y, instance.position_z) ||
             !WithinCoordinateBounds(instance.rotation_x, instance.rotation_y, instance.rotation_z) ||
             !std::isfinite(instance.scale) || !(instance.scale > 0.0) || instance.scale > kMaxGeometryScale) {
-            Fail("Invalid geometry instance transform");
+            assets::ThrowAssetError("Invalid geometry instance transform");
         }
         const GeometryMesh& mesh = *found->second;
         collisionItems += mesh.vertices.size() + mesh.faces.size();
-        if (collisionItems > kMaxGeometryCollisionItems) Fail("Expanded geometry exceeds collision budget");
+        if (collisionItems > kMaxGeometryCollisionItems)
+            assets::ThrowAssetError("Expanded geometry exceeds collision budget");
         const double reach =
             std::max({std::fabs(instance.position_x), std::fabs(instance.position_y), std::fabs(instance.position_z)});
         for (const auto& v : mesh.vertices) {
             const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
             if (length * instance.scale + reach > kMaxGeometryCoordinate) {
-                Fail("Transformed geometry exceeds coordinate bounds");
+                assets::ThrowAssetError("Transformed geometry exceeds coordinate bounds");
             }
         }
     }
@@ -330,7 +331,7 @@ std::string SerializeStaticGeometry(const StaticGeometry& geometry) {
             }
             out.push_back('\n');
         }
-        if (out.size() > kMaxGeometryBytes) Fail("Serialized geometry exceeds 32 MiB");
+        if (out.size() > kMaxGeometryBytes) assets::ThrowAssetError("Serialized geometry exceeds 32 MiB");
     }
     for (const GeometryMesh& mesh : geometry.meshes) {
         for (std::size_t face = 0; face < mesh.paint_recipes.size(); ++face) {
@@ -353,7 +354,7 @@ std::string SerializeStaticGeometry(const StaticGeometry& geometry) {
         }
         out.push_back('\n');
     }
-    if (out.size() > kMaxGeometryBytes) Fail("Serialized geometry exceeds 32 MiB");
+    if (out.size() > kMaxGeometryBytes) assets::ThrowAssetError("Serialized geometry exceeds 32 MiB");
     return out;
 }
 

@@ -7,14 +7,15 @@
 #include "net/net_text.h"
 #include "net/protocol/bit_writer.h"
 #include "net/protocol/codec_error.h"
+#include "net/protocol/framing.h"
 
 namespace quarrix::client::net {
 namespace {
 
 using server::protocol::DecodeError;
+using server::protocol::kWireSequenceSpan;
 
-constexpr std::uint32_t kSequenceSpan = 65535;  // wire sequences 0..65534
-constexpr std::uint32_t kHalfSpan = 32766;      // the split between behind and ahead
+constexpr std::uint32_t kHalfSpan = 32766;  // the split between behind and ahead
 constexpr std::uint32_t kSequencedWindow = 5;
 constexpr std::uint32_t kConfiguredWindow = 16;
 constexpr std::uint8_t kAcknowledgementOpcode = 2;
@@ -32,21 +33,21 @@ bool IsReliable(StreamMode mode) {
 
 SequenceClass ClassifySequence(std::uint16_t sequence, std::uint32_t next, std::uint32_t window) {
     const std::uint32_t s = sequence;
-    const std::uint32_t lo = next % kSequenceSpan;
-    const std::uint32_t hi = (next + window) % kSequenceSpan;
+    const std::uint32_t lo = next % kWireSequenceSpan;
+    const std::uint32_t hi = (next + window) % kWireSequenceSpan;
     const std::uint32_t mid = hi / 2 + lo / 2;
     if (hi > lo) {
         if (s >= lo && s < hi) return {SequencePlace::InWindow, next + (s - lo)};
         if (mid > kHalfSpan) {
-            if (s < (mid - kHalfSpan) % kSequenceSpan) return {SequencePlace::Ahead, 0};
+            if (s < (mid - kHalfSpan) % kWireSequenceSpan) return {SequencePlace::Ahead, 0};
             return {s <= mid ? SequencePlace::Behind : SequencePlace::Ahead, 0};
         }
         if (s < mid) return {SequencePlace::Behind, 0};
-        return {s <= (mid + kHalfSpan) % kSequenceSpan ? SequencePlace::Ahead : SequencePlace::Behind, 0};
+        return {s <= (mid + kHalfSpan) % kWireSequenceSpan ? SequencePlace::Ahead : SequencePlace::Behind, 0};
     }
     // The window wraps past 65534.
     if (s >= lo) return {SequencePlace::InWindow, next + (s - lo)};
-    if (s < hi) return {SequencePlace::InWindow, next + kSequenceSpan + s - lo};  // modulo 2^32
+    if (s < hi) return {SequencePlace::InWindow, next + kWireSequenceSpan + s - lo};  // modulo 2^32
     return {s < mid ? SequencePlace::Ahead : SequencePlace::Behind, 0};
 }
 

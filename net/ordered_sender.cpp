@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "net/protocol/codec_error.h"
+#include "net/protocol/framing.h"
 
 namespace quarrix::client::net {
 namespace {
 
-constexpr std::uint64_t kSequenceSpan = 65535;  // wire sequences 0..65534
+using server::protocol::kWireSequenceSpan;
 constexpr std::uint64_t kMaxAheadOfOldest = 15;
 constexpr double kRoundTripFactor = 1.5;  // an acknowledged round trip counts half again
 constexpr double kMinTimeoutMs = 200.0;
@@ -38,7 +39,7 @@ std::vector<std::vector<std::uint8_t>> OrderedSender::Tick(std::uint64_t nowMs) 
     }
     while (!backlog_.empty() && next_ - oldest_unacknowledged_ <= kMaxAheadOfOldest) {
         const std::vector<std::uint8_t>& message = backlog_.front();
-        const auto wireSequence = static_cast<std::uint16_t>(next_ % kSequenceSpan);
+        const auto wireSequence = static_cast<std::uint16_t>(next_ % kWireSequenceSpan);
         const auto length = static_cast<std::uint16_t>(message.size() + 4);
         std::vector<std::uint8_t> record;
         record.reserve(length);
@@ -59,7 +60,7 @@ std::vector<std::vector<std::uint8_t>> OrderedSender::Tick(std::uint64_t nowMs) 
 bool OrderedSender::Acknowledge(std::uint8_t opcode, std::uint16_t sequence, std::uint64_t nowMs) {
     if (sequence == 65535) return false;
     const auto match = std::find_if(in_flight_.begin(), in_flight_.end(), [&](const auto& entry) {
-        return entry.first % kSequenceSpan == sequence && entry.second.record[0] == opcode;
+        return entry.first % kWireSequenceSpan == sequence && entry.second.record[0] == opcode;
     });
     if (match == in_flight_.end()) return false;
     const std::uint64_t sentMs = match->second.sent_ms;

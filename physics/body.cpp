@@ -10,10 +10,6 @@ namespace {
 
 constexpr double kWorstUsableAspect = 1024.0;
 
-bool IsFinite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 double LengthSquaredInDouble(const Vec3& v) {
     return static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y + static_cast<double>(v.z) * v.z;
 }

@@ -13,20 +13,9 @@
 namespace quarrix::physics {
 namespace {
 
-constexpr double kSweepDuration = 0.04;  // s: the move of an update is spread over one tick
-constexpr float kLaunchChange = 20.0f;   // velocity change along the ground normal that launches
-constexpr float kLaunchSpeed = 10.0f;
-
-bool IsFinite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsFinite(const Mat3& m) {
-    for (const double e : {m.m00, m.m01, m.m02, m.m10, m.m11, m.m12, m.m20, m.m21, m.m22}) {
-        if (!std::isfinite(e)) return false;
-    }
-    return true;
-}
+constexpr double kSweepDuration = 0.04;      // s: the move of an update is spread over one tick
+constexpr float kLaunchChange = 20.0f;       // velocity change along the ground normal that launches
+constexpr float kLaunchNormalSpeed = 10.0f;  // and the speed along it afterwards
 
 bool UpdateIsFinite(const BodyStateUpdate& u) {
     return (!u.has_position || IsFinite(u.position)) && (!u.has_orientation || IsFinite(u.orientation)) &&
@@ -124,7 +113,7 @@ bool World::ApplyBodyState(std::uint64_t id, const BodyStateUpdate& update) {
     }
     if (update.has_velocity && !update.has_position && !update.has_orientation) {
         const Vec3& n = body->hover.mean_normal;
-        if (Dot(update.velocity - backup.velocity, n) > kLaunchChange && Dot(update.velocity, n) > kLaunchSpeed) {
+        if (Dot(update.velocity - backup.velocity, n) > kLaunchChange && Dot(update.velocity, n) > kLaunchNormalSpeed) {
             body->flight.launched = true;
         }
     }

@@ -9,8 +9,6 @@
 namespace quarrix::physics {
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;  // π/2 as a float
-
 // |distance along axis between jets a and b| × (sin e - cos e × tan d) ×
 // magnitude goes to the jet to raise: a negative amount raises b, any other a.
 void AddOffset(const HoverState& hover, int a, int b, float e, float d, float Vec3::*axis, float magnitude,

@@ -11,10 +11,6 @@
 namespace quarrix::physics {
 namespace {
 
-bool IsFinite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 TrianglePlane WorldTriangle(const std::vector<Vec3>& world, const CollisionShape& shape, std::uint32_t i) {
     const TriangleIndices& t = shape.triangles[i];
     return MakeTrianglePlane(world[t[0]], world[t[1]], world[t[2]], i);

@@ -17,6 +17,8 @@
 
 namespace quarrix::physics {
 
+inline constexpr float kQuarterTurn = 1.5707964f;  // π/2 as a float
+
 double FusedMultiplyAdd(double a, double b, double c);
 
 double Sin(double x);

@@ -10,6 +10,7 @@
 // stand for R = Rz(z)·Ry(y)·Rx(x). A body's orientation maps body coordinates
 // to world coordinates: world = M·local + position.
 
+#include <array>
 #include <cstdint>
 
 namespace quarrix::physics {
@@ -68,7 +69,14 @@ Vec3 ComponentMax(const Vec3& a, const Vec3& b);
 // A signed 16.16 fixed-point value of the older game's files (exact for
 // values of up to 24 significant bits).
 float FixedToFloat(std::int32_t value);
+// The three floats of an array as a vector.
+inline Vec3 ToVec3(const std::array<float, 3>& v) {
+    return {v[0], v[1], v[2]};
+}
+
 Vec3 NormalizeOr(const Vec3& v, const Vec3& fallback);  // v·(1/|v|) when |v| > 1e-8
+// No component is NaN or infinite.
+bool IsFinite(const Vec3& v);
 
 // A 3x3 matrix of doubles, row-major; the default is the identity.
 struct Mat3 {
@@ -86,6 +94,9 @@ struct Mat3 {
 
     friend bool operator==(const Mat3&, const Mat3&) = default;
 };
+
+// No entry is NaN or infinite.
+bool IsFinite(const Mat3& m);
 
 // R = Rz·Ry·Rx; sines and cosines rounded to float, products in double.
 Mat3 EulerToMatrix(const Vec3& euler);

@@ -11,7 +11,6 @@
 namespace quarrix::physics {
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;  // π/2 as a float
 constexpr float kTiltTargetRange = 1.4137167f;  // radians at full tilt
 constexpr double kLaunchSpeed = 60.0;  // lift-off speed that counts as a launch
 

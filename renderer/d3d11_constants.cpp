@@ -12,10 +12,12 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
-Float4 Axis(const environment::Vector& v) { return {v.x, v.y, v.z, 0.0f}; }
-Float4 Axis(const std::array<float, 4>& row) { return {row[0], row[1], row[2], 0.0f}; }
-
-float Dot(const environment::Vector& a, const environment::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Float4 Axis(const environment::Vector& v) {
+    return {v.x, v.y, v.z, 0.0f};
+}
+Float4 Axis(const std::array<float, 4>& row) {
+    return {row[0], row[1], row[2], 0.0f};
+}
 
 Float4 RowOf(const environment::Vector& v, float w) { return {v.x, v.y, v.z, w}; }
 

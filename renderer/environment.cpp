@@ -7,15 +7,13 @@ namespace ge::renderer {
 namespace {
 
 // Finite and low <= value <= high; a NaN fails.
-bool Within(float value, float low, float high) { return std::isfinite(value) && value >= low && value <= high; }
-
-bool Finite(const environment::Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Within(float value, float low, float high) {
+    return std::isfinite(value) && value >= low && value <= high;
+}
 
 bool ColorWithin(const ColorRgb& color, float low, float high) {
     return Within(color.r, low, high) && Within(color.g, low, high) && Within(color.b, low, high);
 }
-
-float Dot(const environment::Vector& a, const environment::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 
@@ -36,8 +34,8 @@ environment::Vector SunDirection(const EnvironmentSettings& settings) {
 }
 
 bool SkyCamera::IsValid() const {
-    if (!Finite(position)) return false;
-    if (!Finite(right) || !Finite(forward) || !Finite(up)) return false;
+    if (!IsFinite(position)) return false;
+    if (!IsFinite(right) || !IsFinite(forward) || !IsFinite(up)) return false;
     for (const environment::Vector* axis : {&right, &forward, &up}) {
         if (!(std::fabs(Dot(*axis, *axis) - 1.0f) < 0.02f)) return false;
     }
@@ -50,13 +48,13 @@ bool SkyCamera::IsValid() const {
 }
 
 bool PointLight::IsValid() const {
-    return Finite(position) && ColorWithin(color, 0.0f, 1.0f) && Within(intensity, -16.0f, 16.0f) &&
+    return IsFinite(position) && ColorWithin(color, 0.0f, 1.0f) && Within(intensity, -16.0f, 16.0f) &&
            Within(inner_radius, 0.0f, 100'000.0f) && Within(outer_radius, 0.001f, 100'000.0f) &&
            outer_radius >= inner_radius;
 }
 
 bool SceneLight::IsValid() const {
-    return Finite(position) && std::isfinite(intensity) && std::isfinite(inner_radius) &&
+    return IsFinite(position) && std::isfinite(intensity) && std::isfinite(inner_radius) &&
            std::isfinite(outer_radius) && inner_radius < outer_radius;
 }
 

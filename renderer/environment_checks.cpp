@@ -5,11 +5,6 @@
 #include <initializer_list>
 
 namespace ge::renderer {
-namespace {
-
-bool Finite(const environment::Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
 
 bool RowsFinite(const Rows3x4& rows) {
     for (const auto& row : rows) {
@@ -26,7 +21,8 @@ const char* SceneLightingFailure(const SceneLightingDesc& lighting) {
         lighting.cascade_count > SceneLightingDesc::kMaxCascades) {
         return kBounds;
     }
-    if (!Finite(lighting.to_light) || !Finite(lighting.fade_origin) || !Finite(lighting.fade_axis)) return kBounds;
+    if (!IsFinite(lighting.to_light) || !IsFinite(lighting.fade_origin) || !IsFinite(lighting.fade_axis))
+        return kBounds;
     for (float value : {lighting.unit_shadow_keep, lighting.unit_ambient, lighting.unit_direct, lighting.light_scale,
                         lighting.depth_bias[0], lighting.depth_bias[1], lighting.normal_offset[0],
                         lighting.normal_offset[1], lighting.terrain_shade_keep, lighting.blob_darkening,

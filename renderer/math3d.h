@@ -4,6 +4,7 @@
 // World frame: x and y span the ground, z is up.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,6 +37,16 @@ struct Matrix3 {
 using Rows3x4 = std::array<std::array<float, 4>, 3>;
 
 inline constexpr Rows3x4 kIdentityRows{{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}}};
+
+// a.x * b.x + a.y * b.y + a.z * b.z, in that order.
+inline float Dot(const environment::Vector& a, const environment::Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// x, y and z are neither infinite nor NaN.
+inline bool IsFinite(const environment::Vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // M * v.
 environment::Vector Rotate(const Matrix3& matrix, const environment::Vector& v);

@@ -13,9 +13,12 @@
 #include "physics/vector_math.h"
 #include "session/prediction_seam.h"
 #include "session/sequence.h"
+#include "session/unit_kinds.h"
 
 namespace quarrix::client {
 namespace {
+
+using physics::ToVec3;
 
 constexpr std::uint32_t kTerrainNameText = 398;
 constexpr std::uint32_t kNotTheOwnerText = 399;
@@ -77,10 +80,6 @@ Material MaterialOf(std::int32_t kind) {
     }
 }
 
-bool IsVehicleKind(std::int32_t kind) {
-    return kind == 0 || kind == 1 || kind == 3;
-}
-
 // Unit kinds that get a body in the prediction.
 bool IsMirroredKind(std::int32_t kind) {
     switch (kind) {
@@ -88,10 +87,6 @@ bool IsMirroredKind(std::int32_t kind) {
         case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: return true;
         default: return false;
     }
-}
-
-physics::Vec3 ToVec3(const std::array<float, 3>& v) {
-    return {v[0], v[1], v[2]};
 }
 
 // The four support-jet rows of the record for a class and team.

@@ -33,7 +33,6 @@ constexpr std::size_t kMaxFrames = 500000;
 constexpr std::uint32_t kMaxPackets = 65536;
 constexpr std::uint32_t kMaxPacketBytes = 0x100000;
 constexpr std::size_t kBlockHeaderBytes = 12;
-constexpr std::uint8_t kGaugeOpcode = 254;
 constexpr std::size_t kGaugeBytes = 9;
 constexpr std::uint8_t kNewWorldOpcode = 22;
 constexpr std::uint32_t kObjectTextPrefix = 509;

@@ -71,6 +71,8 @@ struct ReplayMatch {
 };
 
 inline constexpr std::uint64_t kMaxReplayTimeMs = 3600000;
+// A recorded packet with this opcode holds the gauges of its frame, not a server message.
+inline constexpr std::uint8_t kGaugeOpcode = 254;
 inline constexpr std::uint64_t kMaxReplayStreamBytes = 0x20000000;
 
 // FNV-1a, 32 bits, one byte at a time.

@@ -9,7 +9,6 @@
 namespace quarrix::client {
 namespace {
 
-constexpr std::uint8_t kGaugeOpcode = 254;
 // Opcodes after which the decoder reads later packets differently: the
 // settings record and the quantiser table (a map change never occurs inside
 // frames).

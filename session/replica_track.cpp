@@ -9,6 +9,8 @@
 namespace quarrix::client {
 namespace {
 
+using physics::ToVec3;
+
 constexpr std::uint64_t kClockWindowMs = 10000;
 constexpr double kClockSlew = 0.05;  // of the elapsed time
 constexpr double kMaxExtrapolationMs = 250.0;
@@ -26,10 +28,6 @@ enum Component : std::size_t { kPosition, kVelocity, kOrientation, kSpin };
 double SignedDifference(std::uint32_t sequence, double newest) {
     const auto base = static_cast<std::uint32_t>(static_cast<std::int64_t>(newest));
     return static_cast<double>(static_cast<std::int32_t>(sequence - base));
-}
-
-physics::Vec3 ToVec3(const std::array<float, 3>& v) {
-    return {v[0], v[1], v[2]};
 }
 
 std::array<float, 3> ToArray(const physics::Vec3& v) {

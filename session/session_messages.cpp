@@ -37,7 +37,6 @@ constexpr std::uint32_t kEntryReplyUnknownText = 447;
 constexpr std::uint32_t kDockedAtText = 448;
 constexpr std::uint8_t kEntryReplyKeepsSpawnRequest = 11;
 constexpr std::uint32_t kMaxBandwidthTier = 4;
-constexpr std::int16_t kPrivateChannel = 5;
 constexpr std::uint64_t kKilledRespawnMs = 50000;
 constexpr float kDefaultRespawnDelaySeconds = 60.0f;
 constexpr std::uint32_t kWarpStateBits = 0x3;
@@ -422,7 +421,7 @@ void GameSession::OnChat(const protocol::ChatMessage& chat) {
         entry.sender_name = sender->second.name;
         entry.sender_second_text = sender->second.second_text;
         entry.sender_team = static_cast<std::int32_t>(sender->second.team);
-    } else if (chat.channel == kPrivateChannel) {
+    } else if (chat.channel == protocol::ChatMessage::kChannelPlayer) {
         entry.sender_name = Text(kPrivateSenderText);
     }
     KeepNotice(entry.sender_name.empty() ? chat.text : entry.sender_name + ": " + chat.text);

@@ -24,7 +24,6 @@ constexpr std::uint32_t kSeveralPlayersText = 453;
 constexpr std::uint32_t kNoPlayerText = 454;
 constexpr std::uint32_t kReplayRefusesText = 455;
 constexpr std::uint32_t kNotSentText = 456;
-constexpr std::int32_t kPrivateChannel = 5;
 
 struct ChatAlias {
     std::string_view word;
@@ -91,7 +90,7 @@ void GameSession::SendChat(std::string_view text, std::int32_t channel, std::int
                     AddNotice(ProtectedTextString(matches > 1 ? kSeveralPlayersText : kNoPlayerText));
                     return;
                 }
-                channel = kPrivateChannel;
+                channel = protocol::ChatMessage::kChannelPlayer;
                 recipient = static_cast<std::int32_t>(match);
             }
             if (sticky) {
@@ -113,7 +112,7 @@ std::string GameSession::ChatChannelLabel() const {
             return "ALL";
         case 4:
             return "TEAM";
-        case kPrivateChannel: {
+        case protocol::ChatMessage::kChannelPlayer: {
             const auto player = players_.find(static_cast<std::uint32_t>(chat_recipient_));
             return player == players_.end() ? std::string() : player->second.name;
         }

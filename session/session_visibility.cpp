@@ -26,10 +26,6 @@ bool Concealable(std::int32_t kind) {
     return kind == 0 || kind == 1 || kind == 3 || (kind >= 25 && kind <= 36);
 }
 
-bool IsVehicleKind(std::int32_t kind) {
-    return kind == 0 || kind == 1 || kind == 3;
-}
-
 double DistanceSquared(const Vec3& a, const Vec3& b) {
     const double dx = double{a[0]} - b[0];
     const double dy = double{a[1]} - b[1];

@@ -15,8 +15,18 @@ enum UnitKind : std::int32_t {
     kUnitBomber = 3,
     kUnitCargo = 19,
     kUnitUplink = 20,
+    kUnitEnergy = 25,
     kUnitShield = 28,
 };
+
+// The item type of a cargo pod that has been captured, and the name shown for it.
+inline constexpr std::int32_t kCapturedCargoItem = 13;
+inline constexpr std::uint32_t kCapturedCargoText = 291;
+
+// A tank, a scout or a bomber.
+inline bool IsVehicleKind(std::int32_t kind) {
+    return kind == kUnitTank || kind == kUnitScout || kind == kUnitBomber;
+}
 
 // The shape name of a kind for a team (team 2 takes the "_1" or "blue"
 // variant); empty for a kind outside 0..37 and for the kinds without a shape.

@@ -15,6 +15,7 @@
 #
 #   QX_JOBS         build and test jobs (default: the number of cores)
 #   QX_FUZZ_RUNS    mutations per fuzz target after its seeds (default 3000)
+#   QX_UNITY_BATCH  sources compiled together as one (default 8; 0: a whole target)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -134,10 +135,17 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# Every target compiles its sources in batches of QX_UNITY_BATCH, each batch as
+# one source (CMake's unity build): the headers, templates and inline functions
+# the sources share are compiled once per batch instead of once per source,
+# which more than halves the work. File-local names must therefore differ
+# between the sources of one target (see CONTRIBUTING.md).
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE="${QX_UNITY_BATCH:-8}")
+
 # configure_and_build PRESET [CMAKE OPTION...]: configures and builds the preset.
 configure_and_build() {
     local preset=$1; shift
-    cmake --preset "$preset" "${launcher[@]}" "$@" >/dev/null
+    cmake --preset "$preset" "${launcher[@]}" "${unity[@]}" "$@" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 }
 

@@ -7,24 +7,19 @@
 #include "data/bitmap.h"
 #include "session/game_session.h"
 #include "session/targeting.h"
+#include "session/unit_kinds.h"
 
 namespace quarrix::client::ui {
 namespace {
 
 constexpr std::int32_t kBomberKind = 3;
-constexpr std::int32_t kCargoKind = 19;
-constexpr std::int32_t kUplinkKind = 20;
-constexpr std::int32_t kEnergyKind = 25;
-constexpr std::int32_t kShieldKind = 28;
-constexpr std::int32_t kCapturedCargoItem = 13;
 constexpr std::int32_t kUplinkCommanded = 3;
 constexpr std::int32_t kTeamChatKind = 5;
 constexpr std::int32_t kTeamChatChannel = 4;
 constexpr std::uint64_t kBadConnectionMs = 2000;
 constexpr std::uint64_t kShieldReplyMs = 600;
 
-constexpr std::uint32_t kCapturedCargoText = 291;
-constexpr std::uint32_t kEnemyUplinkText = 292;
+constexpr std::uint32_t kEnemyUplinkNameText = 292;
 constexpr std::uint32_t kShieldDeployedText = 310;
 constexpr std::uint32_t kShieldFailedText = 311;
 constexpr std::uint32_t kShieldNotDeployedText = 312;
@@ -59,8 +54,8 @@ void HudSnapshot::BuildCargoStatus(GameSession& /*session*/, std::int32_t itemTy
     const HudEntity* nearest = nullptr;
     float nearestDistance = 0.0f;
     for (const HudEntity& entity : entities) {
-        if (entity.unitKind != kEnergyKind || entity.team != static_cast<std::int32_t>(team) ||
-            entity.health <= 0.0f || entity.energy <= 0.0f) {
+        if (entity.unitKind != kUnitEnergy || entity.team != static_cast<std::int32_t>(team) || entity.health <= 0.0f ||
+            entity.energy <= 0.0f) {
             continue;
         }
         const float d = Distance(entity.position, position);
@@ -77,7 +72,7 @@ void HudSnapshot::BuildCargoStatus(GameSession& /*session*/, std::int32_t itemTy
     const float d = nearestDistance;
     if (itemType == kCapturedCargoItem || cargoTeam != static_cast<std::int32_t>(team)) {
         set(2, {293, 294});
-    } else if (cargoKind == kEnergyKind) {
+    } else if (cargoKind == kUnitEnergy) {
         if (nearest == nullptr) {
             set(0, {301});
         } else if (d < energyAdviceRange - 10.0f) {
@@ -268,13 +263,13 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
     const auto cargo = session.Cargo().find(static_cast<std::uint32_t>(viewedPlayer));
     if (viewedPlayer != 0 && cargo != session.Cargo().end() && cargo->second.carrying) {
         const std::int32_t item = cargo->second.item;
-        out.cargoKind = item <= 11 ? item + 25 : kCargoKind;
+        out.cargoKind = item <= 11 ? item + 25 : kUnitCargo;
         out.cargoTeam = cargo->second.first_byte;
         out.cargoName = item == kCapturedCargoItem ? ProtectedTextString(kCapturedCargoText)
                                                    : ObjectTypeName(static_cast<std::uint32_t>(item));
         out.BuildCargoStatus(session, item);
         // 16. A shield of the own team: the last deployment reply decides.
-        if (out.cargoKind == kShieldKind && out.cargoTeam == viewedTeam && !replay) {
+        if (out.cargoKind == kUnitShield && out.cargoTeam == viewedTeam && !replay) {
             const ActionResultLine& reply = session.ActionResult();
             std::string first;
             if (reply.entity_id != 0 && reply.entity_id == out.viewedEntity && timeMs >= reply.time &&
@@ -298,9 +293,9 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
             if (uplink.state == kUplinkCommanded) {
                 out.commandedUplink = t;
             } else {
-                out.cargoKind = kUplinkKind;
+                out.cargoKind = kUnitUplink;
                 out.cargoTeam = t;
-                out.cargoName = t == viewedTeam ? std::string("Uplink") : ProtectedTextString(kEnemyUplinkText);
+                out.cargoName = t == viewedTeam ? std::string("Uplink") : ProtectedTextString(kEnemyUplinkNameText);
             }
             break;
         }
@@ -308,7 +303,7 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
 
     // 18. An own charged energy unit within supply range.
     for (const HudEntity& entity : out.entities) {
-        if (entity.unitKind == kEnergyKind && entity.energy > 0.0f && entity.team == viewedTeam &&
+        if (entity.unitKind == kUnitEnergy && entity.energy > 0.0f && entity.team == viewedTeam &&
             Distance(entity.position, out.position) <= out.energyRadius) {
             out.energyNearby = viewedTeam;
             break;

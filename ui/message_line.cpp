@@ -16,7 +16,7 @@ constexpr std::int32_t kHighlightKind = 9;
 constexpr std::int32_t kTeamChannel = 4;
 constexpr std::int32_t kPrivateChannel = 5;
 
-std::uint8_t TeamColor(std::int32_t team) {
+std::uint8_t MessageTeamColor(std::int32_t team) {
     if (team == 1) return kTeam1MessageColor;
     if (team == 2) return kTeam2MessageColor;
     return kNeutralMessageColor;
@@ -39,7 +39,7 @@ std::uint8_t SystemColor(std::string_view body) {
 std::uint8_t DefaultColor(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam) {
     if (message.kind == kHighlightKind) return kSecondNameColor;
     if (message.kind == kSystemKind) return SystemColor(message.body);
-    if (message.channel == kTeamChannel) return TeamColor(viewerTeam);
+    if (message.channel == kTeamChannel) return MessageTeamColor(viewerTeam);
     if (message.channel == kPrivateChannel) {
         return message.recipient == viewerPlayer ? kPrivateToViewerColor : kPrivateOtherColor;
     }
@@ -59,7 +59,7 @@ MessageLine MakeMessageLine(const LogMessage& message, std::int32_t viewerPlayer
     line.stamp = message.stamp;
     line.default_color = DefaultColor(message, viewerPlayer, viewerTeam);
     if (message.kind == kChatKind) {
-        const std::uint8_t nameColor = TeamColor(message.sender_team);
+        const std::uint8_t nameColor = MessageTeamColor(message.sender_team);
         Append(line, message.sender_name, nameColor);
         if (!message.second_name.empty()) {
             Append(line, " ", nameColor);

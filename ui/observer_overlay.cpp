@@ -22,7 +22,7 @@ constexpr std::size_t kRosterRows = 8;
 constexpr std::size_t kNameLength = 14;
 constexpr std::uint32_t kEnergyGroupBit = 0x80;
 
-std::uint8_t TeamColor(std::uint32_t team) {
+std::uint8_t RosterTeamColor(std::uint32_t team) {
     const int ramp = team == 1 ? 15 : team == 2 ? 11 : 1;
     return ui::RampColor(ramp, 0.85);
 }
@@ -90,7 +90,7 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
         for (std::size_t i = 0; i < n; ++i) {
             if (observer.FollowedPlayer() != 0 && players[i]->player_id == followed) start = i / kRosterRows * kRosterRows;
         }
-        const std::uint8_t color = TeamColor(team);
+        const std::uint8_t color = RosterTeamColor(team);
         add(x, kRosterTop, std::string(TeamName(team)) + " (" + std::to_string(n) + ")", color);
         for (std::size_t k = 1; k <= kRosterRows && start + k - 1 < n; ++k) {
             const PlayerEntry& player = *players[start + k - 1];
@@ -116,7 +116,8 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
     const PlayerEntry& info = player->second;
     const std::int32_t b = 462 - 5 * h;
     layout.fills.push_back({8, b - 4, width - 9, kScreenHeight - 1});
-    add(14, b, info.name + " " + info.second_text + " | " + std::string(TeamName(info.team)), TeamColor(info.team));
+    add(14, b, info.name + " " + info.second_text + " | " + std::string(TeamName(info.team)),
+        RosterTeamColor(info.team));
     add(14, b + h + 2,
         "Kills " + std::to_string(info.kills) + "  Deaths " + std::to_string(info.deaths) + "  Score " +
             std::to_string(static_cast<std::int64_t>(info.first_ordering_value)),

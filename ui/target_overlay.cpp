@@ -15,19 +15,13 @@
 namespace quarrix::client::ui {
 namespace {
 
-constexpr std::int32_t kCargoKind = 19;
-constexpr std::int32_t kUplinkKind = 20;
-constexpr std::int32_t kEnergyKind = 25;
 constexpr std::int32_t kRefuelKind = 26;
-constexpr std::int32_t kShieldKind = 28;
 constexpr std::int32_t kSiloKind = 31;
 constexpr std::int32_t kSpaceshipKind = 21;
-constexpr std::int32_t kCapturedCargoItem = 13;
 constexpr std::uint32_t kShieldStackTag = 0x5300;
 
 constexpr std::uint32_t kCargoPodText = 140;
 constexpr std::uint32_t kRefuelPadText = 141;
-constexpr std::uint32_t kCapturedCargoText = 291;
 constexpr std::uint32_t kUnknownStateText = 322;
 constexpr std::uint32_t kReadyStateText = 323;
 constexpr std::uint32_t kCapturedStateText = 324;
@@ -133,15 +127,15 @@ void TargetInfo::Update(HudSnapshot& snapshot, GameSession& session, std::int32_
     }
 
     info.description = UnitDisplayName(kind);
-    if (kind == kCargoKind) {
+    if (kind == kUnitCargo) {
         info.description = ProtectedTextString(kCargoPodText);
     } else if (kind == kRefuelKind) {
         info.description = ProtectedTextString(kRefuelPadText);
     } else if (kind == kSiloKind) {
         info.description = ProtectedTextString(kSiloText);
-    } else if (kind == kEnergyKind && info.energy == 0.0f) {
+    } else if (kind == kUnitEnergy && info.energy == 0.0f) {
         info.description = ProtectedTextString(kEmptyEnergyText);
-    } else if (kind == kUplinkKind && (info.team == 1 || info.team == 2)) {
+    } else if (kind == kUnitUplink && (info.team == 1 || info.team == 2)) {
         info.description = UplinkStatusText(snapshot.uplinks[static_cast<std::size_t>(info.team)], ownTeam);
     }
     info.showsHitPoints = kind < 20 || kind > 24;
@@ -167,11 +161,11 @@ void TargetInfo::Update(HudSnapshot& snapshot, GameSession& session, std::int32_
             info.name = "\"" + label->second.text + "\"";
         }
     }
-    if (kind == kCargoKind && ownTeam > 0 && ownTeam == info.team && entity->cargo_value >= 0 &&
+    if (kind == kUnitCargo && ownTeam > 0 && ownTeam == info.team && entity->cargo_value >= 0 &&
         entity->cargo_value <= 11) {
         info.extraLine = ProtectedTextString(kContainsText) + ObjectTypeName(static_cast<std::uint32_t>(entity->cargo_value));
     }
-    if (kind != kUplinkKind) {
+    if (kind != kUnitUplink) {
         for (const std::int32_t t : {1, 2}) {
             const UplinkRecord& uplink = snapshot.uplinks[static_cast<std::size_t>(t)];
             if (uplink.holder != 0 && uplink.holder == targetId) {
@@ -216,7 +210,7 @@ std::string FormatTargetText(const TargetInfo& info) {
         std::snprintf(range, sizeof range, "%dm", static_cast<int>(info.distance));
     }
     const auto extra = static_cast<std::uint32_t>(info.extraValue);
-    if (info.unitKind == kShieldKind && (extra >> 16) == kShieldStackTag) {
+    if (info.unitKind == kUnitShield && (extra >> 16) == kShieldStackTag) {
         const std::uint32_t v = extra & 0xFFFFu;
         return std::string(range) + " " + std::to_string(v) + ProtectedTextString(kShieldStackText) +
                std::to_string((v + 999) / 1000) + "/3";
@@ -372,7 +366,7 @@ void DrawRadarPanel(Canvas& canvas, UiResources& resources, const HudSnapshot& s
                 }
             }
             std::int32_t textY = box.y1 + 1;
-            if (info.unitKind == kEnergyKind && info.team == static_cast<std::int32_t>(snapshot.team) &&
+            if (info.unitKind == kUnitEnergy && info.team == static_cast<std::int32_t>(snapshot.team) &&
                 info.energy > 0.0f) {
                 Rect energy{box.x0, box.y1 + 2, box.x1, box.y1 + 6};
                 DrawMeterBar(canvas, energy, info.energy, true);

@@ -21,7 +21,7 @@ namespace {
 using quarrix::client::Entity;
 using quarrix::client::Prediction;
 
-constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kDisplayFrameMs = 1000.0 / 60.0;
 constexpr std::int32_t kOwner = 1;
 
 quarrix::client::net::PhysicsSessionRecord Record() {
@@ -77,7 +77,7 @@ struct Match {
 };
 
 void Report(benchmark::State& state, double seconds) {
-    state.counters["frame_share"] = seconds * 1000.0 / static_cast<double>(state.iterations()) / kFrameMs;
+    state.counters["frame_share"] = seconds * 1000.0 / static_cast<double>(state.iterations()) / kDisplayFrameMs;
 }
 
 void BM_PredictionStep(benchmark::State& state) {

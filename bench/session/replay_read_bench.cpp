@@ -29,7 +29,7 @@ using quarrix::test::ReplayData;
 
 constexpr std::uint32_t kVehicles = 64;
 constexpr std::uint64_t kPartMs = 5 * 60 * 1000;
-constexpr std::uint64_t kFrameMs = 50;
+constexpr std::uint64_t kRecordedFrameMs = 50;
 constexpr std::uint64_t kCheckpointMs = 10000;
 
 ReplayData UpdateOfAll(std::uint32_t sequence, bool define) {
@@ -64,7 +64,7 @@ ReplayData Part(std::uint32_t firstSequence) {
         header.push_back(quarrix::test::WriteServerMessage(player));
     }
     std::vector<quarrix::test::RecordedFrame> frames;
-    for (std::uint64_t t = 0; t <= kPartMs; t += kFrameMs) {
+    for (std::uint64_t t = 0; t <= kPartMs; t += kRecordedFrameMs) {
         const bool checkpoint = t % kCheckpointMs == 0;
         frames.push_back({t, checkpoint, {UpdateOfAll(firstSequence + static_cast<std::uint32_t>(t), checkpoint)}});
     }

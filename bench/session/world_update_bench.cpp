@@ -18,7 +18,7 @@ namespace {
 namespace protocol = quarrix::server::protocol;
 
 constexpr std::uint32_t kEntities = 256;
-constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 protocol::Update MakeUpdate(std::uint32_t sequence, bool define) {
     protocol::Update update;
@@ -70,7 +70,7 @@ void BM_ApplyUpdateOf256Entities(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntities);
     // elapsed / (iterations x frame): one update's time over the frame's.
     state.counters["frame_share"] = benchmark::Counter(
-        kFrameMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        kFrameBudgetMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ApplyUpdateOf256Entities)->Unit(benchmark::kMicrosecond);
 

@@ -32,6 +32,7 @@ public:
 
     std::uint8_t ReadU8() { return static_cast<std::uint8_t>(Read(8)); }
     std::uint16_t ReadU16() { return static_cast<std::uint16_t>(Read(16)); }
+    std::uint32_t ReadU32() { return Read(32); }
     std::int16_t ReadS16() { return static_cast<std::int16_t>(Read(16)); }
     std::int32_t ReadS32() { return static_cast<std::int32_t>(Read(32)); }
     // An 8-bit field taken as a boolean (not 0 = true).

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint32_t kMaxGridSize = 64;
 constexpr std::uint32_t kDefaultGridSize = 6;
-constexpr std::uint8_t kPhysicsSessionOpcode = 86;
 
 bool IsValidGridSize(std::uint32_t size) { return size >= 1 && size <= kMaxGridSize; }
 

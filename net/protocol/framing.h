@@ -19,6 +19,8 @@ namespace quarrix::server::protocol {
 
 inline constexpr std::size_t kMaxTcpPayloadBytes = 10240;
 inline constexpr std::size_t kMaxDatagramBytes = 3072;
+// Stream records number their messages 0..65534 on the wire, then wrap.
+inline constexpr std::uint32_t kWireSequenceSpan = 65535;
 
 // The length prefix and a copy of the payload. An empty payload or one over
 // 10240 bytes throws PacketSizeError.

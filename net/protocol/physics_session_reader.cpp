@@ -9,7 +9,6 @@ namespace quarrix::server::protocol {
 
 namespace {
 
-constexpr std::uint8_t kPhysicsSessionOpcode = 86;
 constexpr std::uint32_t kVersionQpc1 = 0x51504331;  // "QPC1"
 constexpr std::uint32_t kVersionQpc2 = 0x51504332;  // "QPC2": adds the maximum visibility
 constexpr std::uint32_t kMinTickMs = 1;

@@ -32,6 +32,8 @@
 
 namespace quarrix::server::protocol {
 
+inline constexpr std::uint8_t kPhysicsSessionOpcode = 86;
+
 // The whole packet, opcode byte first, tail check included. Fields not on the
 // wire keep the record's starting values.
 PhysicsSessionRecord ReadPhysicsSessionRecord(std::span<const std::uint8_t> packet);

@@ -19,9 +19,9 @@ constexpr std::uint32_t kMaxBytePairs = 4096;
 constexpr std::uint32_t kMaxDocumentBytes = 10240;
 constexpr std::uint32_t kMaxNamedValues = 1999;
 
-std::uint32_t Read32(BitReader& reader) { return reader.Read(32); }
-
-std::int32_t ReadS8(BitReader& reader) { return static_cast<std::int8_t>(reader.ReadU8()); }
+std::int32_t ReadS8(BitReader& reader) {
+    return static_cast<std::int8_t>(reader.ReadU8());
+}
 
 }  // namespace
 
@@ -29,7 +29,7 @@ StreamControl ReadStreamControl(BitReader& reader) {
     StreamControl message;
     message.kind = reader.ReadU8();
     if (message.kind > 2) ThrowDecodeError(CodecText::StreamControlKind);
-    if (message.kind != 1) message.value = Read32(reader);
+    if (message.kind != 1) message.value = reader.ReadU32();
     if (message.kind != 0) {
         message.opcode = reader.ReadU8();
         message.sequence = reader.ReadU16();
@@ -39,8 +39,8 @@ StreamControl ReadStreamControl(BitReader& reader) {
 
 StreamTable ReadStreamTable(BitReader& reader) {
     StreamTable message;
-    message.first_value = Read32(reader);
-    message.second_value = Read32(reader);
+    message.first_value = reader.ReadU32();
+    message.second_value = reader.ReadU32();
     const std::uint32_t groupCount = reader.ReadBounded(kStreamTableCountLimit);
     message.groups.reserve(groupCount);
     for (std::uint32_t g = 0; g < groupCount; ++g) {
@@ -64,8 +64,8 @@ StreamTable ReadStreamTable(BitReader& reader) {
 
 PingMessage ReadPingMessage(BitReader& reader) {
     PingMessage message;
-    message.first_value = Read32(reader);
-    if (reader.RemainingBits() >= 32) message.second_value = Read32(reader);
+    message.first_value = reader.ReadU32();
+    if (reader.RemainingBits() >= 32) message.second_value = reader.ReadU32();
     return message;
 }
 
@@ -89,7 +89,7 @@ EntityList ReadEntityList(BitReader& reader, const QuantizerTable& quantizers) {
         entry.kind = reader.Read(kindBits);
         const bool hasPosition = reader.Read(1) != 0;
         const bool pinned = entry.kind == kEntityListPinnedKind;
-        if (pinned) entry.extra_value = Read32(reader);
+        if (pinned) entry.extra_value = reader.ReadU32();
         if (hasPosition || pinned) {
             std::array<float, 3> position{};
             for (float& component : position) {
@@ -97,7 +97,7 @@ EntityList ReadEntityList(BitReader& reader, const QuantizerTable& quantizers) {
             }
             entry.position = position;
         } else {
-            entry.attached_id = Read32(reader);
+            entry.attached_id = reader.ReadU32();
         }
         if (reader.Read(1) != 0) entry.value = reader.Read(valueBits);
     }
@@ -109,7 +109,7 @@ ServerHello ReadServerHello(BitReader& reader) {
     message.kind = reader.ReadU8();
     switch (message.kind) {
         case 0:
-            message.value = Read32(reader);
+            message.value = reader.ReadU32();
             break;
         case 1: {
             message.port = reader.ReadU16();
@@ -130,22 +130,22 @@ ServerHello ReadServerHello(BitReader& reader) {
 
 IdGroup ReadIdGroup(BitReader& reader) {
     IdGroup message;
-    message.value = Read32(reader);
+    message.value = reader.ReadU32();
     const std::uint32_t count = reader.ReadU8();
     if (count > kMaxIdGroupCount) ThrowDecodeError(CodecText::IdGroupCount);
     message.ids.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) message.ids.push_back(Read32(reader));
+    for (std::uint32_t i = 0; i < count; ++i) message.ids.push_back(reader.ReadU32());
     return message;
 }
 
 EntitiesRemoved ReadEntitiesRemoved(BitReader& reader) {
     EntitiesRemoved message;
-    message.sequence = Read32(reader);
+    message.sequence = reader.ReadU32();
     const std::uint32_t count = reader.ReadU8();
     message.entities.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         RemovedEntity& entity = message.entities.emplace_back();
-        entity.id = Read32(reader);
+        entity.id = reader.ReadU32();
         entity.flag = reader.ReadU8();
     }
     return message;
@@ -162,15 +162,15 @@ NewWorld ReadNewWorld(BitReader& reader) {
 
 OwnPlayer ReadOwnPlayer(BitReader& reader) {
     OwnPlayer message;
-    message.player_id = Read32(reader);
+    message.player_id = reader.ReadU32();
     message.flag = reader.ReadFlag();
     return message;
 }
 
 PlayerInfo ReadPlayerInfo(BitReader& reader) {
     PlayerInfo message;
-    message.player_id = Read32(reader);
-    message.value = Read32(reader);
+    message.player_id = reader.ReadU32();
+    message.value = reader.ReadU32();
     message.team = reader.ReadU16();
     reader.Read(16);
     message.name = reader.ReadString();
@@ -178,13 +178,13 @@ PlayerInfo ReadPlayerInfo(BitReader& reader) {
     message.kills = reader.ReadU16();
     message.deaths = reader.ReadU16();
     reader.Read(32);  // a 16.16 value the client does not use
-    message.group_id = Read32(reader);
+    message.group_id = reader.ReadU32();
     return message;
 }
 
 PlayerUpdate ReadPlayerUpdate(BitReader& reader) {
     PlayerUpdate message;
-    message.player_id = Read32(reader);
+    message.player_id = reader.ReadU32();
     reader.Read(32);
     message.team = reader.ReadU16();
     reader.Read(16);
@@ -193,23 +193,23 @@ PlayerUpdate ReadPlayerUpdate(BitReader& reader) {
     message.current_kills = reader.ReadU16();
     message.first_ordering_value = reader.ReadFixed();
     message.second_ordering_value = reader.ReadFixed();
-    message.group_id = Read32(reader);
+    message.group_id = reader.ReadU32();
     return message;
 }
 
 PlayerVehicle ReadPlayerVehicle(BitReader& reader) {
     PlayerVehicle message;
-    message.player_id = Read32(reader);
-    message.entity_id = Read32(reader);
+    message.player_id = reader.ReadU32();
+    message.entity_id = reader.ReadU32();
     return message;
 }
 
 ChatMessage ReadChatMessage(BitReader& reader) {
     ChatMessage message;
     message.channel = reader.ReadS16();
-    message.sender = Read32(reader);
+    message.sender = reader.ReadU32();
     message.recipient_kind = reader.ReadS16();
-    message.recipient = Read32(reader);
+    message.recipient = reader.ReadU32();
     message.text = reader.ReadString();
     return message;
 }
@@ -230,7 +230,7 @@ EntryReply ReadEntryReply(BitReader& reader) {
 
 ObjectText ReadObjectText(BitReader& reader) {
     ObjectText message;
-    message.object_id = Read32(reader);
+    message.object_id = reader.ReadU32();
     message.value = reader.ReadS16();
     message.text = reader.ReadString();
     return message;
@@ -247,7 +247,7 @@ TeamInfo ReadTeamInfo(BitReader& reader) {
 
 EntityStatus ReadEntityStatus(BitReader& reader) {
     EntityStatus message;
-    message.player_id = Read32(reader);
+    message.player_id = reader.ReadU32();
     message.carrying = reader.ReadFlag();
     message.first_byte = reader.ReadU8();
     message.item = reader.ReadU8();
@@ -257,8 +257,8 @@ EntityStatus ReadEntityStatus(BitReader& reader) {
 TeamRecord ReadTeamRecord(BitReader& reader) {
     TeamRecord message;
     message.team_index = reader.ReadU8();
-    message.carrier = Read32(reader);
-    message.state = Read32(reader);
+    message.carrier = reader.ReadU32();
+    message.state = reader.ReadU32();
     return message;
 }
 
@@ -276,12 +276,12 @@ BytePairList ReadBytePairList(BitReader& reader) {
 
 TimedObject ReadTimedObject(BitReader& reader) {
     TimedObject message;
-    message.object_id = Read32(reader);
-    message.second_value = Read32(reader);
-    message.status = Read32(reader);
+    message.object_id = reader.ReadU32();
+    message.second_value = reader.ReadU32();
+    message.status = reader.ReadU32();
     for (TimedJob& job : message.jobs) {
-        job.first_value = Read32(reader);
-        job.second_value = Read32(reader);
+        job.first_value = reader.ReadU32();
+        job.second_value = reader.ReadU32();
     }
     message.mode = reader.ReadU8();
     return message;
@@ -289,16 +289,16 @@ TimedObject ReadTimedObject(BitReader& reader) {
 
 MatchState ReadMatchState(BitReader& reader) {
     MatchState message;
-    message.value = Read32(reader);
+    message.value = reader.ReadU32();
     message.flag = reader.ReadFlag();
-    message.second_value = Read32(reader);
-    message.countdown_ms = Read32(reader);
+    message.second_value = reader.ReadU32();
+    message.countdown_ms = reader.ReadU32();
     return message;
 }
 
 WarpFlags ReadWarpFlags(BitReader& reader, std::uint32_t gridWidth, std::uint32_t gridHeight) {
     WarpFlags message;
-    for (std::uint32_t& value : message.values) value = Read32(reader);
+    for (std::uint32_t& value : message.values) value = reader.ReadU32();
     const std::uint64_t cellCount = std::uint64_t{gridWidth} * gridHeight;
     if (cellCount * 8 > reader.RemainingBits()) ThrowDecodeError(CodecText::FieldPastEnd);
     message.cells.resize(static_cast<std::size_t>(cellCount));
@@ -312,14 +312,14 @@ WarpFlags ReadWarpFlags(BitReader& reader, std::uint32_t gridWidth, std::uint32_
 
 FlagMessage ReadFlagMessage(BitReader& reader) {
     FlagMessage message;
-    message.value = Read32(reader);
+    message.value = reader.ReadU32();
     message.flag = reader.ReadFlag();
     return message;
 }
 
 DocumentData ReadDocumentData(BitReader& reader) {
     DocumentData message;
-    message.document_value = Read32(reader);
+    message.document_value = reader.ReadU32();
     const std::uint32_t count = reader.ReadBounded(kMaxDocumentBytes);
     message.bytes.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) message.bytes.push_back(reader.ReadU8());
@@ -328,30 +328,30 @@ DocumentData ReadDocumentData(BitReader& reader) {
 
 VersionRejected ReadVersionRejected(BitReader& reader) {
     VersionRejected message;
-    message.first_version = Read32(reader);
-    message.second_version = Read32(reader);
+    message.first_version = reader.ReadU32();
+    message.second_version = reader.ReadU32();
     return message;
 }
 
 DockStatus ReadDockStatus(BitReader& reader) {
     DockStatus message;
-    message.sequence = Read32(reader);
-    message.support_id = Read32(reader);
+    message.sequence = reader.ReadU32();
+    message.support_id = reader.ReadU32();
     message.docked = reader.ReadFlag();
     return message;
 }
 
 MarkerInfo ReadMarkerInfo(BitReader& reader) {
     MarkerInfo message;
-    message.kind = Read32(reader);
-    message.marker_id = Read32(reader);
-    message.third_value = Read32(reader);
+    message.kind = reader.ReadU32();
+    message.marker_id = reader.ReadU32();
+    message.third_value = reader.ReadU32();
     message.position = reader.ReadFixedVector();
     message.title = reader.ReadString();
     message.comment = reader.ReadString();
     message.author = reader.ReadString();
-    message.fourth_value = Read32(reader);
-    message.fifth_value = Read32(reader);
+    message.fourth_value = reader.ReadU32();
+    message.fifth_value = reader.ReadU32();
     message.team = reader.ReadU8();
     return message;
 }
@@ -365,7 +365,7 @@ SessionEnded ReadSessionEnded(BitReader& reader) {
 
 ClientOptionReply ReadClientOptionReply(BitReader& reader) {
     ClientOptionReply message;
-    message.option_value = Read32(reader);
+    message.option_value = reader.ReadU32();
     message.accepted = reader.ReadFlag();
     return message;
 }
@@ -375,7 +375,7 @@ NamedValueList ReadNamedValueList(BitReader& reader) {
     const std::uint32_t count = reader.ReadBounded(kMaxNamedValues);
     for (std::uint32_t i = 0; i < count; ++i) {
         NamedValue& entry = message.entries.emplace_back();
-        entry.id = Read32(reader);
+        entry.id = reader.ReadU32();
         entry.value = reader.ReadFixed();
         entry.first_text = reader.ReadString();
         entry.second_text = reader.ReadString();

@@ -31,10 +31,6 @@ constexpr std::uint32_t kSecondWeaponValueSlot = 1;
 constexpr std::uint32_t kKeptWideValueSet = 1;
 constexpr std::uint32_t kKeptWideValueSlot = 1;
 
-std::uint32_t Read32(BitReader& reader) {
-    return reader.Read(32);
-}
-
 // A plain field as wide as the entry's code_bits.
 std::uint32_t ReadCodeWide(BitReader& reader, const QuantizerTable& quantizers, std::size_t entry) {
     return reader.Read(quantizers[entry].code_bits);
@@ -79,7 +75,7 @@ void ReadWeaponBlock(BitReader& reader, const QuantizerTable& quantizers,
                  [&](std::uint32_t slot) { record.slot_set |= 1u << slot; });
     record.slot_mask = ReadSlotMask(reader, CountedWeaponSlots(settings, set, kSlotInRawMask), [](std::uint32_t) {});
     ReadSlotMask(reader, CountedWeaponSlots(settings, set, kSlotHasWideValue), [&](std::uint32_t slot) {
-        const std::uint32_t value = Read32(reader);
+        const std::uint32_t value = reader.ReadU32();
         if (set == kKeptWideValueSet && slot == kKeptWideValueSlot) record.wide_value = value;
     });
 }
@@ -117,12 +113,12 @@ SessionSettings ReadSessionSettings(BitReader& reader) {
     for (ImpactSoundRow& row : s.impact_sounds) {
         row.hard_threshold = reader.ReadFixed();
         row.minimum_change = reader.ReadFixed();
-        row.hard_cooldown_ms = Read32(reader);
-        row.light_cooldown_ms = Read32(reader);
+        row.hard_cooldown_ms = reader.ReadU32();
+        row.light_cooldown_ms = reader.ReadU32();
         row.jet_factor = reader.ReadFixed();
         row.minimum_jet = reader.ReadFixed();
         row.jet_response = reader.ReadFixed();
-        row.raw_bits = Read32(reader);
+        row.raw_bits = reader.ReadU32();
         row.maximum_fuel = reader.ReadS32();
     }
     for (SupportJetList& list : s.support_jet_lists) {
@@ -131,7 +127,7 @@ SessionSettings ReadSessionSettings(BitReader& reader) {
         for (SupportJetEntry& jet : list.jets) {
             jet.position = reader.ReadFixedVector();
             jet.direction = reader.ReadFixedVector();
-            jet.flag = Read32(reader);
+            jet.flag = reader.ReadU32();
         }
         list.trailing_value = reader.ReadFixed();
     }
@@ -173,7 +169,7 @@ OwnVehicleBlock ReadOwnVehicleBlock(BitReader& reader, const QuantizerTable& qua
 EntityRecord ReadEntityRecord(BitReader& reader, const QuantizerTable& quantizers,
                               const std::optional<SessionSettings>& settings) {
     EntityRecord record;
-    record.id = Read32(reader);
+    record.id = reader.ReadU32();
     record.report = reader.Read(1) != 0;
     record.field_mask = reader.Read(kFieldMaskBits);
     record.group_selector = ReadCodeWide(reader, quantizers, kQuantizerGroupSelector);
@@ -186,7 +182,7 @@ EntityRecord ReadEntityRecord(BitReader& reader, const QuantizerTable& quantizer
         record.definition_team = static_cast<std::int32_t>(ReadCodeWide(reader, quantizers, kQuantizerTeam));
         record.team = static_cast<std::int32_t>(ReadCodeWide(reader, quantizers, kQuantizerTeam));
         if (record.unit_kind == kUnitKindTwoValues) {
-            for (std::uint32_t& value : record.definition_values) value = Read32(reader);
+            for (std::uint32_t& value : record.definition_values) value = reader.ReadU32();
         } else if (record.unit_kind == kUnitKindCargo) {
             record.cargo_value = static_cast<std::int32_t>(ReadCodeWide(reader, quantizers, kQuantizerCargo));
         }
@@ -199,15 +195,15 @@ EntityRecord ReadEntityRecord(BitReader& reader, const QuantizerTable& quantizer
     if (mask & kEntityHealth) record.health = reader.ReadQuantized(quantizers[kQuantizerHealth]);
     if (mask & kEntityWeapons) ReadWeaponBlock(reader, quantizers, settings, record);
     if (mask & kEntityEnergy) record.energy = reader.ReadQuantized(quantizers[kQuantizerEnergy]);
-    if (mask & kEntityLink) record.link_value = Read32(reader);
+    if (mask & kEntityLink) record.link_value = reader.ReadU32();
     return record;
 }
 
 Update ReadUpdate(BitReader& reader, std::uint8_t opcode, const QuantizerTable& quantizers,
                   const std::optional<SessionSettings>& settings) {
     Update update;
-    if (opcode == 15) update.leading_value = Read32(reader);
-    update.sequence = Read32(reader);
+    if (opcode == 15) update.leading_value = reader.ReadU32();
+    update.sequence = reader.ReadU32();
     update.own_vehicle = ReadOwnVehicleBlock(reader, quantizers, settings);
     const std::uint32_t count = reader.ReadU8();
     update.entities.reserve(count);
@@ -216,10 +212,10 @@ Update ReadUpdate(BitReader& reader, std::uint8_t opcode, const QuantizerTable& 
     }
     // Fewer bits than a long form are padding, which the tail check judges.
     if (reader.RemainingBits() >= kLongFormBits) {
-        if (Read32(reader) != kLongFormMagic) ThrowDecodeError(CodecText::UpdateMagic);
-        update.server_tick = Read32(reader);
+        if (reader.ReadU32() != kLongFormMagic) ThrowDecodeError(CodecText::UpdateMagic);
+        update.server_tick = reader.ReadU32();
         update.acknowledged_control_sequence = reader.ReadS32();
-        update.acknowledged_control_tick = Read32(reader);
+        update.acknowledged_control_tick = reader.ReadU32();
     }
     return update;
 }
@@ -227,10 +223,10 @@ Update ReadUpdate(BitReader& reader, std::uint8_t opcode, const QuantizerTable& 
 OwnSpawn ReadOwnSpawn(BitReader& reader, const QuantizerTable& quantizers,
                       const std::optional<SessionSettings>& settings) {
     OwnSpawn spawn;
-    spawn.sequence = Read32(reader);
+    spawn.sequence = reader.ReadU32();
     spawn.own_vehicle = ReadOwnVehicleBlock(reader, quantizers, settings);
-    spawn.unit_kind = Read32(reader);
-    spawn.vehicle_id = Read32(reader);
+    spawn.unit_kind = reader.ReadU32();
+    spawn.vehicle_id = reader.ReadU32();
     spawn.team = reader.ReadU8();
     spawn.position = reader.ReadFixedVector();
     spawn.orientation = reader.ReadFixedVector();

@@ -16,8 +16,6 @@
 namespace ge::renderer {
 namespace {
 
-float Dot(const environment::Vector& a, const environment::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // The shadow program and its layout: one POSITION of three floats at offset 0.
 void MakeShadowProgram(ID3D11Device& device, const char* source_name, const char* compile_step,
                        const char* create_step, const char* layout_step, ComPtr<ID3D11VertexShader>& program,

@@ -16,7 +16,7 @@
 namespace quarrix::client {
 namespace {
 
-constexpr std::string_view kPassword = "PasswordSecretMarkOnTheCommandLine";
+constexpr std::string_view kCommandLinePassword = "PasswordSecretMarkOnTheCommandLine";
 
 struct ReportProbe {
     const test::SecretWatch* watch = nullptr;
@@ -35,10 +35,11 @@ ssize_t ProbeWrite(void* cookie, const char* data, std::size_t size) {
 
 TEST(SecretMemoryTest, SecretsAreGoneBeforeTheFatalErrorIsReported) {
     ::setenv(kLauncherVariable, "", 1);  // started by the launcher: the box would show
-    std::vector<NativeString> arguments = {"--password", std::string(kPassword) + "-and-more", "--renderer", "none"};
+    std::vector<NativeString> arguments = {"--password", std::string(kCommandLinePassword) + "-and-more", "--renderer",
+                                           "none"};
     ReportProbe probe;
     {
-        test::SecretWatch watch({kPassword});
+        test::SecretWatch watch({kCommandLinePassword});
         probe.watch = &watch;
         FILE* capture = ::fopencookie(&probe, "w", cookie_io_functions_t{nullptr, ProbeWrite, nullptr, nullptr});
         ASSERT_NE(capture, nullptr);

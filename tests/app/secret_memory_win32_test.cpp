@@ -17,20 +17,21 @@
 namespace quarrix::client {
 namespace {
 
-constexpr std::wstring_view kPassword = L"PasswordSecretMarkOnTheCommandLine";
-constexpr std::string_view kPasswordUtf8 = "PasswordSecretMarkOnTheCommandLine";
+constexpr std::wstring_view kCommandLinePassword = L"PasswordSecretMarkOnTheCommandLine";
+constexpr std::string_view kCommandLinePasswordUtf8 = "PasswordSecretMarkOnTheCommandLine";
 
 TEST(SecretMemoryTest, SecretsAreGoneWhileTheFatalErrorBoxWaits) {
     ASSERT_TRUE(SetEnvironmentVariableW(L"QUARRIX_LAUNCHER", L""));
-    std::vector<NativeString> arguments = {L"--password", std::wstring(kPassword) + L"-and-more", L"--renderer",
-                                           L"none"};
+    std::vector<NativeString> arguments = {L"--password", std::wstring(kCommandLinePassword) + L"-and-more",
+                                           L"--renderer", L"none"};
     // The password as the client holds it after conversion, and as the caller's argument.
-    const std::string_view wide(reinterpret_cast<const char*>(kPassword.data()), kPassword.size() * 2);
+    const std::string_view wide(reinterpret_cast<const char*>(kCommandLinePassword.data()),
+                                kCommandLinePassword.size() * 2);
     std::atomic<bool> boxSeen{false};
     std::atomic<std::size_t> liveWhileShown{0};
     int result = -1;
     {
-        test::SecretWatch watch({kPasswordUtf8, wide});
+        test::SecretWatch watch({kCommandLinePasswordUtf8, wide});
         std::thread player([&] {
             for (int attempt = 0; attempt < 3000; ++attempt) {
                 HWND box = FindWindowW(nullptr, L"Quarrix");

@@ -26,7 +26,7 @@ std::string ErrorOf(Read read) {
     return "";
 }
 
-std::string Hex(std::uint32_t value) {
+std::string HexDigits(std::uint32_t value) {
     char text[9];
     std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
     return text;
@@ -55,7 +55,7 @@ TEST(MovementTables, TheDemoTablesAreTheBuiltInTankTables) {
     for (std::string_view name : kMovementTableFiles) {
         const std::string bytes = quarrix::test::ReadFile(TableFolder::Demo(name));
         id += ":" + std::string(name) + "=" +
-              Hex(assets::Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+              HexDigits(assets::Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
     EXPECT_EQ(loaded.parameter_set_id, id);
 }

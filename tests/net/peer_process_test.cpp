@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 template <typename Step>
-bool Eventually(Step step) {
+bool WithinTenSeconds(Step step) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
         if (step()) return true;
@@ -36,20 +36,20 @@ TEST(PeerProcess, EchoesOverBothSocketsUntilTheClientCloses) {
     test::BackgroundProcess peer(test::HelperProgram("loopback_peer"), {portFile.string(), "30"});
     std::uint32_t tcpPort = 0;
     std::uint32_t udpPort = 0;
-    ASSERT_TRUE(Eventually([&] { return std::ifstream(portFile) >> tcpPort >> udpPort ? true : false; }));
+    ASSERT_TRUE(WithinTenSeconds([&] { return std::ifstream(portFile) >> tcpPort >> udpPort ? true : false; }));
 
     const std::unique_ptr<Transport> transport = MakeNativeTransport();
     ConnectionSettings settings;
     settings.host = "127.0.0.1";
     settings.port = tcpPort;
     transport->Open(settings);
-    ASSERT_TRUE(Eventually([&] { return transport->PollConnect(); }));
+    ASSERT_TRUE(WithinTenSeconds([&] { return transport->PollConnect(); }));
     transport->ConnectUdp(static_cast<std::uint16_t>(udpPort));
 
     const Bytes stream{'p', 'i', 'n', 'g'};
     ASSERT_EQ(transport->SendTcp(stream.data(), 4), 4u);
     Bytes echoed;
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(WithinTenSeconds([&] {
         Bytes chunk;
         if (transport->ReceiveTcp(chunk)) echoed.insert(echoed.end(), chunk.begin(), chunk.end());
         return echoed.size() >= stream.size();
@@ -58,7 +58,7 @@ TEST(PeerProcess, EchoesOverBothSocketsUntilTheClientCloses) {
 
     // Datagrams may be lost even on loopback in principle; offer it until echoed.
     Bytes datagram;
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(WithinTenSeconds([&] {
         transport->SendUdp(Bytes{3, 1, 4});
         return transport->ReceiveUdp(datagram);
     }));

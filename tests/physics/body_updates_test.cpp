@@ -10,6 +10,7 @@ namespace quarrix::physics {
 namespace {
 
 using testing::BoxShape;
+using testing::EventTypes;
 using testing::FlatTerrain;
 using testing::Posed;
 
@@ -27,12 +28,6 @@ void AddCube(World& world, std::uint64_t id, const Vec3& position, std::uint8_t 
     d.vehicle_kind = kind;
     d.is_static = is_static;
     ASSERT_TRUE(world.AddBody(std::move(d)));
-}
-
-std::vector<std::uint8_t> Types(const std::vector<Event>& events) {
-    std::vector<std::uint8_t> types;
-    for (const Event& e : events) types.push_back(e.type);
-    return types;
 }
 
 BodyStateUpdate PoseUpdate(const Vec3& position, bool with_orientation) {
@@ -61,7 +56,7 @@ TEST(BodyUpdates, ResetMode) {
     EXPECT_FALSE(s.asleep);
     EXPECT_EQ(world.FindBody(1)->last_applied_input_sequence, 9u);
     std::vector<Event> events = world.TakeEvents();
-    ASSERT_EQ(Types(events), std::vector<std::uint8_t>{event_type::kStateSet});
+    ASSERT_EQ(EventTypes(events), std::vector<std::uint8_t>{event_type::kStateSet});
     EXPECT_EQ(events[0].point, Vec3{});
 
     // A full pose puts a resting body to sleep: events 10 then 5.
@@ -74,7 +69,7 @@ TEST(BodyUpdates, ResetMode) {
     EXPECT_EQ(s.saved_position, (Vec3{61, 50, 5}));
     EXPECT_EQ(s.euler, MatrixToEuler(u.orientation));
     EXPECT_EQ(world.FindBody(1)->last_applied_input_sequence, 9u);
-    EXPECT_EQ(Types(world.TakeEvents()), (std::vector<std::uint8_t>{event_type::kSleep, event_type::kStateSet}));
+    EXPECT_EQ(EventTypes(world.TakeEvents()), (std::vector<std::uint8_t>{event_type::kSleep, event_type::kStateSet}));
 
     // A driven body keeps its motion and stays as it was otherwise.
     s.asleep = false;
@@ -83,7 +78,7 @@ TEST(BodyUpdates, ResetMode) {
     ASSERT_TRUE(world.ApplyBodyState(1, u));
     EXPECT_EQ(s.velocity, (Vec3{7, 0, 0}));
     EXPECT_FALSE(s.asleep);
-    EXPECT_EQ(Types(world.TakeEvents()), std::vector<std::uint8_t>{event_type::kStateSet});
+    EXPECT_EQ(EventTypes(world.TakeEvents()), std::vector<std::uint8_t>{event_type::kStateSet});
 }
 
 TEST(BodyUpdates, RefusedUpdatesLeaveTheBodyAsItWas) {
@@ -107,7 +102,7 @@ TEST(BodyUpdates, RefusedUpdatesLeaveTheBodyAsItWas) {
     EXPECT_FALSE(world.ApplyBodyState(1, u));
     EXPECT_EQ(s, before);
     std::vector<Event> events = world.TakeEvents();
-    ASSERT_EQ(Types(events), std::vector<std::uint8_t>{event_type::kStateRefused});
+    ASSERT_EQ(EventTypes(events), std::vector<std::uint8_t>{event_type::kStateRefused});
     EXPECT_EQ(events[0].point, (Vec3{70, 50, 5}));
 
     struct Case {
@@ -130,7 +125,7 @@ TEST(BodyUpdates, RefusedUpdatesLeaveTheBodyAsItWas) {
         v.sweep = true;
         EXPECT_FALSE(world.ApplyBodyState(1, v));
         EXPECT_EQ(s, before);
-        EXPECT_EQ(Types(world.TakeEvents()), std::vector<std::uint8_t>{event_type::kStateRefused});
+        EXPECT_EQ(EventTypes(world.TakeEvents()), std::vector<std::uint8_t>{event_type::kStateRefused});
     }
 
     // Without the sweep flag a teleport past the wall is accepted, and wakes.
@@ -140,7 +135,7 @@ TEST(BodyUpdates, RefusedUpdatesLeaveTheBodyAsItWas) {
     EXPECT_EQ(s.position, (Vec3{70, 50, 5}));
     EXPECT_EQ(s.velocity, (Vec3{9, 9, 9}));
     EXPECT_FALSE(s.asleep);
-    EXPECT_EQ(Types(world.TakeEvents()), (std::vector<std::uint8_t>{event_type::kStateSet, event_type::kWake}));
+    EXPECT_EQ(EventTypes(world.TakeEvents()), (std::vector<std::uint8_t>{event_type::kStateSet, event_type::kWake}));
 }
 
 TEST(BodyUpdates, CollisionGroupsSkipTheOverlapTest) {
@@ -212,7 +207,7 @@ TEST(BodyUpdates, ResetStopAndPassive) {
     EXPECT_EQ(body.state.velocity, Vec3{});
     EXPECT_FALSE(body.state.moving);
     EXPECT_TRUE(body.state.asleep);
-    EXPECT_EQ(Types(world.TakeEvents()), std::vector<std::uint8_t>{event_type::kSleep});  // only when awake
+    EXPECT_EQ(EventTypes(world.TakeEvents()), std::vector<std::uint8_t>{event_type::kSleep});  // only when awake
 
     EXPECT_TRUE(world.SetZoomed(1, true));
     ASSERT_TRUE(world.MakePassive(1));

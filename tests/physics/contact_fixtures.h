@@ -11,6 +11,7 @@
 #include "physics/shape_file.h"
 #include "physics/shape_file_writer.h"
 #include "physics/terrain.h"
+#include "physics/world.h"
 
 namespace quarrix::physics::testing {
 
@@ -75,12 +76,29 @@ inline Terrain FlatTerrain(std::uint64_t nx, std::uint64_t ny, float d, float he
     return Terrain(nx, ny, d, d, std::vector<float>(nx * ny, height), std::move(name));
 }
 
+// Four support jets at (±2, ±1, -1).
+inline constexpr Vec3 kFourJets[4] = {{2, -1, -1}, {2, 1, -1}, {-2, -1, -1}, {-2, 1, -1}};
+
 inline BodyState Posed(const Vec3& position, const Vec3& euler = {}) {
     BodyState state;
     state.position = position;
     state.euler = euler;
     state.orientation = EulerToMatrix(euler);
     return state;
+}
+
+// The types of the events, in order.
+inline std::vector<std::uint8_t> EventTypes(const std::vector<Event>& events) {
+    std::vector<std::uint8_t> types;
+    for (const Event& e : events) types.push_back(e.type);
+    return types;
+}
+
+// How many events of the type the body has.
+inline int CountEvents(const std::vector<Event>& events, std::uint8_t type, std::uint64_t body) {
+    int n = 0;
+    for (const Event& e : events) n += e.type == type && e.body == body ? 1 : 0;
+    return n;
 }
 
 }  // namespace quarrix::physics::testing

@@ -15,7 +15,7 @@ ControlInput Input(std::uint64_t sequence, std::uint64_t time, float turn, float
     return input;
 }
 
-struct Body {
+struct InputQueue {
     std::vector<ControlInput> queue;
     ControlValues controls;
     std::uint64_t last = 0;
@@ -26,7 +26,7 @@ struct Body {
 };
 
 TEST(SampleControlInputs, EmptyQueueKeepsTheCurrentControls) {
-    Body body;
+    InputQueue body;
     body.controls = {0.5f, -0.25f, 0.0f, 3.0f, 0.5f, -1.0f, 1.0f};
     body.last = 9;
     const ControlSample s = body.Step(1, 1000, 40);
@@ -40,7 +40,7 @@ TEST(SampleControlInputs, EmptyQueueKeepsTheCurrentControls) {
 }
 
 TEST(SampleControlInputs, WeightsTurnMoveAndStrafeByTimeInForce) {
-    Body body;
+    InputQueue body;
     body.queue = {Input(1, 1025, 1.0f)};
     EXPECT_EQ(body.Step(1, 1000, 100).turn, 0.75f);
     EXPECT_EQ(body.last, 1u);
@@ -54,7 +54,7 @@ TEST(SampleControlInputs, WeightsTurnMoveAndStrafeByTimeInForce) {
 }
 
 TEST(SampleControlInputs, LeavesLaterInputsQueuedInOrder) {
-    Body body;
+    InputQueue body;
     body.queue = {Input(1, 2000, 1.0f), Input(2, 1010, 0.5f), Input(3, 1020, 0.2f, 0.0f, 5), Input(4, 3000, 0.1f)};
     const ControlSample s = body.Step(1, 1000, 40);
     EXPECT_EQ(body.controls.turn, 0.5f);
@@ -66,7 +66,7 @@ TEST(SampleControlInputs, LeavesLaterInputsQueuedInOrder) {
 }
 
 TEST(SampleControlInputs, EqualTimesGoBySequence) {
-    Body body;
+    InputQueue body;
     body.queue = {Input(6, 1010, 0.9f), Input(5, 1010, 0.1f)};
     body.Step(1, 1000, 40);
     EXPECT_EQ(body.controls.turn, 0.9f);
@@ -74,7 +74,7 @@ TEST(SampleControlInputs, EqualTimesGoBySequence) {
 }
 
 TEST(SampleControlInputs, ClampsAndNormalisesValues) {
-    Body body;
+    InputQueue body;
     ControlInput input = Input(1, 1000, 5.0f, 0.2f);
     input.move = -3.0f;
     input.strafe = 1.5f;
@@ -94,7 +94,7 @@ TEST(SampleControlInputs, ClampsAndNormalisesValues) {
 }
 
 TEST(SampleControlInputs, ReportsOnePressPerStep) {
-    Body body;
+    InputQueue body;
     body.queue = {Input(1, 1005, 0.0f, 1.0f), Input(2, 1010, 0.0f, 0.0f), Input(3, 1015, 0.0f, 1.0f)};
     ControlSample s = body.Step(1, 1000, 40);
     EXPECT_TRUE(s.jump_pressed);
@@ -107,7 +107,7 @@ TEST(SampleControlInputs, ReportsOnePressPerStep) {
 }
 
 TEST(SampleControlInputs, ZeroDurationConsumesWithoutAveraging) {
-    Body body;
+    InputQueue body;
     body.queue = {Input(1, 1000, 0.25f), Input(2, 1001, 1.0f)};
     const ControlSample s = body.Step(1, 1000, 0);
     EXPECT_EQ(s.turn, 0.25f);

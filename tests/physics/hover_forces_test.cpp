@@ -9,20 +9,20 @@
 namespace quarrix::physics {
 namespace {
 
+using testing::kFourJets;
 using testing::Posed;
 
 // Jets at (±2, ±1, -1) pushing straight down; the hull at (0, 0, 10).
-constexpr Vec3 kJets[4] = {{2, -1, -1}, {2, 1, -1}, {-2, -1, -1}, {-2, 1, -1}};
 const Vec3 kHull{0, 0, 10};
 
 HoverState Hovering(double c0, double c1, double c2, double c3) {
     HoverState h;
     const double clearance[4] = {c0, c1, c2, c3};
     for (std::size_t i = 0; i < 4; ++i) {
-        h.jet_positions[i] = kJets[i];
+        h.jet_positions[i] = kFourJets[i];
         h.jet_directions[i] = {0, 0, -1};
         h.force_directions[i] = {0, 0, -1};
-        h.jet_points[i] = kJets[i] + kHull;
+        h.jet_points[i] = kFourJets[i] + kHull;
         h.clearance[i] = clearance[i];
         h.grounded[i] = true;
     }

@@ -11,6 +11,7 @@ namespace quarrix::physics {
 namespace {
 
 using testing::BoxShape;
+using testing::CountEvents;
 using testing::FlatTerrain;
 using testing::Posed;
 
@@ -49,13 +50,7 @@ private:
     std::deque<CollisionShape> shapes_;
 };
 
-int Count(const std::vector<Event>& events, std::uint8_t type, std::uint64_t body) {
-    int n = 0;
-    for (const Event& e : events) n += e.type == type && e.body == body ? 1 : 0;
-    return n;
-}
-
-const CollisionShape& Cube() {
+const CollisionShape& UnitCube() {
     static const CollisionShape cube = BoxShape({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
     return cube;
 }
@@ -68,19 +63,19 @@ BodyState Flying(const Vec3& position, const Vec3& velocity, float mass = 1.0f) 
     return s;
 }
 
-Terrain Ground() {
+Terrain FlatGround() {
     return FlatTerrain(3, 3, 100.0f, 0.0f);
 }
 
 TEST(ImpactPass, ImpactsThatDoNotAdvanceTheTimeStopTheBodyAfterFive) {
     // A pole far taller than the push-out reaches stays in the ground: every
     // impact is at its own time 0. The fifth stops it (event 12) instead.
-    Pass pass(Ground());
+    Pass pass(FlatGround());
     const CollisionShape pole = BoxShape({-0.5f, -0.5f, -1e5f}, {0.5f, 0.5f, 1e5f});
     pass.Add(1, Flying({100, 100, 0}, {3, 0, 0}), pole);
     const std::vector<Event> events = pass.Run(0.04);
-    EXPECT_EQ(Count(events, event_type::kContact, 1), 4);
-    ASSERT_EQ(Count(events, event_type::kStoppedByLimit, 1), 1);
+    EXPECT_EQ(CountEvents(events, event_type::kContact, 1), 4);
+    ASSERT_EQ(CountEvents(events, event_type::kStoppedByLimit, 1), 1);
     const Event& stop = events.back();
     EXPECT_EQ(stop.type, event_type::kStoppedByLimit);
     EXPECT_EQ(stop.scalar0, 0.0);
@@ -94,14 +89,14 @@ TEST(ImpactPass, ImpactsThatDoNotAdvanceTheTimeStopTheBodyAfterFive) {
 TEST(ImpactPass, NoMoreThan64ImpactsInOneStep) {
     // A cube rattling between two walls 0.01 away on either side over a long
     // step: every impact sends it slowly back; the 64th stops it.
-    Pass pass(Ground());
+    Pass pass(FlatGround());
     const CollisionShape wall = BoxShape({-0.25f, -5, -5}, {0.25f, 5, 5});
-    pass.Add(1, Flying({100, 100, 50}, {1, 0, 0}), Cube());
+    pass.Add(1, Flying({100, 100, 50}, {1, 0, 0}), UnitCube());
     pass.Add(2, Posed({100.76f, 100, 50}), wall, false);
     pass.Add(3, Posed({99.24f, 100, 50}), wall, false);
     const std::vector<Event> events = pass.Run(100.0);
-    EXPECT_EQ(Count(events, event_type::kContact, 1), 64);
-    ASSERT_EQ(Count(events, event_type::kStoppedByLimit, 1), 1);
+    EXPECT_EQ(CountEvents(events, event_type::kContact, 1), 64);
+    ASSERT_EQ(CountEvents(events, event_type::kStoppedByLimit, 1), 1);
     EXPECT_EQ(events.back().type, event_type::kStoppedByLimit);
     EXPECT_EQ(events.back().scalar1, 64.0);
     EXPECT_FALSE(pass.motions[0].moving);
@@ -124,17 +119,18 @@ TEST(ImpactPass, CollisionGroupsAndThePairFilter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Pass pass(Ground());
-        pass.Add(1, Flying({98, 100, 50}, {50, 0, 0}), Cube()).collision_group = c.group_a;
-        pass.Add(2, Flying({102, 100, 50}, {-50, 0, 0}), Cube()).collision_group = c.group_b;
+        Pass pass(FlatGround());
+        pass.Add(1, Flying({98, 100, 50}, {50, 0, 0}), UnitCube()).collision_group = c.group_a;
+        pass.Add(2, Flying({102, 100, 50}, {-50, 0, 0}), UnitCube()).collision_group = c.group_b;
         PairFilter filter;
         if (c.response != PairContactResponse::kNormalContact) {
             filter = [&](std::uint64_t, std::uint64_t) { return c.response; };
         }
         const std::vector<Event> events = pass.Run(0.04, filter);
-        const int contacts = Count(events, event_type::kContact, 1) + Count(events, event_type::kContact, 2);
+        const int contacts =
+            CountEvents(events, event_type::kContact, 1) + CountEvents(events, event_type::kContact, 2);
         EXPECT_EQ(contacts > 0 ? 1 : 0, c.contacts);
-        EXPECT_EQ(Count(events, event_type::kStoppedByFilter, 1), c.stops_by_filter);
+        EXPECT_EQ(CountEvents(events, event_type::kStoppedByFilter, 1), c.stops_by_filter);
         if (c.contacts == 0 && c.stops_by_filter == 0) {
             // Passed through each other: free moves of 2.
             EXPECT_EQ(pass.State(0).position.x, 100.0f);
@@ -150,15 +146,15 @@ TEST(ImpactPass, CollisionGroupsAndThePairFilter) {
 }
 
 TEST(ImpactPass, ASleepingBodyHitByAnotherWakesAndMoves) {
-    Pass pass(Ground());
+    Pass pass(FlatGround());
     BodyState sleeper = Flying({102, 100, 50}, {0, 0, 0});
     sleeper.asleep = true;
     sleeper.rest_time = 2.0;
     sleeper.supported = true;
-    pass.Add(1, Flying({99, 100, 50}, {100, 0, 0}), Cube());
-    pass.Add(2, sleeper, Cube());
+    pass.Add(1, Flying({99, 100, 50}, {100, 0, 0}), UnitCube());
+    pass.Add(2, sleeper, UnitCube());
     const std::vector<Event> events = pass.Run(0.04);
-    EXPECT_EQ(Count(events, event_type::kWake, 2), 1);
+    EXPECT_EQ(CountEvents(events, event_type::kWake, 2), 1);
     EXPECT_FALSE(pass.State(1).asleep);
     EXPECT_EQ(pass.State(1).rest_time, 0.0);
     EXPECT_FALSE(pass.State(1).supported);
@@ -167,29 +163,29 @@ TEST(ImpactPass, ASleepingBodyHitByAnotherWakesAndMoves) {
 }
 
 TEST(ImpactPass, OverlappingMovingBodiesArePushedApartTheLighterFurther) {
-    Pass pass(Ground());
-    pass.Add(1, Flying({99.8f, 100, 50}, {}, 1.0f), Cube());
-    pass.Add(2, Flying({100.2f, 100, 50}, {}, 3.0f), Cube());
+    Pass pass(FlatGround());
+    pass.Add(1, Flying({99.8f, 100, 50}, {}, 1.0f), UnitCube());
+    pass.Add(2, Flying({100.2f, 100, 50}, {}, 3.0f), UnitCube());
     const std::vector<Event> events = pass.Run(0.04);
-    EXPECT_GE(Count(events, event_type::kContact, 1), 1);
+    EXPECT_GE(CountEvents(events, event_type::kContact, 1), 1);
     const float moved_a = 99.8f - pass.State(0).position.x;
     const float moved_b = pass.State(1).position.x - 100.2f;
     EXPECT_GT(moved_a, 0.0f);
     EXPECT_GT(moved_b, 0.0f);
     EXPECT_GT(moved_a, 2.0f * moved_b);
     ContactPoint contact;
-    EXPECT_FALSE(FindPairOverlap(pass.State(0), Cube(), pass.State(1), Cube(), contact));
+    EXPECT_FALSE(FindPairOverlap(pass.State(0), UnitCube(), pass.State(1), UnitCube(), contact));
 }
 
 TEST(ImpactPass, SingleBodyAgainstTheGround) {
-    const Terrain ground = Ground();
+    const Terrain ground = FlatGround();
     std::uint64_t counter = 0;
     {
         // Falling onto the ground within the step: it stops on it.
         BodyState s = Flying({100, 100, 1.0f}, {0, 0, -20});
         std::vector<Event> events;
-        IntegrateWithCollisions(s, Cube(), ground, {}, 0.04, 1, 7, 40, events, false, counter);
-        ASSERT_GE(Count(events, event_type::kContact, 1), 1);
+        IntegrateWithCollisions(s, UnitCube(), ground, {}, 0.04, 1, 7, 40, events, false, counter);
+        ASSERT_GE(CountEvents(events, event_type::kContact, 1), 1);
         EXPECT_EQ(events[0].type, event_type::kContact);
         EXPECT_EQ(events[0].other, 0u);
         EXPECT_GT(events[0].scalar0, 0.0);
@@ -201,8 +197,8 @@ TEST(ImpactPass, SingleBodyAgainstTheGround) {
         // Already in the ground: moved out, then free for the rest of the step.
         BodyState s = Flying({100.3f, 100.2f, 0.4f}, {0, 0, 0});
         std::vector<Event> events;
-        IntegrateWithCollisions(s, Cube(), ground, {}, 0.04, 1, 7, 40, events, false, counter);
-        ASSERT_EQ(Count(events, event_type::kContact, 1), 1);
+        IntegrateWithCollisions(s, UnitCube(), ground, {}, 0.04, 1, 7, 40, events, false, counter);
+        ASSERT_EQ(CountEvents(events, event_type::kContact, 1), 1);
         EXPECT_EQ(events[0].scalar0, 0.0);
         EXPECT_GT(s.position.z, 0.5f);
     }
@@ -213,7 +209,7 @@ TEST(ImpactPass, SingleBodyAgainstTheGround) {
         free.IntegratePosition(0.04);
         free.IntegrateRotation(0.04);
         std::vector<Event> events;
-        IntegrateWithCollisions(s, Cube(), ground, {}, 0.04, 1, 7, 40, events, false, counter);
+        IntegrateWithCollisions(s, UnitCube(), ground, {}, 0.04, 1, 7, 40, events, false, counter);
         EXPECT_TRUE(events.empty());
         EXPECT_EQ(s, free);
     }

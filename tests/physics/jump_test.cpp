@@ -14,7 +14,7 @@ using testing::Posed;
 
 // A diamond of jets around (0, 0, -1): each lever to the centre lies on one
 // axis, so the inertia about it is one principal inertia.
-constexpr Vec3 kJets[4] = {{2, 0, -1}, {0, 1, -1}, {0, -1, -1}, {-2, 0, -1}};
+constexpr Vec3 kJumpJets[4] = {{2, 0, -1}, {0, 1, -1}, {0, -1, -1}, {-2, 0, -1}};
 
 struct Jumper {
     BodyState state = Posed({5, 6, 7});
@@ -32,7 +32,7 @@ struct Jumper {
         hover.hover_height = 2.0;
         hover.mean_normal = {0, 0, 1};
         for (std::size_t i = 0; i < 4; ++i) {
-            hover.jet_positions[i] = kJets[i];
+            hover.jet_positions[i] = kJumpJets[i];
             hover.jet_directions[i] = {0, 0, -1};
             hover.grounded[i] = true;
             hover.clearance[i] = 0.5;  // share 0.75 each

@@ -26,7 +26,7 @@ float Step(float p, float v, double dt) {
     return p + v * static_cast<float>(dt);
 }
 
-const CollisionShape& Cube() {
+const CollisionShape& SweptCube() {
     static const CollisionShape cube = BoxShape({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, "cube");
     return cube;
 }
@@ -41,7 +41,7 @@ TEST(Sweeps, TerrainBisectionTakesThreeSamplesIn40Milliseconds) {
     BodyState free_state, hit_state;
     ContactPoint contact;
     bool moved_far = true;
-    ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state, &moved_far));
+    ASSERT_TRUE(SweepAgainstTerrain(a, SweptCube(), ground, 0.04, toi, free_state, contact, &hit_state, &moved_far));
     EXPECT_EQ(toi, 0.02 + 0.005);
     const float at_20ms = Step(1, -17, 0.02);
     EXPECT_EQ(free_state.position.z, Step(at_20ms, -17, 0.005));
@@ -58,7 +58,7 @@ TEST(Sweeps, ShortIntervalsAndSamplesThatAllTouch) {
     {
         // 4 ms: no sample at all; the end pose touches.
         const BodyState a = Coasting({5.3f, 2.7f, 0.55f}, {0, 0, -17});
-        ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.004, toi, free_state, contact, &hit_state));
+        ASSERT_TRUE(SweepAgainstTerrain(a, SweptCube(), ground, 0.004, toi, free_state, contact, &hit_state));
         EXPECT_EQ(toi, 0.004);
         EXPECT_EQ(free_state, a);
         EXPECT_EQ(hit_state.position.z, Step(0.55f, -17, 0.004));
@@ -67,7 +67,7 @@ TEST(Sweeps, ShortIntervalsAndSamplesThatAllTouch) {
         // Just clear of the ground: every sample touches, so the start is the
         // free state and the time is 5 ms.
         const BodyState a = Coasting({5.3f, 2.7f, 0.501f}, {0, 0, -17});
-        ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state));
+        ASSERT_TRUE(SweepAgainstTerrain(a, SweptCube(), ground, 0.04, toi, free_state, contact, &hit_state));
         EXPECT_EQ(toi, 0.005);
         EXPECT_EQ(free_state, a);
     }
@@ -76,7 +76,7 @@ TEST(Sweeps, ShortIntervalsAndSamplesThatAllTouch) {
         // contact is a vertical edge of the cube's face y = -0.5 through the
         // ground, so its normal is +y and the cube must move along -y.
         const BodyState a = Coasting({5.3f, 2.7f, 0.4f}, {0, -1, -1});
-        ASSERT_TRUE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state));
+        ASSERT_TRUE(SweepAgainstTerrain(a, SweptCube(), ground, 0.04, toi, free_state, contact, &hit_state));
         EXPECT_EQ(toi, 0.0);
         EXPECT_EQ(free_state, a);
         EXPECT_EQ(hit_state, a);
@@ -84,7 +84,7 @@ TEST(Sweeps, ShortIntervalsAndSamplesThatAllTouch) {
     {
         // Touching but rising: swept as usual, and the end pose is clear.
         const BodyState a = Coasting({5.3f, 2.7f, 0.4f}, {0, 0, 5});
-        EXPECT_FALSE(SweepAgainstTerrain(a, Cube(), ground, 0.04, toi, free_state, contact, &hit_state));
+        EXPECT_FALSE(SweepAgainstTerrain(a, SweptCube(), ground, 0.04, toi, free_state, contact, &hit_state));
     }
 }
 
@@ -100,16 +100,17 @@ TEST(Sweeps, FastBodyIsSubSteppedThroughAThinPlate) {
     double toi = -1.0;
     BodyState free_state, hit_state;
     ContactPoint contact;
-    ASSERT_TRUE(SweepAgainstBody(a, Cube(), b, 0.04, toi, free_state, contact, &hit_state));
+    ASSERT_TRUE(SweepAgainstBody(a, SweptCube(), b, 0.04, toi, free_state, contact, &hit_state));
     const double interval = 113 * 0.04 / 252;
     const double half = 0.5 * interval;
     EXPECT_EQ(toi, half + 0.5 * half);  // free at both samples
     EXPECT_EQ(free_state.position.x, Step(Step(-5, 250, half), 250, 0.5 * half));
 
     // Apart and not moving toward each other: nothing.
-    EXPECT_FALSE(SweepAgainstBody(Coasting({-5, 0, 0}, {-1, 0, 0}), Cube(), b, 0.04, toi, free_state, contact));
+    EXPECT_FALSE(SweepAgainstBody(Coasting({-5, 0, 0}, {-1, 0, 0}), SweptCube(), b, 0.04, toi, free_state, contact));
     // No shape: nothing.
-    EXPECT_FALSE(SweepAgainstBody(a, Cube(), TransientBody{2, Posed({}), nullptr}, 0.04, toi, free_state, contact));
+    EXPECT_FALSE(
+        SweepAgainstBody(a, SweptCube(), TransientBody{2, Posed({}), nullptr}, 0.04, toi, free_state, contact));
 }
 
 TEST(Sweeps, FarMovesOfBspBodiesUseTheSweptTests) {
@@ -151,8 +152,8 @@ TEST(Sweeps, PairSweepOfTwoApproachingCubes) {
     // free at 16 ms, touching at 24; at the bisection's 20 ms sample the faces
     // just meet, and a triangle edge of one lying on a face edge of the other
     // counts as touching, so the impact is at the last free time, 16 ms.
-    Record a(Coasting({-1, 0, 0}, {25, 0, 0}), Cube(), 0.0);
-    Record b(Coasting({1, 0.25f, 0.125f}, {-25, 0, 0}), Cube(), 0.0);
+    Record a(Coasting({-1, 0, 0}, {25, 0, 0}), SweptCube(), 0.0);
+    Record b(Coasting({1, 0.25f, 0.125f}, {-25, 0, 0}), SweptCube(), 0.0);
     PairSweepResult r;
     ASSERT_TRUE(PairMayMeet(a.motion, b.motion, 0.04));
     ASSERT_TRUE(SweepPair(a.motion, b.motion, 0.04, r));
@@ -169,8 +170,8 @@ TEST(Sweeps, PairSweepOfTwoApproachingCubes) {
 TEST(Sweeps, PairSweepStartsAtTheLaterClockAndMayStartOverlapping) {
     // A's clock is at 10 ms; B, at 0 ms, reaches A by then: an immediate
     // impact at 10 ms with B advanced to it.
-    Record a(Coasting({0, 0, 0}, {0, 0, 0}), Cube(), 0.01);
-    Record b(Coasting({1.2f, 0, 0}, {-50, 0, 0}), Cube(), 0.0);
+    Record a(Coasting({0, 0, 0}, {0, 0, 0}), SweptCube(), 0.01);
+    Record b(Coasting({1.2f, 0, 0}, {-50, 0, 0}), SweptCube(), 0.0);
     PairSweepResult r;
     ASSERT_TRUE(SweepPair(a.motion, b.motion, 0.04, r));
     EXPECT_TRUE(r.started_overlapping);
@@ -182,9 +183,9 @@ TEST(Sweeps, PairSweepStartsAtTheLaterClockAndMayStartOverlapping) {
 }
 
 TEST(Sweeps, PairMayMeetScreensTheClosestApproach) {
-    Record a(Coasting({0, 0, 0}, {10, 0, 0}), Cube(), 0.0);
+    Record a(Coasting({0, 0, 0}, {10, 0, 0}), SweptCube(), 0.0);
     // Passing 3 apart at closest: radii 0.87 each, no acceleration.
-    Record b(Coasting({0.4f, 3, 0}, {0, 0, 0}), Cube(), 0.0);
+    Record b(Coasting({0.4f, 3, 0}, {0, 0, 0}), SweptCube(), 0.0);
     EXPECT_FALSE(PairMayMeet(a.motion, b.motion, 0.04));
     // 1.5 apart at closest (within 1.73).
     b.state.position.y = 1.5f;

@@ -10,9 +10,8 @@ namespace quarrix::physics {
 namespace {
 
 using testing::FlatTerrain;
+using testing::kFourJets;
 using testing::Posed;
-
-constexpr Vec3 kJets[4] = {{2, -1, -1}, {2, 1, -1}, {-2, -1, -1}, {-2, 1, -1}};
 
 // Tables that give exactly -1 without ground, so that with the full
 // gravity share a vehicle out of reach of the ground gets no lift at all.
@@ -46,7 +45,7 @@ struct Rig {
         body.base_mass_properties.friction = 0.75f;
         body.base_mass_properties.linear_drag = 0.25f;
         body.fuel = 30000.0f;
-        for (std::size_t i = 0; i < 4; ++i) body.support_jets[i].position = kJets[i];
+        for (std::size_t i = 0; i < 4; ++i) body.support_jets[i].position = kFourJets[i];
     }
 
     void Apply(const ControlSample& sample) {

@@ -11,19 +11,21 @@ namespace quarrix::physics {
 namespace {
 
 using testing::BoxShape;
+using testing::CountEvents;
+using testing::EventTypes;
 using testing::FlatTerrain;
 using testing::Posed;
 
 constexpr float kScoutGravity = 100.0f;
 
 // Flat ground at height 0 over [0, 200]²; the Scout set falls by 100.
-World Ground() {
+World ScoutGround() {
     VehicleDefaults defaults;
     defaults.scout.tuning.gravity = kScoutGravity;
     return World(std::move(defaults), FlatTerrain(3, 3, 100.0f, 0.0f));
 }
 
-const CollisionShape& Cube() {
+const CollisionShape& CubeOfSide2() {
     static const CollisionShape cube = BoxShape({-1, -1, -1}, {1, 1, 1});
     return cube;
 }
@@ -33,24 +35,12 @@ Body& Add(World& world, std::uint64_t id, const Vec3& position, std::uint8_t kin
     BodyDescription d;
     d.id = id;
     d.state = Posed(position);
-    d.shape = Cube();
+    d.shape = CubeOfSide2();
     d.vehicle_kind = kind;
     d.is_static = is_static;
     d.solid = solid;
     EXPECT_TRUE(world.AddBody(std::move(d)));
     return *world.FindBody(id);
-}
-
-std::vector<std::uint8_t> Types(const std::vector<Event>& events) {
-    std::vector<std::uint8_t> types;
-    for (const Event& e : events) types.push_back(e.type);
-    return types;
-}
-
-int Count(const std::vector<Event>& events, std::uint8_t type, std::uint64_t body) {
-    int n = 0;
-    for (const Event& e : events) n += e.type == type && e.body == body ? 1 : 0;
-    return n;
 }
 
 ControlInput Input(std::uint64_t sequence, std::uint64_t tick) {
@@ -76,7 +66,7 @@ TEST(WorldStep, RefusedStepsChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world = Ground();
+        World world = ScoutGround();
         Add(world, 1, {50, 50, 1});
         Add(world, 2, {80, 50, 30}, kTankBody);
         ASSERT_TRUE(world.Step(5, 40));
@@ -86,7 +76,7 @@ TEST(WorldStep, RefusedStepsChangeNothing) {
 
         std::vector<TransientBody> transients;
         for (std::uint64_t id : c.transient_ids) {
-            transients.push_back({id, Posed({20, 20, 20}), c.null_shape ? nullptr : &Cube()});
+            transients.push_back({id, Posed({20, 20, 20}), c.null_shape ? nullptr : &CubeOfSide2()});
         }
         EXPECT_FALSE(world.Step(c.tick, 40, std::move(transients)));
         EXPECT_TRUE(world.TakeEvents().empty());
@@ -102,7 +92,7 @@ TEST(WorldStep, RefusedStepsChangeNothing) {
 }
 
 TEST(WorldStep, EveryStepIsFramedAndReportsTheControlsOfEachNonStaticBody) {
-    World world = Ground();
+    World world = ScoutGround();
     Add(world, 1, {20, 20, 1}, kPassiveBody, true);
     Add(world, 4, {50, 50, 40}, kTankBody);
     Add(world, 7, {90, 90, 40});
@@ -164,7 +154,7 @@ TEST(WorldStep, AnAwakeBodyFallsByItsSetsGravity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world = Ground();
+        World world = ScoutGround();
         Add(world, 3, {100, 100, 50}, c.kind);
         if (c.made_passive) {
             ASSERT_TRUE(world.MakePassive(3));
@@ -179,7 +169,7 @@ TEST(WorldStep, AnAwakeBodyFallsByItsSetsGravity) {
 }
 
 TEST(WorldStep, ASleepingVehicleStaysPutUntilAControlMoves) {
-    World world = Ground();
+    World world = ScoutGround();
     Add(world, 2, {100, 100, 50}, kTankBody);
     ASSERT_TRUE(world.StopBody(2));
     world.TakeEvents();
@@ -188,7 +178,7 @@ TEST(WorldStep, ASleepingVehicleStaysPutUntilAControlMoves) {
     EXPECT_TRUE(s.asleep);
     EXPECT_EQ(s.position, (Vec3{100, 100, 50}));
     EXPECT_EQ(s.velocity, Vec3{});
-    EXPECT_EQ(Count(world.TakeEvents(), event_type::kWake, 2), 0);
+    EXPECT_EQ(CountEvents(world.TakeEvents(), event_type::kWake, 2), 0);
 
     ControlInput in = Input(1, 2);
     in.time = 40;
@@ -196,7 +186,7 @@ TEST(WorldStep, ASleepingVehicleStaysPutUntilAControlMoves) {
     ASSERT_TRUE(world.QueueInput(2, in));
     ASSERT_TRUE(world.Step(2, 40));
     EXPECT_FALSE(s.asleep);
-    EXPECT_EQ(Count(world.TakeEvents(), event_type::kWake, 2), 1);
+    EXPECT_EQ(CountEvents(world.TakeEvents(), event_type::kWake, 2), 1);
     EXPECT_EQ(s.velocity.z, static_cast<float>(-160.0 * 0.04));
 }
 
@@ -220,7 +210,7 @@ TEST(WorldStep, ASleeperWakesWhenItsSupportMovesOrGoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world = Ground();
+        World world = ScoutGround();
         BodyState& support = Add(world, 1, {0.5f, 0.5f, 60.5f}, kPassiveBody, false, c.support_solid).state;
         BodyState& crate = Add(world, 2, {0.5f, 0.5f, 62.5f}).state;
         ASSERT_TRUE(world.StopBody(1));
@@ -236,7 +226,7 @@ TEST(WorldStep, ASleeperWakesWhenItsSupportMovesOrGoes) {
         ASSERT_TRUE(world.Step(1, 40));
         const std::vector<Event> events = world.TakeEvents();
         EXPECT_EQ(!crate.asleep, c.wakes);
-        EXPECT_EQ(Count(events, event_type::kWake, 2), c.wakes ? 1 : 0);
+        EXPECT_EQ(CountEvents(events, event_type::kWake, 2), c.wakes ? 1 : 0);
     }
 }
 
@@ -256,7 +246,7 @@ TEST(WorldStep, OneMovingBodyAloneTakesTheSingleBodyPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World world = Ground();
+        World world = ScoutGround();
         world.SetDetailedTrace(true);
         BodyState& crate = Add(world, 5, {100, 100, 1.05f}).state;
         crate.velocity = {0, 0, -10};
@@ -264,17 +254,17 @@ TEST(WorldStep, OneMovingBodyAloneTakesTheSingleBodyPath) {
             world.pair_filter = [](std::uint64_t, std::uint64_t) { return PairContactResponse::kNormalContact; };
         }
         std::vector<TransientBody> transients;
-        if (c.far_transient) transients.push_back({77, Posed({10, 10, 30}), &Cube()});
+        if (c.far_transient) transients.push_back({77, Posed({10, 10, 30}), &CubeOfSide2()});
         ASSERT_TRUE(world.Step(9, 40, std::move(transients)));
         const std::vector<Event> events = world.TakeEvents();
-        EXPECT_GE(Count(events, event_type::kContact, 5), 1);
-        EXPECT_EQ(Count(events, event_type::kSolverDetail, 5) > 0, c.single_body_path);
+        EXPECT_GE(CountEvents(events, event_type::kContact, 5), 1);
+        EXPECT_EQ(CountEvents(events, event_type::kSolverDetail, 5) > 0, c.single_body_path);
         EXPECT_EQ(world.FindBody(5)->last_contact_tick, 9u);
     }
 }
 
 TEST(WorldStep, AContactStampsTheTickOnBothBodies) {
-    World world = Ground();
+    World world = ScoutGround();
     Add(world, 3, {100, 100, 1}, kPassiveBody, true);
     BodyState& crate = Add(world, 6, {100, 100, 3.05f}).state;
     crate.velocity = {0, 0, -10};
@@ -287,7 +277,7 @@ TEST(WorldStep, AContactStampsTheTickOnBothBodies) {
 }
 
 TEST(WorldStep, AStepOfNoDurationMovesNothingAndKeepsTheClock) {
-    World world = Ground();
+    World world = ScoutGround();
     BodyState& crate = Add(world, 1, {100, 100, 30}).state;
     crate.velocity = {1, 2, 3};
     crate.rest_time = 0.25;
@@ -297,7 +287,7 @@ TEST(WorldStep, AStepOfNoDurationMovesNothingAndKeepsTheClock) {
     EXPECT_EQ(crate.rest_time, 0.25);
     EXPECT_EQ(crate.acceleration, Vec3{});
     EXPECT_EQ(world.TimeMs(), 0u);
-    EXPECT_EQ(Types(world.TakeEvents()),
+    EXPECT_EQ(EventTypes(world.TakeEvents()),
               (std::vector<std::uint8_t>{event_type::kStepBegin, event_type::kControls, event_type::kStepEnd}));
 }
 
@@ -331,14 +321,14 @@ TEST(WorldStep, AQuietSupportedObjectFallsAsleepAfterItsRestTime) {
             rest += c.ms / 1000.0;
             if (rest > 0.48 * c.weight) expected_step = k;
         }
-        World world = Ground();
+        World world = ScoutGround();
         BodyState& crate = Add(world, 1, {100, 100, 1.0f + c.gap}).state;
         crate.kinematic = true;
         crate.velocity = {c.drift, 0, 0};
         int slept_at = -1;
         for (int k = 1; k <= 40 && slept_at < 0; ++k) {
             ASSERT_TRUE(world.Step(k, c.ms));
-            if (Count(world.TakeEvents(), event_type::kSleep, 1) == 1) slept_at = k;
+            if (CountEvents(world.TakeEvents(), event_type::kSleep, 1) == 1) slept_at = k;
             EXPECT_EQ(crate.supported, c.gap < 0.15f);
             EXPECT_EQ(crate.support_body, 0u);
         }
@@ -348,7 +338,7 @@ TEST(WorldStep, AQuietSupportedObjectFallsAsleepAfterItsRestTime) {
 }
 
 TEST(WorldStep, AnObjectRestingOnABodyRecordsItsSupport) {
-    World world = Ground();
+    World world = ScoutGround();
     BodyState& block = Add(world, 3, {100, 100, 10}, kPassiveBody, true).state;
     block.euler = {0, 0, 0.25f};
     block.orientation = EulerToMatrix(block.euler);
@@ -426,7 +416,7 @@ TEST(WorldStep, ATankAtItsHoverHeightStaysThere) {
         for (std::uint64_t tick = 1; tick <= 50; ++tick) {
             ASSERT_TRUE(world.Step(tick, 40));
             const std::vector<Event> events = world.TakeEvents();
-            ASSERT_EQ(Types(events), kHoverTick);
+            ASSERT_EQ(EventTypes(events), kHoverTick);
             EXPECT_EQ(events[1].scalar0, jet);
             for (std::int32_t i = 0; i < 4; ++i) {
                 const Event& ground = events[2 + i];
@@ -462,7 +452,7 @@ TEST(WorldStep, ATankDroppedOverFlatGroundSettlesAtItsHoverHeight) {
         const float before = tank.position.z;
         ASSERT_TRUE(world.Step(tick, 40));
         const std::vector<Event> events = world.TakeEvents();
-        ASSERT_EQ(Types(events), kHoverTick) << "tick " << tick;
+        ASSERT_EQ(EventTypes(events), kHoverTick) << "tick " << tick;
         for (std::size_t i = 2; i < 6; ++i) EXPECT_EQ(events[i].scalar0, static_cast<double>(before) - 1.0);
         lowest = std::min(lowest, tank.position.z);
     }

@@ -16,7 +16,7 @@ Terrain FlatTerrain() {
     return Terrain(3, 3, 10.0f, 10.0f, std::vector<float>(9, 0.0f), "flat");
 }
 
-CollisionShape Cube() {
+CollisionShape MeshCube() {
     std::vector<Vec3> corners;
     for (int k = 0; k < 8; ++k)
         corners.push_back({(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f});
@@ -28,7 +28,7 @@ CollisionShape Cube() {
 BodyDescription Describe(std::uint64_t id) {
     BodyDescription d;
     d.id = id;
-    d.shape = Cube();
+    d.shape = MeshCube();
     return d;
 }
 

@@ -15,6 +15,11 @@
 
 namespace ge::renderer::test {
 
+// The failure text a check returned, or "accepted" when it returned none.
+inline const char* FailureText(const char* failure) {
+    return failure != nullptr ? failure : "accepted";
+}
+
 // A vertex at logical pixel (x, y): integer positions are pixel centres.
 inline Vertex At(float x, float y, std::uint32_t diffuse = 0xFFFFFFFFu, float u = 0.0f, float v = 0.0f,
                  std::uint32_t specular = 0) {

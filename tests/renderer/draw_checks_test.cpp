@@ -6,11 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "support/float_values.h"
+
 namespace ge::renderer {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using quarrix::test::kInfinity;
+using quarrix::test::kNaN;
 
 TEST(PrimitiveCountValid, TakesWholePrimitivesOfTheThreeKindsUpToTheImmediateLimit) {
     struct Case {
@@ -39,9 +41,9 @@ TEST(IsDrawableVertex, NeedsFiniteCoordinatesAndAPositiveRhw) {
     const Vertex good{10.0f, 20.0f, 0.5f, 1.0f, 0, 0, 0.5f, 0.5f};
     EXPECT_TRUE(IsDrawableVertex(good));
     const std::function<void(Vertex&)> breaks[] = {
-        [](Vertex& v) { v.rhw = 0.0f; },  [](Vertex& v) { v.rhw = -1.0f; }, [](Vertex& v) { v.rhw = kInf; },
-        [](Vertex& v) { v.x = kNaN; },    [](Vertex& v) { v.y = kInf; },    [](Vertex& v) { v.z = kNaN; },
-        [](Vertex& v) { v.u = -kInf; },   [](Vertex& v) { v.v = kNaN; },
+        [](Vertex& v) { v.rhw = 0.0f; },     [](Vertex& v) { v.rhw = -1.0f; },   [](Vertex& v) { v.rhw = kInfinity; },
+        [](Vertex& v) { v.x = kNaN; },       [](Vertex& v) { v.y = kInfinity; }, [](Vertex& v) { v.z = kNaN; },
+        [](Vertex& v) { v.u = -kInfinity; }, [](Vertex& v) { v.v = kNaN; },
     };
     for (std::size_t i = 0; i < std::size(breaks); ++i) {
         Vertex vertex = good;
@@ -105,7 +107,7 @@ TEST(SunlightInRange, NeedsEachMultiplierFiniteWithinZeroToFour) {
     EXPECT_TRUE(SunlightInRange(state));
     state.sunlight = {0.0f, 4.0f, 2.0f};
     EXPECT_TRUE(SunlightInRange(state));
-    for (float bad : {-0.01f, 4.01f, kNaN, kInf}) {
+    for (float bad : {-0.01f, 4.01f, kNaN, kInfinity}) {
         state.sunlight = {1.0f, bad, 1.0f};
         EXPECT_FALSE(SunlightInRange(state)) << bad;
     }
@@ -119,13 +121,17 @@ TEST(WorldCameraFailure, NamesTheFirstBadPart) {
     };
     const Case cases[] = {
         {[](WorldCamera& c) { c.camera[1][3] = kNaN; }, "invalid world camera"},
-        {[](WorldCamera& c) { c.placement[2][0] = kInf; }, "invalid world placement"},
+        {[](WorldCamera& c) { c.placement[2][0] = kInfinity; }, "invalid world placement"},
         {[](WorldCamera& c) { c.focal = 0.0f; }, "invalid world projection"},
         {[](WorldCamera& c) { c.center_y = kNaN; }, "invalid world projection"},
         {[](WorldCamera& c) { c.near_plane = 0.0f; }, "invalid world projection"},
         {[](WorldCamera& c) { c.near_plane = c.far_plane; }, "invalid world projection"},
-        {[](WorldCamera& c) { c.far_plane = kInf; }, "invalid world projection"},
-        {[](WorldCamera& c) { c.camera[0][0] = kNaN; c.focal = -1.0f; }, "invalid world camera"},
+        {[](WorldCamera& c) { c.far_plane = kInfinity; }, "invalid world projection"},
+        {[](WorldCamera& c) {
+             c.camera[0][0] = kNaN;
+             c.focal = -1.0f;
+         },
+         "invalid world camera"},
     };
     for (const Case& c : cases) {
         WorldCamera camera;

@@ -6,10 +6,12 @@
 #include <functional>
 #include <vector>
 
+#include "tests/renderer/backend_test_support.h"
+
 namespace ge::renderer {
 namespace {
 
-const char* Text(const char* failure) { return failure != nullptr ? failure : "accepted"; }
+using test::FailureText;
 
 SceneLightingDesc ValidScene() {
     SceneLightingDesc desc;
@@ -50,7 +52,7 @@ TEST(EnvironmentChecks, SceneLightingRecords) {
     for (const Case& c : cases) {
         SceneLightingDesc desc = ValidScene();
         c.change(desc);
-        EXPECT_STREQ(Text(SceneLightingFailure(desc)), c.text) << c.name;
+        EXPECT_STREQ(FailureText(SceneLightingFailure(desc)), c.text) << c.name;
     }
 }
 

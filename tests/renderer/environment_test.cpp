@@ -6,10 +6,12 @@
 #include <functional>
 #include <limits>
 
+#include "support/float_values.h"
+
 namespace ge::renderer {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using quarrix::test::kNaN;
 
 TEST(EnvironmentSettings, DefaultsAreValidAndRangesIncludeTheirEnds) {
     EXPECT_TRUE(EnvironmentSettings{}.IsValid());

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "tests/renderer/backend_test_support.h"
+
 namespace ge::renderer {
 namespace {
 
@@ -22,7 +24,7 @@ std::vector<ImageLevel> Chain(std::uint32_t width, std::uint32_t height, std::si
     return levels;
 }
 
-const char* Text(const char* failure) { return failure != nullptr ? failure : "accepted"; }
+using test::FailureText;
 
 TEST(ImageChecks, RgbaChains) {
     struct Case {
@@ -44,7 +46,7 @@ TEST(ImageChecks, RgbaChains) {
         {"5 x 5 then 3 x 3", five_wrong, "mip dimensions / data"},
         {"a pixel short", short_pixels, "mip dimensions / data"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(Text(RgbaMipChainFailure(c.levels)), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_STREQ(FailureText(RgbaMipChainFailure(c.levels)), c.text) << c.name;
 
     // The largest texture: 4096 square with all 13 levels; a 14th is refused.
     std::vector<ImageLevel> largest = Chain(4096, 4096, 13);

@@ -14,11 +14,6 @@ using quarrix::test::RecordingBackend;
 using testing::ElementsAre;
 namespace rec = quarrix::test;
 
-template <class Call>
-std::size_t Count(const RecordingBackend& backend) {
-    return backend.CallsOf<Call>().size();
-}
-
 // The call names with runs of the same name folded into one.
 std::vector<std::string_view> Folded(const RecordingBackend& backend) {
     std::vector<std::string_view> names;
@@ -60,9 +55,9 @@ TEST_F(SceneDrawTest, TerrainMeshesOrClippedTerrainTriangles) {
     SceneDrawOptions options;  // terrain_path 3, model_path 2, fog, clear, colour bias
     const SceneDrawStats meshes = renderer_.Draw(world_, scene_, camera_, true, options);
     // Lightmaps to the frame's lights, clear, sky triangles, terrain mesh parts.
-    EXPECT_THAT(Folded(backend_), ElementsAre("UpdateLightmap", "Clear", "DrawPrimitives", "SetWorldCamera",
-                                              "DrawStaticMesh"));
-    EXPECT_EQ(Count<rec::UpdateLightmapCall>(backend_), 9u);
+    EXPECT_THAT(Folded(backend_),
+                ElementsAre("UpdateLightmap", "Clear", "DrawPrimitives", "SetWorldCamera", "DrawStaticMesh"));
+    EXPECT_EQ(backend_.CountOf<rec::UpdateLightmapCall>(), 9u);
     const auto clear = backend_.CallsOf<rec::ClearCall>();
     EXPECT_EQ(clear[0]->color, 0xFF6E8B9Bu);
     EXPECT_GT(meshes.terrain_chunks, 0u);
@@ -80,8 +75,8 @@ TEST_F(SceneDrawTest, TerrainMeshesOrClippedTerrainTriangles) {
     backend_.ClearCalls();
     options.terrain_path = 0;
     const SceneDrawStats clipped = renderer_.Draw(world_, scene_, camera_, true, options);
-    EXPECT_EQ(Count<rec::DrawStaticMeshCall>(backend_), 0u);
-    EXPECT_EQ(Count<rec::UpdateLightmapCall>(backend_), 0u);  // nothing changed
+    EXPECT_EQ(backend_.CountOf<rec::DrawStaticMeshCall>(), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::UpdateLightmapCall>(), 0u);  // nothing changed
     EXPECT_EQ(clipped.terrain_chunks, 0u);
     EXPECT_GT(clipped.triangles, meshes.triangles / 2);
     bool lit = false;
@@ -111,9 +106,9 @@ TEST_F(SceneDrawTest, TerrainOnlyLeavesOutSkyInstancesAndTint) {
     renderer_.shadows = 2;
     const SceneDrawStats stats = renderer_.Draw(world_, scene_, camera_, false, options);
     EXPECT_EQ(stats.model_instances, 0u);
-    EXPECT_EQ(Count<rec::TintFrameCall>(backend_), 0u);
-    EXPECT_EQ(Count<rec::SetSceneLightingCall>(backend_), 0u);
-    EXPECT_EQ(Count<rec::DrawAtmosphereCall>(backend_), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::TintFrameCall>(), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::SetSceneLightingCall>(), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::DrawAtmosphereCall>(), 0u);
     for (const rec::DrawPrimitivesCall* draw : backend_.CallsOf<rec::DrawPrimitivesCall>()) {
         EXPECT_EQ(draw->state.depth_write, 1);  // no sky pass
     }
@@ -125,7 +120,7 @@ TEST_F(SceneDrawTest, NightSkiesTintTheFrame) {
     options.dynamic_sky = true;
     options.sky_night = true;
     renderer_.Draw(world_, scene_, camera_, true, options);
-    ASSERT_EQ(Count<rec::TintFrameCall>(backend_), 1u);
+    ASSERT_EQ(backend_.CountOf<rec::TintFrameCall>(), 1u);
     const rec::TintFrameCall& tint = *backend_.CallsOf<rec::TintFrameCall>()[0];
     EXPECT_EQ(tint.scale, (ge::renderer::environment::Vector{0.7f, 0.78f, 0.94f}));
     EXPECT_EQ(tint.addition, (ge::renderer::environment::Vector{0, 0, 0}));
@@ -143,7 +138,7 @@ TEST_F(SceneDrawTest, NightSkiesTintTheFrame) {
     world_.color_bias = {1.0f, 1.0f, 1.0f};
     backend_.ClearCalls();
     renderer_.Draw(world_, scene_, camera_, true, options);
-    EXPECT_EQ(Count<rec::TintFrameCall>(backend_), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::TintFrameCall>(), 0u);
 }
 
 TEST_F(SceneDrawTest, WithoutAtmosphereTheSkyIsAGradient) {
@@ -161,8 +156,8 @@ TEST_F(SceneDrawTest, WithoutAtmosphereTheSkyIsAGradient) {
     EXPECT_EQ(draws[0]->texture_key, 0u);
     EXPECT_EQ(draws[0]->state.depth_enable, 0);
     EXPECT_GE(stats.triangles, 16384u);
-    EXPECT_EQ(Count<rec::SetSceneLightingCall>(backend_), 0u);  // no shadow capability
-    EXPECT_EQ(Count<rec::CreateSkyboxCall>(backend_), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::SetSceneLightingCall>(), 0u);  // no shadow capability
+    EXPECT_EQ(backend_.CountOf<rec::CreateSkyboxCall>(), 0u);
 }
 
 TEST_F(SceneDrawTest, ShadowsGiveSceneLightingForTheDrawOnly) {
@@ -188,7 +183,7 @@ TEST_F(SceneDrawTest, ShadowsGiveSceneLightingForTheDrawOnly) {
     EXPECT_EQ(cascades[0]->map_size, 2048u);
     EXPECT_EQ(cascades[1]->map_size, 1024u);
     // Shadow layers went with the lightmaps.
-    EXPECT_EQ(Count<rec::SetShadowLightmapCall>(backend_), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::SetShadowLightmapCall>(), 9u);
 
     // Setting 1: blobs, the hovering box too; a near far plane shortens the fade.
     backend_.ClearCalls();
@@ -235,7 +230,7 @@ TEST_F(SceneDrawTest, FailuresLeaveTheDirtyFlagsAndSwitchLightingOff) {
     backend_.ClearFailures();
     backend_.ClearCalls();
     renderer_.Draw(world_, scene_, camera_, true, SceneDrawOptions{});
-    EXPECT_EQ(Count<rec::UpdateLightmapCall>(backend_), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::UpdateLightmapCall>(), 9u);
     EXPECT_EQ(renderer_.lighting_dirty, 0);
 
     // A draw failing after the scene lighting was given switches it off.

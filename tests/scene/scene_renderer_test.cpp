@@ -33,11 +33,6 @@ assets::WorldAssets RendererWorld() {
     return world;
 }
 
-template <class Call>
-std::size_t Count(const RecordingBackend& backend) {
-    return backend.CallsOf<Call>().size();
-}
-
 class SceneRendererTest : public testing::Test {
 protected:
     SceneRendererTest() : world_(RendererWorld()), scene_(world_, {}) {}
@@ -68,11 +63,11 @@ TEST_F(SceneRendererTest, AFullUploadCreatesTexturesLightmapsAndTheTerrainMesh) 
     EXPECT_TRUE(backend_.HasIndexedTexture(terrain1));
     EXPECT_FALSE(renderer.texture_cache.at("@terrain/1").rgba);
     EXPECT_FALSE(backend_.HasIndexedTexture(renderer.texture_cache.at("grass").key));
-    EXPECT_EQ(Count<rec::CreateIndexedTextureCall>(backend_), 3u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateIndexedTextureCall>(), 3u);
     EXPECT_EQ(renderer.clamped_textures, std::set<std::uint64_t>{terrain1});
 
     // One lightmap per lighting grid, materials per cell, after the shade table.
-    ASSERT_EQ(Count<rec::SetPaletteShadesCall>(backend_), 1u);
+    ASSERT_EQ(backend_.CountOf<rec::SetPaletteShadesCall>(), 1u);
     EXPECT_EQ(backend_.CallsOf<rec::SetPaletteShadesCall>()[0]->shade_table,
               BuildPaletteShadeTable(world_.palette, true));
     const auto lightmaps = backend_.CallsOf<rec::CreateLightmapCall>();
@@ -126,17 +121,17 @@ TEST_F(SceneRendererTest, NewBitmapsUploadIncrementallyAndANewLibraryStartsOver)
     ASSERT_EQ(created.size(), 2u);
     EXPECT_EQ(renderer.texture_cache.at("aa_new").key, textures + 1);
     EXPECT_EQ(renderer.texture_cache.at("zz_new").key, textures + 2);
-    EXPECT_EQ(Count<rec::CreateLightmapCall>(backend_), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateLightmapCall>(), 0u);
 
     // A replaced library: everything is released and made again from key 1.
     world_.bitmaps = assets::BitmapLibrary(world_.bitmaps);
     backend_.ClearCalls();
     renderer.Upload(world_, scene_, false, false);
-    EXPECT_EQ(Count<rec::ReleaseTextureCall>(backend_), textures + 2);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseTextureCall>(), textures + 2);
     EXPECT_EQ(renderer.texture_cache.at("1template014").key, 1u);
-    EXPECT_EQ(Count<rec::CreateLightmapCall>(backend_), 9u);
-    EXPECT_EQ(Count<rec::ReleaseLightmapCall>(backend_), 9u);
-    EXPECT_EQ(Count<rec::ReleaseStaticMeshCall>(backend_), 1u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateLightmapCall>(), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseLightmapCall>(), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseStaticMeshCall>(), 1u);
 }
 
 TEST_F(SceneRendererTest, SeamBlendingShapesLightmapsAndMeshGroups) {
@@ -158,9 +153,9 @@ TEST_F(SceneRendererTest, SeamBlendingShapesLightmapsAndMeshGroups) {
     renderer.terrain_seam_blending = 1;
     backend_.ClearCalls();
     renderer.Upload(world_, scene_, false, false);
-    EXPECT_EQ(Count<rec::ReleaseLightmapCall>(backend_), 9u);
-    EXPECT_EQ(Count<rec::CreateLightmapCall>(backend_), 9u);
-    EXPECT_EQ(Count<rec::CreateStaticMeshCall>(backend_), 1u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseLightmapCall>(), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateLightmapCall>(), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateStaticMeshCall>(), 1u);
     EXPECT_EQ(renderer.extended_mesh_built, 1);
     // Extended: grid first, lit runs per grid and chunk (chunks of extent / 4).
     ASSERT_FALSE(renderer.lit_runs.empty());
@@ -186,7 +181,7 @@ TEST_F(SceneRendererTest, ASceneWithoutTerrainStillGetsLightmaps) {
     scene_.border_triangle_count = 0;
     SceneRenderer renderer(&backend_);
     renderer.Upload(world_, scene_, true, false);
-    EXPECT_EQ(Count<rec::CreateStaticMeshCall>(backend_), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateStaticMeshCall>(), 0u);
     const auto lightmaps = backend_.CallsOf<rec::CreateLightmapCall>();
     ASSERT_EQ(lightmaps.size(), 9u);
     EXPECT_EQ(lightmaps[0]->lightmap.cells, std::vector<std::uint32_t>(4, ge::renderer::LightmapDesc::kNoMaterial));
@@ -207,8 +202,8 @@ TEST_F(SceneRendererTest, RefusedCallsThrowTheBackendsTextAndTheNextUploadRetrie
     backend_.ClearFailures();
     backend_.ClearCalls();
     renderer.Upload(world_, scene_, false, false);
-    EXPECT_EQ(Count<rec::CreateStaticMeshCall>(backend_), 1u);
-    EXPECT_EQ(Count<rec::ReleaseLightmapCall>(backend_), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::CreateStaticMeshCall>(), 1u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseLightmapCall>(), 9u);
     EXPECT_NE(renderer.terrain_mesh, 0u);
 
     backend_.Fail<rec::CreateTextureCall>("CreateTexture (0x8007000e)");
@@ -247,9 +242,9 @@ TEST_F(SceneRendererTest, DestructionReleasesMeshesAndLightmaps) {
         renderer.Upload(world_, scene_, true, false);
         backend_.ClearCalls();
     }
-    EXPECT_EQ(Count<rec::ReleaseLightmapCall>(backend_), 9u);
-    EXPECT_EQ(Count<rec::ReleaseStaticMeshCall>(backend_), 1u);
-    EXPECT_EQ(Count<rec::ReleaseTextureCall>(backend_), 0u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseLightmapCall>(), 9u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseStaticMeshCall>(), 1u);
+    EXPECT_EQ(backend_.CountOf<rec::ReleaseTextureCall>(), 0u);
 }
 
 }  // namespace

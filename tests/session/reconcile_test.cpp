@@ -15,21 +15,21 @@ namespace {
 
 namespace protocol = server::protocol;
 
-constexpr std::int32_t kOwner = 7;
-constexpr std::uint32_t kPosition = 0x2;
-constexpr std::uint32_t kHardSync = 0x200;
+constexpr std::int32_t kOwnerId = 7;
+constexpr std::uint32_t kPositionBit = protocol::kEntityPosition;
+constexpr std::uint32_t kHardSyncBit = protocol::kEntityHardSync;
 
 // A tank owner made at session time 1000 (prediction tick 0).
-struct Rig {
-    explicit Rig(std::array<float, 3> position = {100, 100, 5}, bool mod_physics = false)
+struct OwnerRig {
+    explicit OwnerRig(std::array<float, 3> position = {100, 100, 5}, bool mod_physics = false)
         : prediction(world, test::SessionDemoDataFolder(), test::PredictionRecord(), mod_physics,
                      BomberTuning{80, 75, 50, 1000, 85, 69.7f, 100, 100}, CoastTuning{2.5f, 4.0f}) {
-        owner.id = kOwner;
+        owner.id = kOwnerId;
         owner.unit_kind = 0;
         owner.definition_team = 1;
         owner.position = position;
         owner.written_mask = 0x1F;
-        prediction.SetEntities({{kOwner, owner}});
+        prediction.SetEntities({{kOwnerId, owner}});
         prediction.CreateOwnerBody(owner, 1.0f, 1000);
     }
 
@@ -39,7 +39,7 @@ struct Rig {
         protocol::Update update;
         update.sequence = sequence;
         protocol::EntityRecord record;
-        record.id = kOwner;
+        record.id = kOwnerId;
         record.field_mask = mask;
         update.entities.push_back(record);
         update.server_tick = server_tick;
@@ -83,13 +83,13 @@ TEST(ReconcileTest, APredictedComponentWithinTheToleranceBelowTheServersValueIsK
         auto field = [&](Entity& e) -> std::array<float, 3>& {
             return c.field == kPlace ? e.position : c.field == kMotion ? e.velocity : e.orientation;
         };
-        Rig rig;
+        OwnerRig rig;
         field(rig.owner)[1] = c.predicted;
         rig.prediction.CreateOwnerBody(rig.owner, 1.0f, 1000);  // history[0] holds the predicted value
 
         field(rig.owner)[1] = c.server;
         rig.owner.tolerances[c.field == kPlace ? 0 : c.field == kMotion ? 1 : 2] = {0.5f, c.tolerance, 0.5f};
-        rig.Reconcile(1, kPosition, 1000);
+        rig.Reconcile(1, kPositionBit, 1000);
 
         const physics::BodyState body = rig.Body();
         const physics::Vec3 value = c.field == kPlace ? body.position : c.field == kMotion ? body.velocity : body.euler;
@@ -104,14 +104,14 @@ TEST(ReconcileTest, APredictedComponentWithinTheToleranceBelowTheServersValueIsK
 }
 
 TEST(ReconcileTest, AHardSyncTakesTheServersStateAndJumps) {
-    Rig rig;
+    OwnerRig rig;
     rig.Steps(5);
     ASSERT_EQ(rig.prediction.PredictionTick(), 5u);
     const physics::BodyState at3 = rig.prediction.StateHistory().at(3);
     // 0.25 below the prediction at tick 3 on every axis: kept, were it not hard.
     rig.owner.position = {at3.position.x - 0.25f, at3.position.y, at3.position.z};
     rig.owner.tolerances[0] = {0.5f, 0.5f, 0.5f};
-    rig.Reconcile(1, kPosition | kHardSync, 1300, 3);
+    rig.Reconcile(1, kPositionBit | kHardSyncBit, 1300, 3);
 
     const physics::Vec3 server{rig.owner.position[0], rig.owner.position[1], rig.owner.position[2]};
     EXPECT_EQ(rig.Body().position, server);
@@ -133,9 +133,9 @@ TEST(ReconcileTest, AHardSyncTakesTheServersStateAndJumps) {
 TEST(ReconcileTest, ASmallCorrectionFadesAndALargeOneJumps) {
     for (const float shift : {5.0f, 60.0f}) {
         SCOPED_TRACE(shift);
-        Rig rig;  // at (100, 100, 5), nothing simulated yet
+        OwnerRig rig;  // at (100, 100, 5), nothing simulated yet
         rig.owner.position[0] += shift;
-        rig.Reconcile(1, kPosition, 1000);
+        rig.Reconcile(1, kPositionBit, 1000);
         ASSERT_EQ(rig.Body().position, (physics::Vec3{100 + shift, 100, 5}));
         const float shown_now = rig.prediction.OwnerPresentation(1000).position.x;
         const float shown_later = rig.prediction.OwnerPresentation(1100).position.x;
@@ -159,12 +159,12 @@ TEST(ReconcileTest, AnUpdateUpToTwelveTicksAheadIsCaughtUp) {
     };
     for (const Case c : {Case{12, 12, 0}, Case{13, 0, 1}}) {
         SCOPED_TRACE(c.server_tick);
-        Rig rig;
-        rig.Reconcile(1, kPosition, 1000, 0);
+        OwnerRig rig;
+        rig.Reconcile(1, kPositionBit, 1000, 0);
         ASSERT_TRUE(rig.prediction.TickKnown());
         rig.owner.position = {100, 101, 5};
         rig.owner.tolerances[0] = {1000, 1000, 1000};
-        rig.Reconcile(2, kPosition, 1000, c.server_tick);
+        rig.Reconcile(2, kPositionBit, 1000, c.server_tick);
         EXPECT_EQ(rig.prediction.Stats().replayed, c.replayed);
         EXPECT_EQ(rig.prediction.Stats().history_misses, c.misses);
         EXPECT_EQ(rig.prediction.Stats().corrections, 2u);
@@ -195,7 +195,7 @@ TEST(ReconcileTest, AcknowledgedInputsGoAndTheRestIsReplayedAtMostTwelveTicksOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        OwnerRig rig;
         for (std::int32_t n = 1; n <= 5; ++n) {
             Prediction::InputRecord input;
             input.control_sequence = n;
@@ -207,8 +207,8 @@ TEST(ReconcileTest, AcknowledgedInputsGoAndTheRestIsReplayedAtMostTwelveTicksOn)
         protocol::Update update;
         update.sequence = 1;
         protocol::EntityRecord record;
-        record.id = kOwner;
-        record.field_mask = kPosition;
+        record.id = kOwnerId;
+        record.field_mask = kPositionBit;
         update.entities.push_back(record);
         update.server_tick = 5;
         update.acknowledged_control_sequence = 3;
@@ -236,23 +236,21 @@ TEST(ReconcileTest, OnlyNewerUpdatesThatMoveTheOwnerAreReconciled) {
         bool reconciled;
     };
     const Case cases[] = {
-        {5, kPosition, true},  // 0xFFFFFFF0 + 21
-        {0x7FFFFFF0, kPosition, false},
-        {0xFFFFFFF0, kPosition, false},
-        {0xFFFFFFEF, kPosition, false},
-        {5, 0x20, false},  // health alone
+        {5, kPositionBit, true},  // 0xFFFFFFF0 + 21
+        {0x7FFFFFF0, kPositionBit, false}, {0xFFFFFFF0, kPositionBit, false},
+        {0xFFFFFFEF, kPositionBit, false}, {5, 0x20, false},  // health alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sequence);
-        Rig rig;
-        rig.Reconcile(0xFFFFFFF0, kPosition, 1000);
+        OwnerRig rig;
+        rig.Reconcile(0xFFFFFFF0, kPositionBit, 1000);
         rig.Reconcile(c.sequence, c.mask, 1000);
         EXPECT_EQ(rig.prediction.Stats().corrections, c.reconciled ? 2u : 1u);
         EXPECT_EQ(rig.prediction.LastReconciledSequence(), c.reconciled ? c.sequence : 0xFFFFFFF0);
     }
     // A new owner starts a new line.
-    Rig rig;
-    rig.Reconcile(9, kPosition, 1000, 4);
+    OwnerRig rig;
+    rig.Reconcile(9, kPositionBit, 1000, 4);
     rig.prediction.DropOwner();
     EXPECT_FALSE(rig.prediction.LastReconciledSequence());
     EXPECT_FALSE(rig.prediction.TickKnown());
@@ -261,7 +259,7 @@ TEST(ReconcileTest, OnlyNewerUpdatesThatMoveTheOwnerAreReconciled) {
 // A session mod drives the physics: the owner fields this update wrote are
 // imposed as they stand.
 TEST(ReconcileTest, WithModPhysicsTheFreshOwnerFieldsAreImposed) {
-    Rig rig({100, 100, 5}, true);
+    OwnerRig rig({100, 100, 5}, true);
     rig.owner.position = {120, 110, 5};
     rig.owner.velocity = {3, 0, 0};
     rig.owner.group_sequences[1] = 8;  // position written by update 8
@@ -269,8 +267,8 @@ TEST(ReconcileTest, WithModPhysicsTheFreshOwnerFieldsAreImposed) {
     protocol::Update update;
     update.sequence = 8;
     protocol::EntityRecord record;
-    record.id = kOwner;
-    record.field_mask = kPosition | 0x4;
+    record.id = kOwnerId;
+    record.field_mask = kPositionBit | 0x4;
     update.entities.push_back(record);
     update.own_vehicle.present = true;
     rig.prediction.ReconcileOwner(rig.owner, update, 0.25f, 1000, true);
@@ -278,7 +276,7 @@ TEST(ReconcileTest, WithModPhysicsTheFreshOwnerFieldsAreImposed) {
     const physics::BodyState body = rig.Body();
     EXPECT_EQ(body.position, (physics::Vec3{120, 110, 5}));
     EXPECT_EQ(body.velocity, physics::Vec3{});
-    EXPECT_EQ(rig.prediction.GetFuel(kOwner),
+    EXPECT_EQ(rig.prediction.GetFuel(kOwnerId),
               static_cast<float>(0.25 * rig.prediction.Record().defaults.tank.tuning.maximum_fuel));
     EXPECT_EQ(rig.prediction.Stats().mutation_motion, 1u);
     EXPECT_EQ(rig.prediction.Stats().corrections, 0u);

@@ -19,7 +19,7 @@ using test::Bytes;
 using test::SessionHarness;
 using test::WriteServerMessage;
 
-std::string Text(std::uint32_t id) {
+std::string TextString(std::uint32_t id) {
     return ProtectedTextString(id);
 }
 
@@ -82,9 +82,9 @@ TEST_F(InGame, ChatCommandsPickTheChannelOrThePlayer) {
         {"now to the team", {{4, 0, "now to the team"}}, 4, ""},
         {"//a", {}, 3, ""},
         {"/bob psst", {{5, 13, "psst"}}, 3, ""},
-        {"/ali hi", {}, 3, Text(453)},
-        {"/zed hi", {}, 3, Text(454)},
-        {"/", {}, 3, Text(453)},
+        {"/ali hi", {}, 3, TextString(453)},
+        {"/zed hi", {}, 3, TextString(454)},
+        {"/", {}, 3, TextString(453)},
         {"/server", {}, 3, ""},
     };
     for (const Case& c : cases) {
@@ -125,11 +125,11 @@ TEST(SessionOutgoing, OutsideTheGameNothingIsSent) {
     SessionHarness h;
     EXPECT_EQ(h.session.SkyTheme(), "aurora");
     h.session.SendChat("/t hi");
-    EXPECT_EQ(h.session.Notices().back(), Text(456));
+    EXPECT_EQ(h.session.Notices().back(), TextString(456));
     EXPECT_THROW(h.session.RequestBandwidthTier(2), std::runtime_error);
     h.session.BeginReplayPlayback();
     h.session.SendChat("hi");
-    EXPECT_EQ(h.session.Notices().back(), Text(455));
+    EXPECT_EQ(h.session.Notices().back(), TextString(455));
     h.session.SetSkyTheme("sunset");
     EXPECT_EQ(h.session.SkyTheme(), "sunset");
 }

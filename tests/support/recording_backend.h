@@ -280,6 +280,10 @@ public:
         }
         return found;
     }
+    template <class Call>
+    std::size_t CountOf() const {
+        return CallsOf<Call>().size();
+    }
     void ClearCalls();
 
     // Makes every later call of the operation fail with this last-error text

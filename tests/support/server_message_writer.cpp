@@ -212,6 +212,12 @@ Bytes WriteServerMessage(const protocol::StreamControl& message) {
     return Finish(2, writer);
 }
 
+Bytes BuildPacket(std::uint8_t opcode, const std::function<void(protocol::BitWriter&)>& fill) {
+    protocol::BitWriter writer;
+    fill(writer);
+    return protocol::MakePacket(opcode, writer);
+}
+
 Bytes WriteServerMessage(const protocol::StreamTable& message) {
     BitWriter writer;
     Write32(writer, message.first_value);

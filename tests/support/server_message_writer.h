@@ -7,6 +7,7 @@
 // sends bytes of 0x80 and above as '?').
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "net/protocol/bit_writer.h"
@@ -18,6 +19,9 @@ namespace quarrix::test {
 
 namespace protocol = server::protocol;
 using Bytes = std::vector<std::uint8_t>;
+
+// A packet of the opcode and the fields written by fill.
+Bytes BuildPacket(std::uint8_t opcode, const std::function<void(protocol::BitWriter&)>& fill);
 
 Bytes WriteServerMessage(const protocol::StreamControl& message);
 // Group names go out as "group0", "group1", ...

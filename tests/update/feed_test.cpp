@@ -16,7 +16,7 @@ using test::Fixture;
 const std::wstring kBadSignature =
     L"The update feed signature is not valid. The download may be damaged or did not come from the publisher.";
 const std::wstring kMissing = L"The update feed is missing its product, channel, version, serial or files.";
-const std::string kDigest(64, 'e');
+const std::string kFeedDigest(64, 'e');
 
 TEST(FeedTest, SignedByOpenssl) {
     const std::string key = Fixture("key.txt");
@@ -65,30 +65,30 @@ TEST(FeedTest, SignedByOpenssl) {
 
 TEST(FeedTest, BodyLines) {
     const std::string head = "quarrix-update-feed 1\nproduct quarrix\nchannel stable\nversion 1.0\nserial 5\n";
-    const std::string file = "file replace " + kDigest + " 10 a.exe\n";
-    const std::string longLine = "file replace " + kDigest + " 10 " + std::string(300, '/');
+    const std::string file = "file replace " + kFeedDigest + " 10 a.exe\n";
+    const std::string longLine = "file replace " + kFeedDigest + " 10 " + std::string(300, '/');
     const struct {
         std::string body;
         std::wstring message;  // empty: the body is read
     } cases[] = {
         {head + file, L""},
-        {head + "file config " + kDigest + " 0 My Docs/a b.txt\n", L""},
+        {head + "file config " + kFeedDigest + " 0 My Docs/a b.txt\n", L""},
         {head + "\n#comment\nnotes\nunknown key\nnospace\n" + file, L""},
-        {head + file + "file replace " + kDigest + " 10 A.EXE\n", L"The update feed lists a file twice: A.EXE"},
-        {head + "file Replace " + kDigest + " 10 a.exe\n", L"The update feed has an invalid file entry: file Replace " +
-                                                               std::wstring(kDigest.begin(), kDigest.end()) +
-                                                               L" 10 a.exe"},
-        {head + "file replace " + kDigest + " 10000000000000000000 a.exe\n", L"*file"},
-        {head + "file replace " + kDigest + " +1 a.exe\n", L"*file"},
-        {head + "file replace " + kDigest + " 1  a.exe\n", L"*file"},
-        {head + "file replace " + kDigest + " 1 ../a.exe\n", L"*file"},
+        {head + file + "file replace " + kFeedDigest + " 10 A.EXE\n", L"The update feed lists a file twice: A.EXE"},
+        {head + "file Replace " + kFeedDigest + " 10 a.exe\n",
+         L"The update feed has an invalid file entry: file Replace " +
+             std::wstring(kFeedDigest.begin(), kFeedDigest.end()) + L" 10 a.exe"},
+        {head + "file replace " + kFeedDigest + " 10000000000000000000 a.exe\n", L"*file"},
+        {head + "file replace " + kFeedDigest + " +1 a.exe\n", L"*file"},
+        {head + "file replace " + kFeedDigest + " 1  a.exe\n", L"*file"},
+        {head + "file replace " + kFeedDigest + " 1 ../a.exe\n", L"*file"},
         {head + "file replace " + std::string(64, 'E') + " 1 a.exe\n", L"*file"},
-        {head + "file replace " + kDigest + " 1\n", L"*file"},
+        {head + "file replace " + kFeedDigest + " 1\n", L"*file"},
         {head + "file \n", L"*file"},
-        {head + longLine + "\n", L"The update feed has an invalid file entry: " +
-                                     std::wstring(longLine.begin(), longLine.begin() + 200)},
-        {head + file + "old " + kDigest + "\n", L"*old"},
-        {head + file + "old " + kDigest + " a\\b\n", L"*old"},
+        {head + longLine + "\n",
+         L"The update feed has an invalid file entry: " + std::wstring(longLine.begin(), longLine.begin() + 200)},
+        {head + file + "old " + kFeedDigest + "\n", L"*old"},
+        {head + file + "old " + kFeedDigest + " a\\b\n", L"*old"},
         {head + file + "old " + std::string(63, 'e') + " a\n", L"*old"},
         {head + file + "file", L""},  // "file" alone is a line without a space
         {head, kMissing},
@@ -123,12 +123,13 @@ TEST(FeedTest, FieldsAndHistory) {
     const std::string other(64, 'f');
     const Feed feed = ReadFeedBody(
         "quarrix-update-feed 1\r\nproduct quarrix\nchannel beta\nversion 1.0 rc 2\nversion 1.1 rc 1\nserial 7\n"
-        "notes \nfile replace " + kDigest + " 3 Maps/Land.bin\nold " + kDigest + " maps/land.bin\nold " + other +
-        " MAPS/LAND.BIN\nold " + other + " Other file.txt\n");
+        "notes \nfile replace " +
+        kFeedDigest + " 3 Maps/Land.bin\nold " + kFeedDigest + " maps/land.bin\nold " + other + " MAPS/LAND.BIN\nold " +
+        other + " Other file.txt\n");
     EXPECT_EQ(feed.version, "1.1 rc 1");
     EXPECT_EQ(feed.notes, "");
     EXPECT_EQ(feed.serial, 7u);
-    EXPECT_EQ(feed.history.at("maps/land.bin"), (std::vector<std::string>{kDigest, other}));
+    EXPECT_EQ(feed.history.at("maps/land.bin"), (std::vector<std::string>{kFeedDigest, other}));
     EXPECT_EQ(feed.historyPaths.at("maps/land.bin"), "maps/land.bin");
     EXPECT_EQ(feed.historyPaths.at("other file.txt"), "Other file.txt");
 }

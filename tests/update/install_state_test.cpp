@@ -13,7 +13,7 @@ namespace {
 using quarrix::test::TempDir;
 using quarrix::test::WriteFile;
 
-const std::string kDigest(64, 'a');
+const std::string kInstalledDigest(64, 'a');
 
 Feed MakeFeed(const std::string& product, const std::string& channel, std::uint64_t serial,
               const std::string& version) {
@@ -26,10 +26,10 @@ Feed MakeFeed(const std::string& product, const std::string& channel, std::uint6
 }
 
 TEST(InstallStateTest, StateFile) {
-    const std::string file = "file " + kDigest + " 10 20 - Maps/Land.bin\n";
+    const std::string file = "file " + kInstalledDigest + " 10 20 - Maps/Land.bin\n";
     const InstallState state = ParseInstallState(
         "quarrix-update-state 1\r\nproduct quarrix\nchannel stable\nversion 1.0.235\nserial 42\n# note\n\nodd\n" +
-        file + "file " + kDigest + " 11 21 " + std::string(64, 'b') + " maps/land.bin\n");
+        file + "file " + kInstalledDigest + " 11 21 " + std::string(64, 'b') + " maps/land.bin\n");
     EXPECT_EQ(state.product, "quarrix");
     EXPECT_EQ(state.channel, "stable");
     EXPECT_EQ(state.version, "1.0.235");
@@ -47,11 +47,11 @@ TEST(InstallStateTest, StateFile) {
              std::string("quarrix-update-state 2\nproduct quarrix\n"),
              std::string(""),
              head + "serial x\n",
-             head + "file " + kDigest + " 10 20 - ../up\n",
-             head + "file " + kDigest + " 10 20 x a\n",
-             head + "file " + kDigest + " 10 -20 - a\n",
+             head + "file " + kInstalledDigest + " 10 20 - ../up\n",
+             head + "file " + kInstalledDigest + " 10 20 x a\n",
+             head + "file " + kInstalledDigest + " 10 -20 - a\n",
              head + "file " + std::string(64, 'A') + " 10 20 - a\n",
-             head + "file " + kDigest + " 10 20 -\n",
+             head + "file " + kInstalledDigest + " 10 20 -\n",
          }) {
         const InstallState empty = ParseInstallState(text);
         EXPECT_TRUE(empty.product.empty() && empty.serial == 0 && empty.files.empty()) << text;

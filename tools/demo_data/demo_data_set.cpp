@@ -68,18 +68,17 @@ namespace {
 // holding a stray end signature, a streamed entry, an empty entry, a name given
 // twice.
 void AddZipFuzzSeeds(FileSet& seeds) {
-    const auto bytes = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
     seeds["fuzz_zip_archive/empty"] = StoredZipWriter().Finish();
 
     StoredZipWriter entries;
-    entries.Add("palette0", bytes("abc"));
-    entries.Add("dir/streamed", bytes("written without sizes"), true);
+    entries.Add("palette0", ToBytes("abc"));
+    entries.Add("dir/streamed", ToBytes("written without sizes"), true);
     entries.Add("empty", {});
     seeds["fuzz_zip_archive/entries"] = entries.Finish(std::string_view("PK\x05\x06 stray", 10));
 
     StoredZipWriter twice;
-    twice.Add("same", bytes("first"));
-    twice.Add("same", bytes("second"));
+    twice.Add("same", ToBytes("first"));
+    twice.Add("same", ToBytes("second"));
     seeds["fuzz_zip_archive/twice"] = twice.Finish();
 }
 

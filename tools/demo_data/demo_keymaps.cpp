@@ -43,10 +43,6 @@ constexpr std::string_view kVehicle =
     "weapon_key keyboard 2 piercer\n"
     "weapon_key keyboard 3 thumper\n";
 
-Bytes ToBytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
 }  // namespace
 
 void AddKeymaps(FileSet& files) {

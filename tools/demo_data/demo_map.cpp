@@ -149,7 +149,17 @@ Relief BuildRelief() {
 
 // Ground materials, lowest first: a cell is drawn with its lowest corner
 // material as the base and each higher one blended over the corners it holds.
-enum Material : int { kSilt, kGrass, kLushGrass, kGrassDirt, kDirt, kRock, kSnow, kMetal, kMaterialCount };
+enum Material : int {
+    kMaterialSilt,
+    kMaterialGrass,
+    kMaterialLushGrass,
+    kMaterialGrassDirt,
+    kMaterialDirt,
+    kMaterialRock,
+    kMaterialSnow,
+    kMaterialMetal,
+    kMaterialCount
+};
 
 struct MaterialFamily {
     std::string_view family;
@@ -175,7 +185,7 @@ std::string VariantName(Material material, int variant) {
 
 Material SampleMaterial(const Relief& relief, int i, int j) {
     for (const Site& pad : kBasePads) {
-        if (SiteDistance(i, j, pad) < kPadRadius + kSub) return kMetal;
+        if (SiteDistance(i, j, pad) < kPadRadius + kSub) return kMaterialMetal;
     }
     const int gx = relief.At(std::min(i + 1, kLastSample), j) - relief.At(std::max(i - 1, 0), j);
     const int gz = relief.At(i, std::min(j + 1, kLastSample)) - relief.At(i, std::max(j - 1, 0));
@@ -183,16 +193,16 @@ Material SampleMaterial(const Relief& relief, int i, int j) {
     const long long run = 2LL * kCellSize * 100;
     const bool steep = 1LL * gx * gx + 1LL * gz * gz > run * run * 36 / 100;
     const int h = relief.At(i, j);
-    if (h > 17000) return steep ? kRock : kSnow;
-    if (steep) return kRock;
+    if (h > 17000) return steep ? kMaterialRock : kMaterialSnow;
+    if (steep) return kMaterialRock;
     const int river = RiverDistance(i, j);
-    if (river < kRiverBed + kSub && h < kValleyFloor + 300) return kSilt;
-    if (river < kValleyHalfWidth - 4 * kSub && h < 2500) return kDirt;
-    if (SiteDistance(i, j, kPlateau) < kPlateauTop) return kGrassDirt;
+    if (river < kRiverBed + kSub && h < kValleyFloor + 300) return kMaterialSilt;
+    if (river < kValleyHalfWidth - 4 * kSub && h < 2500) return kMaterialDirt;
+    if (SiteDistance(i, j, kPlateau) < kPlateauTop) return kMaterialGrassDirt;
     const int patches = FractalNoise(i * 8, j * 8, 1024, 128, 47, 16);
-    if (patches > 150) return kLushGrass;
-    if (patches < 95) return kGrassDirt;
-    return kGrass;
+    if (patches > 150) return kMaterialLushGrass;
+    if (patches < 95) return kMaterialGrassDirt;
+    return kMaterialGrass;
 }
 
 // The tag map, built as the cells ask for tags.
@@ -396,10 +406,6 @@ std::string ClientParams() {
            "bias_r 1\n"
            "bias_g 1\n"
            "bias_b 1\n";
-}
-
-Bytes ToBytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
 }
 
 }  // namespace

@@ -61,10 +61,6 @@ std::string JetMiscText(const physics::MovementCurves& c) {
     return text;
 }
 
-Bytes ToBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
 }  // namespace
 
 void AddMovementTables(FileSet& files) {

@@ -10,6 +10,12 @@
 
 namespace quarrix::demo_data {
 
+// A painted texel: a palette ramp and a brightness along it.
+struct Texel {
+    int ramp;
+    int brightness;  // 0 darkest .. 255 brightest
+};
+
 // A well-mixed 32-bit hash of a lattice point and a seed.
 std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed);
 

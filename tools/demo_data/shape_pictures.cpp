@@ -16,18 +16,11 @@ namespace quarrix::demo_data {
 
 namespace {
 
-constexpr int kSide = kShapeTextureSide;
-
-struct Texel {
-    int ramp;
-    int brightness;  // 0 darkest .. 255 brightest
-};
-
 // accent: the team's ramp (or the neutral one).
-using Painter = std::function<Texel(int x, int y, int accent)>;
+using ShapePainter = std::function<Texel(int x, int y, int accent)>;
 
 int Grain(int x, int y, std::uint32_t seed) {
-    return ValueNoise(x, y, kSide, 8, seed) / 6 - 21;
+    return ValueNoise(x, y, kShapeTextureSide, 8, seed) / 6 - 21;
 }
 
 // Steel plating: panels of `panel` pixels with a lit upper-left and a dark
@@ -58,7 +51,8 @@ Texel Deck(int x, int y, int accent) {
 }
 
 Texel Vent(int x, int y, int accent) {
-    if (x < 4 || x >= kSide - 4 || y < 4 || y >= kSide - 4) return {accent, 150 + Grain(x, y, 5)};
+    if (x < 4 || x >= kShapeTextureSide - 4 || y < 4 || y >= kShapeTextureSide - 4)
+        return {accent, 150 + Grain(x, y, 5)};
     return {kSteel, (y / 3) % 2 == 0 ? 50 : 170};
 }
 
@@ -87,13 +81,14 @@ Texel Pulse(int x, int y, int accent) {
 }
 
 Texel CrateSide(int x, int y, int accent) {
-    if (x < 5 || x >= kSide - 5 || y < 5 || y >= kSide - 5) return {accent, 170 + Grain(x, y, 13)};
-    if (std::abs(x - y) < 4 || std::abs(x + y - kSide) < 4) return {kEarth, 110};  // cross brace
-    return {kSand, (y % 12 == 0) ? 80 : 150 + Grain(x, y, 17)};                    // planks
+    if (x < 5 || x >= kShapeTextureSide - 5 || y < 5 || y >= kShapeTextureSide - 5)
+        return {accent, 170 + Grain(x, y, 13)};
+    if (std::abs(x - y) < 4 || std::abs(x + y - kShapeTextureSide) < 4) return {kEarth, 110};  // cross brace
+    return {kSand, (y % 12 == 0) ? 80 : 150 + Grain(x, y, 17)};                                // planks
 }
 
 Texel CrateTop(int x, int y, int accent) {
-    if (x < 5 || x >= kSide - 5 || y < 5 || y >= kSide - 5) return {accent, 170};
+    if (x < 5 || x >= kShapeTextureSide - 5 || y < 5 || y >= kShapeTextureSide - 5) return {accent, 170};
     if (InCircle(x, y, 32, 32, 10) && !InCircle(x, y, 32, 32, 6)) return {kYellow, 220};
     return {kSand, (x % 12 == 0) ? 80 : 160 + Grain(x, y, 19)};
 }
@@ -162,7 +157,7 @@ Texel Plate32(int x, int y, int) {
 
 struct TeamTexture {
     std::string_view red, blue, neutral;  // neutral empty: none of its own
-    Painter painter;
+    ShapePainter painter;
 };
 
 const std::vector<TeamTexture>& TeamTextures() {
@@ -199,7 +194,8 @@ const std::vector<TeamTexture>& TeamTextures() {
 // plating; (u, v, radius) in those texels.
 Texel Nozzles(int x, int y, const std::vector<std::array<int, 3>>& spots) {
     for (const auto& [u, v, radius] : spots) {
-        const int cx = u * kSide / 128, cy = v * kSide / 128, r = std::max(2, radius * kSide / 128);
+        const int cx = u * kShapeTextureSide / 128, cy = v * kShapeTextureSide / 128,
+                  r = std::max(2, radius * kShapeTextureSide / 128);
         if (InCircle(x, y, cx, cy, r - 1)) return {kFire, 60 + 20 * ((x + y) % 3)};
         if (InCircle(x, y, cx, cy, r + 1)) return {kGrey, 25};
     }
@@ -207,9 +203,9 @@ Texel Nozzles(int x, int y, const std::vector<std::array<int, 3>>& spots) {
 }
 
 Bytes Paint(const std::function<Texel(int, int)>& painter, const client::assets::Palette& palette) {
-    IndexImage image(kSide, kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+    IndexImage image(kShapeTextureSide, kShapeTextureSide);
+    for (int y = 0; y < kShapeTextureSide; ++y) {
+        for (int x = 0; x < kShapeTextureSide; ++x) {
             const Texel texel = painter(x, y);
             image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) =
                 RampIndex(texel.ramp, texel.brightness, Bayer4(x, y) - 8);

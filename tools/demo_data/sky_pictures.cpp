@@ -11,11 +11,10 @@ namespace quarrix::demo_data {
 
 namespace {
 
-constexpr int kSide = kSkyTileSide;
-constexpr int kLast = kSide - 1;
+constexpr int kLast = kSkyTileSide - 1;
 // The walls wrap around the map in 16 tiles; the ceiling is 4 x 4 tiles.
-constexpr int kWallNoiseSize = 16 * kSide;
-constexpr int kCeilingNoiseSize = 4 * kSide;
+constexpr int kWallNoiseSize = 16 * kSkyTileSide;
+constexpr int kCeilingNoiseSize = 4 * kSkyTileSide;
 
 // Cloud cover 0..255 from noise: nothing below the threshold.
 int Cloud(int noise, int threshold) {
@@ -43,9 +42,9 @@ std::uint8_t WallTexel(int along, int elevation, int x, int y) {
 
 // A ceiling texel at (cx, cy) pixels over the 4 x 4 tiles, deepest in the middle.
 std::uint8_t CeilingTexel(int cx, int cy, int x, int y) {
-    const int dx = cx - 2 * kSide, dy = cy - 2 * kSide;
+    const int dx = cx - 2 * kSkyTileSide, dy = cy - 2 * kSkyTileSide;
     const int distance = ISqrt(dx * dx + dy * dy);  // 0 .. ~2.8 tiles
-    const int brightness = 60 + std::min(distance, 2 * kSide) * 25 / (2 * kSide);
+    const int brightness = 60 + std::min(distance, 2 * kSkyTileSide) * 25 / (2 * kSkyTileSide);
     const int cloud = Cloud(FractalNoise(cx, cy, kCeilingNoiseSize, 128, 0xC1Eu, 2), 150);
     return SkyTexel(brightness, cloud, x, y);
 }
@@ -57,9 +56,9 @@ IndexImage PaintWallTile(int tile) {
     // north 2, west 3).
     const int position = ((12 - tile) % 16 + 16) % 16;
     const int rotation = position / 4;
-    IndexImage image(kSide, kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+    IndexImage image(kSkyTileSide, kSkyTileSide);
+    for (int y = 0; y < kSkyTileSide; ++y) {
+        for (int x = 0; x < kSkyTileSide; ++x) {
             int along = 0, elevation = 0;  // pixels along the wall and up it
             switch (rotation) {
                 case 0:
@@ -76,7 +75,7 @@ IndexImage PaintWallTile(int tile) {
                     break;
             }
             image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) =
-                WallTexel(position * kSide + along, elevation, x, y);
+                WallTexel(position * kSkyTileSide + along, elevation, x, y);
         }
     }
     return image;
@@ -87,11 +86,11 @@ IndexImage PaintCeilingTile(int tile) {
     // texture runs along x to the right and along y upwards.
     const int row = (32 - tile) / 4;
     const int column = tile - 29 + 4 * row;
-    IndexImage image(kSide, kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+    IndexImage image(kSkyTileSide, kSkyTileSide);
+    for (int y = 0; y < kSkyTileSide; ++y) {
+        for (int x = 0; x < kSkyTileSide; ++x) {
             image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) =
-                CeilingTexel(column * kSide + x, row * kSide + (kLast - y), x, y);
+                CeilingTexel(column * kSkyTileSide + x, row * kSkyTileSide + (kLast - y), x, y);
         }
     }
     return image;

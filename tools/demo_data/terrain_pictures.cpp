@@ -15,14 +15,7 @@ namespace quarrix::demo_data {
 
 namespace {
 
-constexpr int kSide = kTerrainTextureSide;
-
-struct Texel {
-    int ramp;
-    int brightness;  // 0 darkest .. 255 brightest
-};
-
-using Painter = std::function<Texel(int x, int y, std::uint32_t seed)>;
+using TerrainPainter = std::function<Texel(int x, int y, std::uint32_t seed)>;
 
 int Triangle(int value, int period) {
     const int phase = ((value % period) + period) % period;
@@ -31,65 +24,67 @@ int Triangle(int value, int period) {
 
 // Small bright stones scattered over a ground.
 bool Pebble(int x, int y, std::uint32_t seed, int cell, int radiusSquared) {
-    const CellDistances cells = CellNoise(x, y, kSide, cell, seed ^ 0x5EB1u);
+    const CellDistances cells = CellNoise(x, y, kTerrainTextureSide, cell, seed ^ 0x5EB1u);
     return cells.nearest < radiusSquared && (cells.id & 3) == 0;
 }
 
 Texel Grass(int x, int y, std::uint32_t seed) {
-    const int patches = FractalNoise(x, y, kSide, 32, seed, 8);
-    const int blades = ValueNoise(x, y, kSide, 2, seed + 7);
-    const CellDistances tufts = CellNoise(x, y, kSide, 16, seed + 3);
+    const int patches = FractalNoise(x, y, kTerrainTextureSide, 32, seed, 8);
+    const int blades = ValueNoise(x, y, kTerrainTextureSide, 2, seed + 7);
+    const CellDistances tufts = CellNoise(x, y, kTerrainTextureSide, 16, seed + 3);
     if (tufts.nearest < 10 && (tufts.id & 1) != 0) return {kForest, 70 + blades / 5};
     return {kGrass, 40 + patches / 2 + blades / 4};
 }
 
 Texel GrassDirt(int x, int y, std::uint32_t seed) {
-    const int mask = FractalNoise(x, y, kSide, 32, seed + 11, 4);
+    const int mask = FractalNoise(x, y, kTerrainTextureSide, 32, seed + 11, 4);
     if (mask > 142) {
         if (Pebble(x, y, seed, 8, 3)) return {kRock, 200};
-        return {kEarth, 70 + FractalNoise(x, y, kSide, 16, seed, 2) / 2};
+        return {kEarth, 70 + FractalNoise(x, y, kTerrainTextureSide, 16, seed, 2) / 2};
     }
     return Grass(x, y, seed);
 }
 
 Texel Dirt(int x, int y, std::uint32_t seed) {
-    if (Pebble(x, y, seed, 12, 5)) return {kRock, 150 + ValueNoise(x, y, kSide, 2, seed) / 3};
-    return {kEarth, 60 + FractalNoise(x, y, kSide, 32, seed, 2) * 5 / 8};
+    if (Pebble(x, y, seed, 12, 5)) return {kRock, 150 + ValueNoise(x, y, kTerrainTextureSide, 2, seed) / 3};
+    return {kEarth, 60 + FractalNoise(x, y, kTerrainTextureSide, 32, seed, 2) * 5 / 8};
 }
 
 Texel Silt(int x, int y, std::uint32_t seed) {
-    return {kSand, 70 + FractalNoise(x, y, kSide, 16, seed, 1) * 3 / 8 + ValueNoise(x, y, kSide, 64, seed) / 4};
+    return {kSand, 70 + FractalNoise(x, y, kTerrainTextureSide, 16, seed, 1) * 3 / 8 +
+                       ValueNoise(x, y, kTerrainTextureSide, 64, seed) / 4};
 }
 
 Texel Sand(int x, int y, std::uint32_t seed) {
-    const int warp = FractalNoise(x, y, kSide, 32, seed, 8);
+    const int warp = FractalNoise(x, y, kTerrainTextureSide, 32, seed, 8);
     const int ripple = Triangle(y * 4 + warp / 3, 64);
-    return {kSand, 110 + ripple / 4 + ValueNoise(x, y, kSide, 2, seed) / 6};
+    return {kSand, 110 + ripple / 4 + ValueNoise(x, y, kTerrainTextureSide, 2, seed) / 6};
 }
 
 Texel Snow(int x, int y, std::uint32_t seed) {
-    const int drift = FractalNoise(x, y, kSide, 64, seed, 4);
-    return {kSnow, 170 + drift / 4 + ValueNoise(x, y, kSide, 2, seed) / 16};
+    const int drift = FractalNoise(x, y, kTerrainTextureSide, 64, seed, 4);
+    return {kSnow, 170 + drift / 4 + ValueNoise(x, y, kTerrainTextureSide, 2, seed) / 16};
 }
 
 Texel Granite(int x, int y, std::uint32_t seed, int ramp, int base) {
-    const CellDistances cells = CellNoise(x, y, kSide, 32, seed);
+    const CellDistances cells = CellNoise(x, y, kTerrainTextureSide, 32, seed);
     const int edge = ISqrt(cells.second) - ISqrt(cells.nearest);
-    const int grain = FractalNoise(x, y, kSide, 16, seed + 5, 1);
+    const int grain = FractalNoise(x, y, kTerrainTextureSide, 16, seed + 5, 1);
     const int slab = static_cast<int>(cells.id % 40);
     if (edge < 2) return {ramp, base / 3};
     return {ramp, base + slab + grain / 3};
 }
 
 Texel Ice(int x, int y, std::uint32_t seed) {
-    const CellDistances cells = CellNoise(x, y, kSide, 32, seed);
+    const CellDistances cells = CellNoise(x, y, kTerrainTextureSide, 32, seed);
     const int edge = ISqrt(cells.second) - ISqrt(cells.nearest);
     if (edge < 1) return {kSnow, 240};
-    return {kSky, 150 + FractalNoise(x, y, kSide, 32, seed, 4) / 3 + static_cast<int>(cells.id % 24)};
+    return {kSky, 150 + FractalNoise(x, y, kTerrainTextureSide, 32, seed, 4) / 3 + static_cast<int>(cells.id % 24)};
 }
 
 Texel Runway(int x, int y, std::uint32_t seed) {
-    const int noise = ValueNoise(x, y, kSide, 2, seed) / 6 + FractalNoise(x, y, kSide, 32, seed, 8) / 8;
+    const int noise =
+        ValueNoise(x, y, kTerrainTextureSide, 2, seed) / 6 + FractalNoise(x, y, kTerrainTextureSide, 32, seed, 8) / 8;
     if (x % 64 == 0 || y % 64 == 0) return {kGrey, 70};
     if (x >= 61 && x <= 66 && (y / 16) % 2 == 0) return {kYellow, 190 + noise / 4};
     return {kGrey, 110 + noise};
@@ -103,24 +98,24 @@ Texel Metal(int x, int y, std::uint32_t seed) {
     if (rivet) return {kSteel, 230};
     if (px == 0 || py == 0) return {kSteel, 200};
     if (px == 31 || py == 31) return {kSteel, 40};
-    return {kSteel, 110 + plate + ValueNoise(x, y, kSide, 4, seed) / 10};
+    return {kSteel, 110 + plate + ValueNoise(x, y, kTerrainTextureSide, 4, seed) / 10};
 }
 
 Texel Mud(int x, int y, std::uint32_t seed) {
-    const int wet = FractalNoise(x, y, kSide, 32, seed, 4);
+    const int wet = FractalNoise(x, y, kTerrainTextureSide, 32, seed, 4);
     if (wet > 170) return {kRock, 60 + (wet - 170)};
-    return {kEarth, 25 + wet / 4 + ValueNoise(x, y, kSide, 2, seed) / 10};
+    return {kEarth, 25 + wet / 4 + ValueNoise(x, y, kTerrainTextureSide, 2, seed) / 10};
 }
 
 Texel MarsDirt(int x, int y, std::uint32_t seed) {
     if (Pebble(x, y, seed, 10, 4)) return {kMartian, 210};
-    return {kMartian, 50 + FractalNoise(x, y, kSide, 32, seed, 1) * 5 / 8};
+    return {kMartian, 50 + FractalNoise(x, y, kTerrainTextureSide, 32, seed, 1) * 5 / 8};
 }
 
 struct TerrainFamily {
     std::string_view base_name;
     int variants;
-    Painter painter;
+    TerrainPainter painter;
 };
 
 const std::array<TerrainFamily, 18>& Families() {
@@ -148,10 +143,10 @@ const std::array<TerrainFamily, 18>& Families() {
     return families;
 }
 
-Bytes PaintTexture(const Painter& painter, std::uint32_t seed, const client::assets::Palette& palette) {
-    IndexImage image(kSide, kSide);
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
+Bytes PaintTexture(const TerrainPainter& painter, std::uint32_t seed, const client::assets::Palette& palette) {
+    IndexImage image(kTerrainTextureSide, kTerrainTextureSide);
+    for (int y = 0; y < kTerrainTextureSide; ++y) {
+        for (int x = 0; x < kTerrainTextureSide; ++x) {
             const Texel texel = painter(x, y, seed);
             image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) =
                 RampIndex(texel.ramp, texel.brightness, Bayer4(x, y) - 8);
@@ -172,20 +167,20 @@ Bytes PaintMask(int family, int code) {
     const int roughness = family == 2 ? 24 : family == 3 ? 120 : family == 4 ? 80 : 60;
     const int cell = family == 4 ? 8 : 16;
     std::vector<IndexImage> chain;
-    for (int side = kSide; side >= 1; side /= 2) {
+    for (int side = kTerrainTextureSide; side >= 1; side /= 2) {
         IndexImage level(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side));
-        const int scale = kSide / side;
+        const int scale = kTerrainTextureSide / side;
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
-                const int u = (x * scale + scale / 2) * 256 / kSide;  // 0..255 across the cell
-                const int v = (y * scale + scale / 2) * 256 / kSide;
+                const int u = (x * scale + scale / 2) * 256 / kTerrainTextureSide;  // 0..255 across the cell
+                const int v = (y * scale + scale / 2) * 256 / kTerrainTextureSide;
                 const int corner[4] = {(mask & 1) ? 256 : 0, (mask & 2) ? 256 : 0, (mask & 4) ? 256 : 0,
                                        (mask & 8) ? 256 : 0};
                 const int top = corner[0] * (256 - u) + corner[1] * u;
                 const int bottom = corner[3] * (256 - u) + corner[2] * u;
                 const int weight = (top * (256 - v) + bottom * v) >> 16;  // 0..256
-                const int noise =
-                    FractalNoise(x * scale, y * scale, kSide, cell * 2, 0xA11u + static_cast<std::uint32_t>(family), 2);
+                const int noise = FractalNoise(x * scale, y * scale, kTerrainTextureSide, cell * 2,
+                                               0xA11u + static_cast<std::uint32_t>(family), 2);
                 const int value = weight + (noise - 128) * roughness / 256;
                 level.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) = value >= 128 ? 255 : 0;
             }

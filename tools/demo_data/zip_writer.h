@@ -13,6 +13,11 @@ namespace quarrix::demo_data {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The bytes of a text, as a file holds it.
+inline Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
 class StoredZipWriter {
 public:
     // With dataDescriptor the entry is written as a streaming writer does: flag

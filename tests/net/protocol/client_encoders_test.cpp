@@ -16,6 +16,7 @@
 #include "net/protocol/bit_reader.h"
 #include "net/protocol/codec_error.h"
 #include "net/protocol/decoder.h"
+#include "support/float_values.h"
 
 namespace quarrix::server::protocol {
 namespace {
@@ -26,8 +27,8 @@ using ::testing::ElementsAreArray;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using test::kInfinity;
+using test::kNaN;
 
 MarkerRecord SampleMarker() {
     return MarkerRecord{.kind = 1,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/protocol/codec_error.h"
+#include "support/float_values.h"
 #include "support/server_message_samples.h"
 #include "support/server_message_writer.h"
 
@@ -20,8 +21,8 @@ using test::WriteServerMessage;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using test::kInfinity;
+using test::kNaN;
 
 // The sample record changed by `change`, written as "QPC2".
 Bytes Changed(const std::function<void(PhysicsSessionRecord&)>& change) {

@@ -12,6 +12,7 @@
 #include "net/protocol/bit_reader.h"
 #include "net/protocol/bit_writer.h"
 #include "net/protocol/codec_error.h"
+#include "support/float_values.h"
 #include "support/server_message_writer.h"
 
 namespace quarrix::server::protocol {
@@ -23,7 +24,7 @@ using ::testing::FloatNear;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kNaN;
 
 // Encodes x with q and returns the prefix (if any) and the code as read back.
 std::pair<std::uint32_t, std::uint32_t> EncodeFields(const Quantizer& q, double x) {
@@ -106,9 +107,12 @@ TEST(QuantizerTest, EncoderRefusesValuesThatAreNotFinite) {
 TEST(QuantizerTest, DecodeChecksTheCodeWidth) {
     const Quantizer prefixed{3, 32, 25, 10.0, 20.0};
     EXPECT_THAT(Quantizer::Decode(prefixed, 7, 1), FloatEq(10.0f));  // 32 bits
-    EXPECT_THAT([&] { Quantizer::Decode(prefixed, 8, 1); },           // 33 bits
-                ThrowsMessage<DecodeError>(StrEq(CodecMessage(CodecText::CodeWidth))));
-    EXPECT_THAT([&] { Quantizer::Decode(Quantizer{0, 0, 0, 1.0, 1.0}, 0, 1); },
+    EXPECT_THAT(
+        [&] {
+            Quantizer::Decode(Quantizer{0, 0, 0, 1.0, 1.0}, 0, 1);
+        },
+        ThrowsMessage<DecodeError>(StrEq(CodecMessage(CodecText::CodeWidth))));
+    EXPECT_THAT([&] { Quantizer::Decode(prefixed, 8, 1); },          // 33 bits
                 ThrowsMessage<DecodeError>(StrEq(CodecMessage(CodecText::CodeWidth))));
     // A one-bit code, or a zero range, is max.
     EXPECT_THAT(Quantizer::Decode(Quantizer{1, 0, 1, 4.0, 8.0}, 0, 1), FloatEq(4.0f));

@@ -16,6 +16,7 @@ namespace quarrix::server::protocol {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::BuildPacket;
 using test::WriteServerMessage;
 using ::testing::ElementsAre;
 using ::testing::StrEq;
@@ -24,13 +25,6 @@ using ::testing::ThrowsMessage;
 Packet DecodeFresh(const Bytes& packet) {
     Decoder decoder;
     return decoder.Decode(packet);
-}
-
-// A packet of the opcode and the fields written by fill.
-Bytes Build(std::uint8_t opcode, const std::function<void(BitWriter&)>& fill) {
-    BitWriter writer;
-    fill(writer);
-    return MakePacket(opcode, writer);
 }
 
 TEST(ServerMessageReaderTest, StreamControlKindsHaveTheirOwnSizes) {
@@ -67,7 +61,7 @@ TEST(ServerMessageReaderTest, OptionalTrailingFields) {
 
 TEST(ServerMessageReaderTest, CountLimits) {
     auto hello = [](std::uint32_t count) {
-        return Build(19, [&](BitWriter& w) {
+        return BuildPacket(19, [&](BitWriter& w) {
             w.Write(1, 8);
             w.Write(2628, 16);
             w.Write(count, 16);
@@ -75,14 +69,14 @@ TEST(ServerMessageReaderTest, CountLimits) {
         });
     };
     auto idGroup = [](std::uint32_t count) {
-        return Build(20, [&](BitWriter& w) {
+        return BuildPacket(20, [&](BitWriter& w) {
             w.Write(1, 32);
             w.Write(count, 8);
             for (std::uint32_t i = 0; i < count; ++i) w.Write(i, 32);
         });
     };
     auto namedValues = [](std::uint32_t count) {
-        return Build(80, [&](BitWriter& w) {
+        return BuildPacket(80, [&](BitWriter& w) {
             w.Write(count, 32);
             for (std::uint32_t i = 0; i < count; ++i) {
                 w.Write(i, 32);
@@ -93,14 +87,14 @@ TEST(ServerMessageReaderTest, CountLimits) {
         });
     };
     auto document = [](std::uint32_t count) {
-        return Build(54, [&](BitWriter& w) {
+        return BuildPacket(54, [&](BitWriter& w) {
             w.Write(1, 32);
             w.Write(count, 32);
             for (std::uint32_t i = 0; i < count; ++i) w.Write(i, 8);
         });
     };
     auto bytePairs = [](std::uint32_t count) {
-        return Build(44, [&](BitWriter& w) {
+        return BuildPacket(44, [&](BitWriter& w) {
             w.Write(count, 32);
             for (std::uint32_t i = 0; i < count; ++i) w.Write(0x80FF, 16);
         });
@@ -143,7 +137,7 @@ TEST(ServerMessageReaderTest, StreamTableBounds) {
 }
 
 TEST(ServerMessageReaderTest, PinnedEntityListKindAlwaysCarriesAPosition) {
-    const Bytes packet = Build(13, [](BitWriter& w) {
+    const Bytes packet = BuildPacket(13, [](BitWriter& w) {
         w.Write(1, 8);
         w.Write(39, 16);
         w.Write(0, 1);  // position flag clear

@@ -17,6 +17,7 @@ namespace quarrix::server::protocol {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::BuildPacket;
 using test::WriteServerMessage;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
@@ -34,15 +35,9 @@ protected:
     const SessionSettings settings_;
 };
 
-Bytes Build(std::uint8_t opcode, const std::function<void(BitWriter&)>& fill) {
-    BitWriter writer;
-    fill(writer);
-    return MakePacket(opcode, writer);
-}
-
 // Opcode 14: sequence, no own-vehicle block, no sub-records, then `fill`.
 Bytes UpdateThen(const std::function<void(BitWriter&)>& fill) {
-    return Build(14, [&](BitWriter& w) {
+    return BuildPacket(14, [&](BitWriter& w) {
         w.Write(1, 32);
         w.Write(0, 1);
         w.Write(0, 8);
@@ -53,7 +48,7 @@ Bytes UpdateThen(const std::function<void(BitWriter&)>& fill) {
 // Opcode 14 without an own-vehicle block and with one sub-record: id 42, the
 // mask and group selector, then `fields`.
 Bytes OneRecordUpdate(std::uint32_t mask, std::uint32_t selector, const std::function<void(BitWriter&)>& fields) {
-    return Build(14, [&](BitWriter& w) {
+    return BuildPacket(14, [&](BitWriter& w) {
         w.Write(1, 32);
         w.Write(0, 1);
         w.Write(1, 8);
@@ -72,7 +67,7 @@ Bytes WeaponUpdate(std::uint32_t weaponSet) {
 
 // Opcode 14 whose own-vehicle block names the weapon set (health and energy 0).
 Bytes OwnBlockUpdate(std::uint32_t weaponSet) {
-    return Build(14, [&](BitWriter& w) {
+    return BuildPacket(14, [&](BitWriter& w) {
         w.Write(1, 32);
         w.Write(1, 1);
         w.Write(weaponSet, 5);

@@ -119,7 +119,7 @@ ParsedQuery ParseQuery(std::string_view query) {
             parsed.under_reticle = parsed.under_reticle || o->order == Order::kUnderReticle;
             continue;
         }
-        throw std::invalid_argument("Unknown targeting spec: " + std::string(word));
+        throw std::invalid_argument("Unknown targeting word: " + std::string(word));
     }
     if (!parsed.any_kind_word) parsed.kinds.set();
     return parsed;

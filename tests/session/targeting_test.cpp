@@ -83,7 +83,7 @@ TEST_F(TargetingTest, QueryWordsPickRelationsKindsAndOrder) {
         Select("hostile nearset");
         ADD_FAILURE() << "an unknown word was taken";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "Unknown targeting spec: nearset");
+        EXPECT_STREQ(error.what(), "Unknown targeting word: nearset");
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(TargetingTest, TargetOnlyClearsWhenNothingFitsAndBadQueriesBecomeNotices)
 
     ASSERT_TRUE(targeting.RunCommand(session, "target_cycle hostile", kFov, 10));
     EXPECT_TRUE(targeting.RunCommand(session, "target_cycle hostile wobbly", kFov, 20));
-    EXPECT_TRUE(HasNotice("Unknown targeting spec: wobbly"));
+    EXPECT_TRUE(HasNotice("Unknown targeting word: wobbly"));
     EXPECT_EQ(targeting.CurrentTarget(), 41);
     EXPECT_EQ(targeting.LastQuery(), "hostile");
     EXPECT_EQ(targeting.QueryTime(), 10u);

@@ -188,10 +188,6 @@ Vec3 InverseRotateByEuler(const Vec3& v, const Vec3& euler) {
     return RotateX(RotateY(RotateZ(v, -euler.z), -euler.y), -euler.x);
 }
 
-bool IsFinite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool IsFinite(const Mat3& m) {
     for (const double e : {m.m00, m.m01, m.m02, m.m10, m.m11, m.m12, m.m20, m.m21, m.m22}) {
         if (!std::isfinite(e)) return false;

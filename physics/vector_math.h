@@ -11,6 +11,7 @@
 // to world coordinates: world = M·local + position.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace quarrix::physics {
@@ -75,8 +76,10 @@ inline Vec3 ToVec3(const std::array<float, 3>& v) {
 }
 
 Vec3 NormalizeOr(const Vec3& v, const Vec3& fallback);  // v·(1/|v|) when |v| > 1e-8
-// No component is NaN or infinite.
-bool IsFinite(const Vec3& v);
+// No component is NaN or infinite. Inline: the overlap test asks it for every query.
+inline bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // A 3x3 matrix of doubles, row-major; the default is the identity.
 struct Mat3 {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
@@ -265,6 +266,13 @@ const Json& Json::Member(std::string_view key) const {
 std::string Json::StringMember(std::string_view key) const {
     const Json& member = Member(key);
     return member.kind == kString ? member.text : std::string();
+}
+
+std::int32_t SaturatingInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<std::int32_t>(value);
 }
 
 std::string QuoteJson(std::string_view text) {

@@ -42,6 +42,11 @@ struct Json {
     std::string StringMember(std::string_view key) const;
 };
 
+// A number read as an integer: truncated toward zero to 32 bits, values
+// beyond the range to the nearest bound, NaN to 0. Readers of server numbers
+// use it so that no reply can make the conversion undefined.
+std::int32_t SaturatingInt32(double value);
+
 // The quoted JSON string of the bytes: '"' and '\' escaped with a backslash,
 // bytes below 0x20 as \u00xx, everything else (UTF-8 included) unchanged.
 std::string QuoteJson(std::string_view text);

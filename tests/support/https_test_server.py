@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Local web servers for the web clients' tests, around one test command.
 
-    https_test_server.py --routes ROUTES.json [--files DIR] -- COMMAND [ARGS...]
+    https_test_server.py --routes ROUTES.json [--routes MORE.json ...] [--files DIR] -- COMMAND [ARGS...]
 
 Makes a throwaway test certificate authority and a server certificate it signs
 for 127.0.0.1, starts three servers on free ports of 127.0.0.1 and runs COMMAND
@@ -32,6 +32,14 @@ included, matched exactly):
      "byte_interval_ms": 100,            # send the body a byte at a time
      "hold_ms": 20000}                   # keep the connection this long after
                                          # the body, sending nothing
+
+A route may instead hold "replies": a list of replies with the fields above
+but method and path, answered in turn; the last one answers every request
+after it. So a service's state can change between two requests (the squad
+reloaded after an action).
+
+Several routes files are merged in order; a later route of the same method and
+path replaces the earlier one.
 
 A request no route names gets 404 with {"error":"not_found"}. Every request is
 recorded; GET /qx-test/requests answers with the list so far (method, path,
@@ -86,6 +94,18 @@ class Routes:
         self.files = files
         self.lock = threading.Lock()
         self.requests = []
+        self.turns = {}  # requests answered so far per route with "replies"
+
+    def reply_for(self, route):
+        """The route itself, or its next reply in turn."""
+        replies = route.get("replies")
+        if not replies:
+            return route
+        key = (route["method"], route["path"])
+        with self.lock:
+            turn = self.turns.get(key, 0)
+            self.turns[key] = turn + 1
+        return replies[min(turn, len(replies) - 1)]
 
     def body_of(self, route):
         if "fill" in route:
@@ -125,6 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route is None:
             self.reply(404, b'{"error":"not_found"}', {})
             return
+        route = routes.reply_for(route)
         if route.get("delay_ms"):
             time.sleep(route["delay_ms"] / 1000.0)
         self.reply(route.get("status", 200), routes.body_of(route), route.get("headers", {}), route)
@@ -191,15 +212,18 @@ def tls_context(folder, name):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--routes", required=True)
+    parser.add_argument("--routes", required=True, action="append")
     parser.add_argument("--files", default=".")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no command to run")
-    with open(args.routes) as f:
-        routes = Routes(json.load(f), args.files)
+    merged = []
+    for name in args.routes:
+        with open(name) as f:
+            merged.extend(json.load(f))
+    routes = Routes(merged, args.files)
 
     folder = tempfile.mkdtemp(prefix="qx-https-")
     servers = []

@@ -11,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "renderer/records.h"
 #include "ui/strip_map.h"
 #include "ui/ui_fixture.h"
 
@@ -42,13 +41,9 @@ TEST(ReferenceScenesTest, ScenesMatchTheirChecksums) {
     };
     UiResources resources(test::DemoDataFolder());
     for (const auto& scene : tools::ReferenceScenes()) {
-        Canvas canvas(resources.Palette(), 640, 480, false);
-        scene.draw(canvas, resources);
-        ge::renderer::ImageLevel image;
-        canvas.ToRgba(image, false);
         const auto found = expected.find(std::string(scene.name));
         ASSERT_NE(found, expected.end()) << scene.name;
-        EXPECT_EQ(test::Fnv1a(image.pixels), found->second) << scene.name;
+        EXPECT_EQ(test::SceneChecksum(scene, resources), found->second) << scene.name;
     }
 }
 

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "data/bitmap.h"
+#include "renderer/records.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "tools/demo_data/bitmap_writer.h"
 #include "tools/demo_data/demo_palette.h"
 #include "tools/demo_data/zip_writer.h"
+#include "tools/ui_canvas_png/reference_scenes.h"
+#include "ui/canvas.h"
 #include "ui/shaded_palette.h"
 
 namespace quarrix::client::ui::test {
@@ -31,6 +34,15 @@ inline std::uint32_t Fnv1a(const std::vector<std::uint32_t>& pixels) {
         }
     }
     return hash;
+}
+
+// The checksum of a reference scene drawn on a 640 x 480 canvas.
+inline std::uint32_t SceneChecksum(const tools::ReferenceScene& scene, UiResources& resources) {
+    Canvas canvas(resources.Palette(), 640, 480, false);
+    scene.draw(canvas, resources);
+    ge::renderer::ImageLevel image;
+    canvas.ToRgba(image, false);
+    return Fnv1a(image.pixels);
 }
 
 #if defined(QUARRIX_DEMO_DATA_RELATIVE)

@@ -4,7 +4,8 @@
 //   ui_canvas_png DATA_FOLDER OUTPUT.png [SCENE]   one scene (default: showcase)
 //   ui_canvas_png DATA_FOLDER OUTPUT_FOLDER        every scene, as SCENE.png
 //
-// Scenes: showcase, message-panel, command-dialogue, and network-graphs and
+// Scenes: showcase, message-panel, command-dialogue, the lobby pages
+// (squads-..., ranked-...), and network-graphs and
 // observer-overlay in a build with the tests (they use the test game server
 // and transport).
 
@@ -19,6 +20,9 @@
 
 #include "renderer/records.h"
 #include "tools/ui_canvas_png/reference_scenes.h"
+#if defined(QUARRIX_LOBBY_SCENES)
+#include "tools/ui_canvas_png/lobby_scenes.h"
+#endif
 #if defined(QUARRIX_UI_NETWORK_SCENE)
 #include "tools/ui_canvas_png/network_scene.h"
 #include "tools/ui_canvas_png/observer_scene.h"
@@ -30,6 +34,9 @@ namespace ui = quarrix::client::ui;
 
 std::vector<quarrix::tools::ReferenceScene> Scenes() {
     std::vector<quarrix::tools::ReferenceScene> scenes = quarrix::tools::ReferenceScenes();
+#if defined(QUARRIX_LOBBY_SCENES)
+    for (const auto& scene : quarrix::tools::LobbyScenes()) scenes.push_back(scene);
+#endif
 #if defined(QUARRIX_UI_NETWORK_SCENE)
     scenes.push_back({"network-graphs", quarrix::tools::DrawNetworkGraphsScene});
     scenes.push_back({"observer-overlay", quarrix::tools::DrawObserverOverlayScene});

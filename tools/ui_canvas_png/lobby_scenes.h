@@ -1,0 +1,17 @@
+#pragma once
+// Reference pictures of the lobby pages, drawn from fixture replies of the
+// squad and ranked services (parsed as the pages receive them) with fixed
+// pointer positions and times. No request runs: the pages are given what the
+// services would have answered.
+
+#include <vector>
+
+#include "tools/ui_canvas_png/reference_scenes.h"
+
+namespace quarrix::tools {
+
+// Every lobby scene by name: the squads page's views, then the ranked page's
+// states.
+const std::vector<ReferenceScene>& LobbyScenes();
+
+}  // namespace quarrix::tools

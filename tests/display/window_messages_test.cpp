@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/platform_events.h"
+
 namespace quarrix::client {
 namespace {
 
@@ -17,29 +19,13 @@ constexpr std::int64_t kWasDown = std::int64_t{1} << 30;
 constexpr std::int64_t kReleased = std::int64_t{1} << 31 | kWasDown;
 
 PlatformInput Key(const char* name, bool down, bool repeat = false) {
-    PlatformInput event;
-    event.kind = kInputKey;
-    event.key = name;
-    event.down = down;
-    event.repeat = repeat;
-    return event;
+    return quarrix::test::KeyEvent(name, down, repeat);
 }
-
 PlatformInput Character(const char* text) {
-    PlatformInput event;
-    event.kind = kInputCharacter;
-    event.key = text;
-    event.down = true;
-    return event;
+    return quarrix::test::CharacterEvent(text);
 }
-
 PlatformInput Motion(float x, float y, float wheel) {
-    PlatformInput event;
-    event.kind = kInputMotion;
-    event.x = x;
-    event.y = y;
-    event.wheel = wheel;
-    return event;
+    return quarrix::test::MotionEvent(x, y, wheel);
 }
 
 class WindowMessages : public testing::Test {

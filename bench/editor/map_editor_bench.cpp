@@ -1,0 +1,72 @@
+// The map editor's heavy steps on a 2048 x 2048 land, the largest a map
+// has: one Smooth brush step (the editor runs at most ten a second, so one
+// must fit in 100 ms), and one undo snapshot of the map against a plain copy
+// of its heights, the copy every snapshot makes at least.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "editor/map_editor.h"
+#include "support/recording_backend.h"
+
+namespace {
+
+using namespace quarrix::client;
+
+constexpr std::uint32_t kSide = 2048;
+constexpr double kBrushIntervalMs = 100.0;
+
+assets::LandGrid LargeLand() {
+    assets::LandGrid land;
+    land.width = kSide;
+    land.height = kSide;
+    land.extent_x = 32768.0f;
+    land.extent_z = 32768.0f;
+    land.heights.resize(std::size_t{kSide} * kSide);
+    for (std::size_t i = 0; i < land.heights.size(); ++i)
+        land.heights[i] = static_cast<float>((i * 2654435761u) % 997u);
+    land.cell_tags.assign(std::size_t{kSide - 1} * (kSide - 1), 0);
+    land.terrain_tags.resize(4);
+    return land;
+}
+
+void BM_SmoothStep2048(benchmark::State& state) {
+    assets::LandGrid land = LargeLand();
+    TerrainBrush brush;
+    brush.tool = kToolSmooth;
+    brush.radius = 500.0f;
+    brush.strength = 50.0f;
+    for (auto _ : state) {
+        ApplyTerrainBrush(land, 16384.0f, 16384.0f, brush, 0.1f);
+        benchmark::DoNotOptimize(land.heights.data());
+    }
+    state.counters["interval_share"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBrushIntervalMs / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PushUndo2048(benchmark::State& state) {
+    quarrix::test::RecordingBackend backend(640, 480);
+    MapEditor editor(backend, {}, {});
+    editor.map.land = LargeLand();
+    for (auto _ : state) {
+        editor.PushUndo();
+        benchmark::DoNotOptimize(editor.undo_stack.back().heights.data());
+    }
+}
+
+// The peer: copying the heights alone.
+void BM_CopyHeights2048(benchmark::State& state) {
+    const assets::LandGrid land = LargeLand();
+    for (auto _ : state) {
+        std::vector<float> copy = land.heights;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+BENCHMARK(BM_SmoothStep2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushUndo2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyHeights2048)->Unit(benchmark::kMillisecond);
+
+}  // namespace

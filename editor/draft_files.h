@@ -1,0 +1,27 @@
+#pragma once
+// Whole-file reads and writes of the map editor and its name rule. Files are
+// read and written byte for byte (no line-end translation); paths in messages
+// are the platform's narrow form.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quarrix::client {
+
+inline constexpr std::size_t kMaxDraftNameLength = 40;
+
+// 1 to 40 characters, each a letter A-Z or a-z, a digit, '-' or '_'. Draft
+// names and map names must pass it.
+bool IsValidDraftName(std::string_view name);
+
+// The file's bytes; throws std::runtime_error "Cannot read <path>" when it
+// cannot be opened or read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes the bytes; throws
+// std::runtime_error "Cannot save <path>" when opening, writing or closing
+// fails.
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace quarrix::client

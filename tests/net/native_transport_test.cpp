@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/net_text.h"
+#include "net/socket_api.h"
 #include "net/transport.h"
 #include "support/loopback_peer.h"
 
@@ -180,6 +181,22 @@ TEST(NativeTransportConnect, UnresolvableHostNamesTheHostAndTheResolverCode) {
         const auto [end, status] = std::from_chars(code.data(), code.data() + code.size(), value);
         EXPECT_TRUE(status == std::errc() && end == code.data() + code.size() && value != 0) << text;
     }
+}
+
+// "localhost" is a name every machine resolves to the loopback address without
+// asking DNS (the Wine root's hosts file included), or the local peers of the
+// web and map tests become unreachable on a machine without a resolver.
+TEST(NativeTransportConnect, LocalhostResolvesToTheLoopbackAddress) {
+    ASSERT_TRUE(sockets::StartLibrary());
+    sockets::SocketAddress address{};
+    bool found = false;
+    const int status = sockets::Resolve("localhost", "2627", address, found);
+    sockets::StopLibrary();
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(found);
+    // Family in host order, port 2627 = 0x0A43 and 127.0.0.1, both big-endian.
+    const sockets::SocketAddress expected{2, 0, 0x0A, 0x43, 127, 0, 0, 1};
+    EXPECT_EQ(address, expected);
 }
 
 TEST_F(NativeTransportTest, FullStreamAcceptsNothingAndCountsWhatItTook) {

@@ -39,7 +39,10 @@ stage_line() {
     printf '%-22s %5d s  cpu %6d s%s' "$1" "$2" "$3" "${4:-}"
 }
 
-# A background job's CPU time is counted in the stage that collects it.
+# A background job's CPU time is counted in the stage that collects it. A failed
+# stage does not end the run: the later stages run where they can, and the run
+# ends with every failed stage and test listed and a non-zero exit.
+declare -a failed_stages=() failed_tests=()
 stage() {
     local name=$1; shift
     local start=$SECONDS status=0 cpu
@@ -52,9 +55,21 @@ stage() {
         summary+=("$(stage_line "$name" $((SECONDS - start)) $((cpu_now - cpu)))")
     else
         summary+=("$(stage_line "$name" $((SECONDS - start)) $((cpu_now - cpu)) "  FAILED")")
-        print_summary
-        exit 1
+        failed_stages+=("$name")
     fi
+    return 0
+}
+
+# skip NAME REASON: a stage that cannot run because an earlier one failed.
+skip() {
+    summary+=("$(printf '%-22s skipped: %s' "$1" "$2")")
+    failed_stages+=("$1 (skipped: $2)")
+}
+
+stage_failed() {
+    local name
+    for name in "${failed_stages[@]}"; do [ "$name" = "$1" ] && return 0; done
+    return 1
 }
 
 print_summary() {
@@ -62,7 +77,8 @@ print_summary() {
     printf '%s\n' "${summary[@]}"
 }
 
-# count_ctest LOG: adds the counts of ctest's closing line in LOG to the totals.
+# count_ctest LOG PRESET: adds the counts of ctest's closing line in LOG to the
+# totals and the tests it lists as failed to failed_tests.
 count_ctest() {
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n1 || true)
@@ -73,6 +89,11 @@ count_ctest() {
         passed=$((passed + total - bad))
         failed=$((failed + bad))
     fi
+    local name
+    while IFS= read -r name; do
+        failed_tests+=("$2: $name")
+    done < <(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$1" |
+             sed -nE 's/^[[:space:]]+[0-9]+ - (.*)$/\1/p')
 }
 
 # ctest, with its counts added to the totals.
@@ -83,7 +104,7 @@ run_ctest() {
     local status=0
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" || status=$?
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    count_ctest "$log"
+    count_ctest "$log" "$preset"
     rm -f "$log"
     return $status
 }
@@ -113,11 +134,11 @@ background_wait() {
 wine_tests_wait() {
     local status=0
     background_wait "win64 tests" || status=$?
-    count_ctest "${background_logs[win64 tests]}"
+    count_ctest "${background_logs[win64 tests]}" win64
     return $status
 }
 
-# A failed stage ends the run: what still runs in the background goes with it.
+# When the run ends (or is interrupted), what still runs in the background goes with it.
 stop_background() {
     local pid
     rm -f "$cpu_file"
@@ -145,8 +166,9 @@ unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE="${QX_UNITY_BATCH:-
 # configure_and_build PRESET [CMAKE OPTION...]: configures and builds the preset.
 configure_and_build() {
     local preset=$1; shift
-    cmake --preset "$preset" "${launcher[@]}" "${unity[@]}" "$@" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
+    # Called as a stage (in a || list), where set -e does not reach: check each step.
+    cmake --preset "$preset" "${launcher[@]}" "${unity[@]}" "$@" >/dev/null || return 1
+    cmake --build --preset "$preset" -j "$jobs" -- -k 0
 }
 
 # Each fuzz target runs briefly from its seeds: the committed corpus
@@ -156,7 +178,7 @@ configure_and_build() {
 # leak stops the run and leaves its reproducer in build/fuzz/artifacts.
 fuzz_smoke() {
     local target
-    local count=0
+    local count=0 status_all=0
     mkdir -p build/fuzz/artifacts
     for target in build/fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
@@ -171,7 +193,9 @@ fuzz_smoke() {
         if [ ${#seeds[@]} -gt 0 ]; then files=$(find "${seeds[@]}" -type f | wc -l); fi
         if [ "$files" -eq 0 ]; then
             echo "--- $name: no seeds in fuzz/corpus/${name#fuzz_} or build/fuzz/fuzz_seeds/$name"
-            return 1
+            failed_tests+=("fuzz: $name (no seeds)")
+            status_all=1
+            continue
         fi
         local work=build/fuzz/smoke/$name log=build/fuzz/smoke/$name.log
         rm -rf "$work"
@@ -184,13 +208,20 @@ fuzz_smoke() {
         if [ "$status" -ne 0 ]; then
             tail -n 40 "$log"
             echo "--- $name failed (exit $status); reproducer: $(ls -t build/fuzz/artifacts/"$name"-* 2>/dev/null | head -n1)"
-            return 1
+            failed_tests+=("fuzz: $name (exit $status)")
+            status_all=1
         fi
     done
     [ "$count" -gt 0 ] || { echo "no fuzz targets in build/fuzz/fuzz"; return 1; }
+    return $status_all
 }
 
 stage "set-up" bash tools/setup.sh
+if stage_failed "set-up"; then
+    print_summary
+    echo "the set-up failed: nothing can be built"
+    exit 1
+fi
 # The Wine root is made (first run on a machine) while the Windows build runs.
 background_start "wine root" build/wine-root.log tools/wine/qx-wine --prepare
 # CI compiles without debug information (-g changes no generated code) and
@@ -198,19 +229,38 @@ background_start "wine root" build/wine-root.log tools/wine/qx-wine --prepare
 no_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
 fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
+# A build that fails still builds every target it can (ninja -k 0), and the
+# tests run: a test whose program could not be built fails by name.
 stage "win64 build" configure_and_build win64 "${no_debug_info[@]}"
 stage "wine root" background_wait "wine root"
-background_start "win64 tests" build/win64/wine-tests.log ctest --preset win64 -j 1
+wine_tests=false
+if ! stage_failed "wine root" && [ -f build/win64/CTestTestfile.cmake ]; then
+    background_start "win64 tests" build/win64/wine-tests.log ctest --preset win64 -j 1
+    wine_tests=true
+fi
 # The Windows tests have time-outs and take turns on a single prefix: they keep
 # the cores first, and the Linux build (this shell's later children) takes what
 # is left.
 renice -n 10 -p $$ >/dev/null
 stage "host-asan build" configure_and_build host-asan -DQUARRIX_BENCH=ON
-stage "win64 tests" wine_tests_wait
-stage "host-asan tests" run_ctest host-asan
+if $wine_tests; then
+    stage "win64 tests" wine_tests_wait
+else
+    skip "win64 tests" "no Wine root or no win64 build"
+fi
+if [ -f build/host-asan/CTestTestfile.cmake ]; then
+    stage "host-asan tests" run_ctest host-asan
+else
+    skip "host-asan tests" "host-asan did not configure"
+fi
 stage "fuzz build" configure_and_build fuzz "${fuzz_flags[@]}"
 stage "fuzz smoke runs" fuzz_smoke
 
 print_summary
 echo "all: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+if [ ${#failed_stages[@]} -gt 0 ] || [ ${#failed_tests[@]} -gt 0 ] || [ "$failed" -ne 0 ]; then
+    echo "=== failed"
+    [ ${#failed_stages[@]} -eq 0 ] || printf 'stage: %s\n' "${failed_stages[@]}"
+    [ ${#failed_tests[@]} -eq 0 ] || printf 'test: %s\n' "${failed_tests[@]}"
+    exit 1
+fi

@@ -56,6 +56,11 @@ struct PlayRequest {
     Vector attachment_offset;
 };
 
+}  // namespace
+
+// A named namespace because Audio::Impl holds its voices in a vector of them.
+namespace audio_voices {
+
 struct ActiveSound {
     std::unique_ptr<AudioVoice> voice;
     std::string name;
@@ -71,9 +76,13 @@ struct ActiveSound {
     std::int32_t restart_key = 0;
     float pan = 0.0f;
     std::int32_t unit_id = 0;
-    Vector attachment_offset;
+    Audio::Vector attachment_offset;
 };
 
+}  // namespace audio_voices
+
+namespace {
+using audio_voices::ActiveSound;
 }  // namespace
 
 class Audio::Impl {

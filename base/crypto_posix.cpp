@@ -21,6 +21,12 @@ namespace {
     throw CryptoError(failure, std::string("Cryptography operation failed: ") + step);
 }
 
+}  // namespace
+
+// The OpenSSL object owners; a named namespace because the Impl classes below
+// hold them.
+namespace evp {
+
 struct MdContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -48,15 +54,6 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 using PkeyContext = std::unique_ptr<EVP_PKEY_CTX, PkeyContextDeleter>;
 using Signature = std::unique_ptr<ECDSA_SIG, SignatureDeleter>;
 
-// libcrypto takes int lengths; larger spans are fed in slices.
-constexpr std::size_t kMaxSlice = INT_MAX / 2;
-
-int IntLength(std::size_t size) {
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        Fail(CryptoFailure::kOperationFailed, "length");
-    return static_cast<int>(size);
-}
-
 // Algorithms are fetched from the provider once per process: an implicit
 // fetch on every call costs more than hashing a short message. A failed fetch
 // is retried by the next call.
@@ -74,6 +71,28 @@ public:
 private:
     T* algorithm_;
 };
+
+}  // namespace evp
+
+namespace {
+
+using evp::MdContext;
+using evp::MacContext;
+using evp::CipherContext;
+using evp::Pkey;
+using evp::PkeyContext;
+using evp::Signature;
+using evp::Fetched;
+
+// libcrypto takes int lengths; larger spans are fed in slices.
+constexpr std::size_t kMaxSlice = INT_MAX / 2;
+
+int IntLength(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        Fail(CryptoFailure::kOperationFailed, "length");
+    return static_cast<int>(size);
+}
+
 
 const EVP_MD* Sha256Algorithm() {
     static const Fetched<EVP_MD, EVP_MD_fetch, EVP_MD_free> sha256("SHA2-256");

@@ -33,6 +33,11 @@ PUCHAR In(ByteView bytes) {
     return bytes.empty() ? &empty : const_cast<PUCHAR>(bytes.data());
 }
 
+}  // namespace
+
+// The CNG handles; a named namespace because the Impl classes below hold them.
+namespace cng {
+
 class AlgorithmHandle {
 public:
     AlgorithmHandle(const wchar_t* algorithm, ULONG flags, const char* step) {
@@ -88,6 +93,15 @@ private:
 
 // The hash providers are opened once per process and shared by all threads,
 // which CNG allows; a failed open is retried by the next call.
+
+}  // namespace cng
+
+namespace {
+
+using cng::AlgorithmHandle;
+using cng::HashHandle;
+using cng::KeyHandle;
+
 const AlgorithmHandle& Sha256Provider() {
     static const AlgorithmHandle provider(BCRYPT_SHA256_ALGORITHM, 0, "SHA-256");
     return provider;

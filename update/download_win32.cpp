@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "update/feed_text.h"
 #include "update/update_client.h"
 
 namespace ge::update {
@@ -28,13 +29,6 @@ public:
 private:
     HINTERNET handle_;
 };
-
-std::wstring TrimWide(std::wstring text) {
-    constexpr wchar_t kSpace[] = L" \t\r\n";
-    const std::size_t begin = text.find_first_not_of(kSpace);
-    if (begin == std::wstring::npos) return {};
-    return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-}
 
 std::wstring LastErrorText() { return NetworkErrorText(GetLastError()); }
 

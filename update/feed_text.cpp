@@ -32,6 +32,14 @@ const std::set<std::string>& ReservedDeviceNames() {
 
 }  // namespace
 
+std::wstring TrimWide(std::wstring_view text) {
+    constexpr std::wstring_view kSpace = L" \t\r\n";
+    const std::size_t begin = text.find_first_not_of(kSpace);
+    if (begin == std::wstring_view::npos) return {};
+    const std::size_t end = text.find_last_not_of(kSpace);
+    return std::wstring(text.substr(begin, end - begin + 1));
+}
+
 std::string HexLower(std::span<const std::uint8_t> bytes) {
     std::string text;
     text.reserve(bytes.size() * 2);

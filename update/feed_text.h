@@ -11,6 +11,9 @@
 
 namespace ge::update {
 
+// `text` without the spaces, tabs, carriage returns and line feeds at either end.
+std::wstring TrimWide(std::wstring_view text);
+
 // Two lower-case hexadecimal digits per byte.
 std::string HexLower(std::span<const std::uint8_t> bytes);
 

@@ -13,14 +13,6 @@ namespace {
 constexpr std::size_t kProfileBufferUnits = 1024;
 constexpr std::wstring_view kTruncated = L"!TRUNCATED!";
 
-std::wstring TrimWide(std::wstring_view text) {
-    constexpr std::wstring_view kSpace = L" \t\r\n";
-    const std::size_t begin = text.find_first_not_of(kSpace);
-    if (begin == std::wstring_view::npos) return {};
-    const std::size_t end = text.find_last_not_of(kSpace);
-    return std::wstring(text.substr(begin, end - begin + 1));
-}
-
 // A value of section "update"; one that fills the reader's buffer was cut and
 // stands as "!TRUNCATED!".
 std::wstring ReadUpdateValue(const std::filesystem::path& file, const char* key) {

@@ -254,7 +254,9 @@ TEST_F(ConnectionReceive, AFloodIsHandedOverInBoundedPollsWithNothingLostOrReord
         EXPECT_LE(packets.size(), Connection::kMaxPacketsPerPoll + 3072) << "poll " << poll;
         const bool framesOnly =
             std::none_of(packets.begin(), packets.end(), [](const Packet& p) { return p.opcode == 77; });
-        if (framesOnly) EXPECT_LE(packets.size(), Connection::kMaxPacketsPerPoll) << "poll " << poll;
+        if (framesOnly) {
+            EXPECT_LE(packets.size(), Connection::kMaxPacketsPerPoll) << "poll " << poll;
+        }
         for (const Packet& packet : packets) {
             if (packet.opcode == 200) {
                 EXPECT_EQ(oneByteMessages, 0u) << "the frames came first";

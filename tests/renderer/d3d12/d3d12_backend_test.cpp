@@ -191,7 +191,9 @@ TEST(D3d12Backend, ResizeAlwaysRebuildsAndClears) {
     backend->Clear(0xFFFFFFFFu, 1.0f, true, true);
     ASSERT_TRUE(backend->ResizeTarget(32, 16)) << backend->LastError();
     EXPECT_EQ(ReadOrFail(*backend)[0], 0xFF000000u);
-    if (!test::NoFullScreenPasses()) ASSERT_TRUE(backend->SetAspectMode(1));  // reset to 0 by the resize
+    if (!test::NoFullScreenPasses()) {
+        ASSERT_TRUE(backend->SetAspectMode(1));  // reset to 0 by the resize
+    }
     ASSERT_TRUE(backend->ResizeTarget(40, 20)) << backend->LastError();
     EXPECT_EQ(backend->TargetWidth(), 40u);
     EXPECT_EQ(backend->TargetHeight(), 20u);

@@ -48,8 +48,8 @@ struct OwnerGauges {
     std::uint32_t slot_mask = 0;
     float health = 1.0f;
     float energy = 1.0f;  // the fuel fraction
-    float first_weapon_value = 0.0f;
-    float second_weapon_value = 0.0f;
+    float first_weapon_value = 0.0f;   // the pulse cannon's charge (slot 4), 0..1
+    float second_weapon_value = 0.0f;  // the scout's repair charge (slot 1), 0..1
     std::uint32_t sequence = 0;
     bool known = false;
 };

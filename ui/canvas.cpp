@@ -136,6 +136,29 @@ void Canvas::WalkLine(std::int64_t x, std::int64_t y, std::int64_t xEnd, std::in
     }
 }
 
+void Canvas::DrawBlip(float x, float y, int ramp, std::int16_t overrideColor, float brightness) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    // Points far off the canvas stay far off it, but within integer reach.
+    constexpr float kReach = 16777216.0f;
+    x = std::clamp(x, -kReach, kReach);
+    y = std::clamp(y, -kReach, kReach);
+    constexpr double kPi = 3.141592654;
+    const auto ix = static_cast<std::int32_t>(x);
+    const auto iy = static_cast<std::int32_t>(y);
+    for (std::int32_t j = iy - 3; j < iy + 3; ++j) {
+        for (std::int32_t i = ix - 3; i < ix + 3; ++i) {
+            const double dx = i - static_cast<double>(x);
+            const double dy = j - static_cast<double>(y);
+            const double r = std::abs(std::sqrt(dx * dx + dy * dy) - 1.5) / 3.0;
+            const double t = r == 0.0 ? 1.0 : std::sin(kPi * r) / (kPi * r);
+            if (t < 0.1) continue;
+            const std::uint8_t color = overrideColor >= 0 ? static_cast<std::uint8_t>(overrideColor)
+                                                          : RampColor(ramp, (0.6 * t + 0.2) * brightness);
+            SetPixel({i, j}, color);
+        }
+    }
+}
+
 void Canvas::FillRect(const Rect& rect, std::uint8_t color) {
     FillClipped(rect, color, 255);
 }

@@ -91,6 +91,13 @@ public:
     // through SetPixel (so pixels off the clip are skipped one by one); a
     // line of one point is one pixel.
     void DrawLine(Point from, Point to, std::uint8_t color);
+    // The soft round blip of a vehicle: a ring of radius 1.5 pixels around the
+    // sub-pixel point (x, y), drawn into the 6 x 6 cell from (trunc(x) - 3,
+    // trunc(y) - 3), each pixel in the ramp at (0.6 t + 0.2) x brightness
+    // (t the ring's sinc falloff, pixels below 0.1 left alone) or in the
+    // override colour when it is 0 or more. A point that is not finite draws
+    // nothing.
+    void DrawBlip(float x, float y, int ramp, std::int16_t overrideColor, float brightness);
     void FillRect(const Rect& rect, std::uint8_t color);
     // FillRect storing maskValue in the mask instead of 255 (translucent dark
     // panels on overlay canvases).
@@ -145,6 +152,9 @@ public:
     // through the shade row of shade (multicoloured text pictures).
     void DrawTextShaded(UiResources& resources, UiFont font, std::int32_t x, std::int32_t y, std::string_view text,
                         float shade);
+    // Font 1 in palette index 0 at (x + 1, y + 1), then in the colour at (x, y).
+    void DrawTextWithShadow(UiResources& resources, std::int32_t x, std::int32_t y, std::string_view text,
+                            std::uint8_t color);
 
     // --- conversion ---
 

@@ -16,6 +16,12 @@ void Canvas::DrawTextShaded(UiResources& resources, UiFont font, std::int32_t x,
     DrawGlyphs(resources, font, x, y, text, 0, true, shade);
 }
 
+void Canvas::DrawTextWithShadow(UiResources& resources, std::int32_t x, std::int32_t y, std::string_view text,
+                                std::uint8_t color) {
+    DrawGlyphs(resources, kSmallFont, x + 1, y + 1, text, 0, false, 1.0f);
+    DrawGlyphs(resources, kSmallFont, x, y, text, color, false, 1.0f);
+}
+
 void Canvas::DrawGlyphs(UiResources& resources, UiFont font, std::int32_t x, std::int32_t y, std::string_view text,
                         std::uint8_t color, bool atlasColors, float shade) {
     const assets::Bitmap& atlas = resources.FontAtlas(font);

@@ -5,6 +5,7 @@
 
 #include "base/protected_text.h"
 #include "data/bitmap.h"
+#include "net/protocol/settings_readings.h"
 #include "session/game_session.h"
 #include "session/targeting.h"
 #include "session/unit_kinds.h"
@@ -39,12 +40,19 @@ const server::protocol::SessionSettings* UnitSettings(const GameSession& session
     return settings ? &*settings : nullptr;
 }
 
-std::int32_t HitPoints(const server::protocol::SessionSettings* settings, std::int32_t kind, float health) {
-    if (settings == nullptr || kind < 0 || kind >= static_cast<std::int32_t>(settings->unit_kinds.size())) return -1;
-    return static_cast<std::int32_t>(static_cast<float>(settings->unit_kinds[kind].hit_points) * health);
-}
-
 }  // namespace
+
+std::int32_t HitPointsAt(const server::protocol::SessionSettings* settings, std::int32_t kind, float health) {
+    if (settings == nullptr || kind < 0 || kind >= static_cast<std::int32_t>(server::protocol::kSettingsUnitKindCount)) {
+        return -1;
+    }
+    const std::int32_t full = server::protocol::FullHitPoints(*settings, kind);
+    // Both factors come from the server: the product is clamped before it
+    // becomes an integer.
+    const float product = static_cast<float>(full) * health;
+    if (std::isnan(product)) return 0;
+    return static_cast<std::int32_t>(std::clamp(product, -2147483520.0f, 2147483520.0f));
+}
 
 std::int32_t CargoEnergyCost(std::int32_t kind) {
     return kind >= 25 && kind <= 36 ? kCargoEnergyCost[static_cast<std::size_t>(kind - 25)] : 0;
@@ -149,6 +157,8 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
     if (gauges.known) {
         out.health = gauges.health;
         out.energy = gauges.energy;
+        out.pulseCharge = gauges.first_weapon_value;
+        out.repairCharge = gauges.second_weapon_value;
     }
     out.jetControl = controls[5];
     out.thrustLevel = thrustLevel;
@@ -167,6 +177,15 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
         out.uplinks[t] = {static_cast<std::int32_t>(source[0]), static_cast<std::int32_t>(source[1]),
                           static_cast<std::int32_t>(source[2])};
     }
+    // Team-1 pumps in the low half, team-2 pumps in the high half; the
+    // server's signed byte counts are never below 0.
+    const auto& pumps = session.BytePairs().pairs;
+    out.cellPumps.reserve(pumps.size());
+    for (const server::protocol::BytePair& pair : pumps) {
+        out.cellPumps.push_back(static_cast<std::uint64_t>(std::max(pair.first, 0)) |
+                                static_cast<std::uint64_t>(std::max(pair.second, 0)) << 32);
+    }
+    out.cellPumpTeams = session.WarpCells();
 
     // 7. Message lines and notices.
     if (replay) {
@@ -210,6 +229,20 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
         out.worldHeight = assets->land.extent_z;
     }
 
+    // 11. The server's ranges.
+    const server::protocol::SessionSettings* settings = UnitSettings(session);
+    if (settings != nullptr) {
+        const server::protocol::ServerRanges ranges = server::protocol::ReadServerRanges(*settings);
+        out.energyRadius = ranges.energy_radius;
+        out.energyAdviceRange = ranges.energy_advice_range;
+        out.energyCostFactor = ranges.energy_cost_factor;
+        out.flakRangeInner = ranges.flak_range_inner;
+        out.flakRangeOuter = ranges.flak_range_outer;
+        out.gunRange = ranges.gun_range;
+        out.launcherRangeInner = ranges.launcher_range_inner;
+        out.launcherRangeOuter = ranges.launcher_range_outer;
+    }
+
     // 12. Players per team; the viewed player's kills.
     for (const auto& [id, entry] : session.Players()) {
         if (entry.team <= 2) ++out.teamPlayers[entry.team];
@@ -217,7 +250,6 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
     if (player != nullptr) out.kills = static_cast<std::int32_t>(player->current_kills);
 
     // 13. The entities the viewer may see.
-    const server::protocol::SessionSettings* settings = UnitSettings(session);
     const double renderTime = session.RenderTime();
     const Prediction* prediction = session.GetPrediction();
     for (const auto& [id, entity] : session.World().Entities()) {
@@ -251,13 +283,15 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
         hud.health = entity.health;
         hud.energy = entity.energy;
         hud.extraValue = entity.stack_value;
-        hud.hitPoints = HitPoints(settings, entity.unit_kind, viewed ? out.health : entity.health);
+        hud.hitPoints = HitPointsAt(settings, entity.unit_kind, viewed ? out.health : entity.health);
         out.entities.push_back(hud);
     }
 
-    // 14. The pulse threshold needs the server's settings, which name no such
-    // value yet: it and the other server ranges keep their defaults.
-    if (settings != nullptr && out.unitKind == kBomberKind) out.pulseThreshold = 1.0f;
+    // 14. The pulse threshold (the bomber's pulse bar warns until it is full).
+    if (settings != nullptr) {
+        out.pulseThreshold =
+            out.unitKind == kBomberKind ? 1.0f : server::protocol::ReadServerRanges(*settings).pulse_threshold;
+    }
 
     // 15. Cargo of the viewed player.
     const auto cargo = session.Cargo().find(static_cast<std::uint32_t>(viewedPlayer));

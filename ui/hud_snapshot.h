@@ -24,6 +24,10 @@ namespace quarrix::client::assets {
 struct Bitmap;
 }  // namespace quarrix::client::assets
 
+namespace quarrix::server::protocol {
+struct SessionSettings;
+}  // namespace quarrix::server::protocol
+
 namespace quarrix::client::ui {
 
 using HudVec3 = std::array<float, 3>;
@@ -104,6 +108,10 @@ struct HudNotice {
 // Energy that deploying a carried unit of that kind costs (kinds outside
 // 25..36 cost nothing).
 std::int32_t CargoEnergyCost(std::int32_t kind);
+
+// The full hit points of the kind x health, truncated; -1 without settings or
+// for a kind outside 0..38.
+std::int32_t HitPointsAt(const server::protocol::SessionSettings* settings, std::int32_t kind, float health);
 
 struct HudSnapshot {
     std::uint32_t viewedEntity = 0;

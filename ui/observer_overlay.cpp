@@ -51,12 +51,6 @@ std::string FormatPercent(float value) {
     return std::to_string(static_cast<std::int32_t>(scaled)) + "%";
 }
 
-namespace ui {
-void DrawShadowedText(Canvas& canvas, UiResources& resources, std::int32_t x, std::int32_t y, std::string_view text,
-                      std::uint8_t color) {
-    DrawTextOverShadow(canvas, resources, kSmallFont, x, y, text, color);
-}
-}  // namespace ui
 
 ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, const ObserverCamera& observer,
                                                  std::int32_t width, std::int32_t lineHeight,
@@ -176,7 +170,7 @@ void ObserverOverlay::Draw(ui::Canvas& canvas, ui::UiResources& resources, GameS
     auto drawTexts = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Text& text = layout.texts[i];
-            ui::DrawShadowedText(canvas, resources, text.x, text.y, text.text, text.color);
+            canvas.DrawTextWithShadow(resources, text.x, text.y, text.text, text.color);
         }
     };
     drawTexts(0, layout.panelStart);

@@ -27,13 +27,6 @@ class ObserverCamera;
 // floats, followed by "%".
 std::string FormatPercent(float value);
 
-namespace ui {
-// The text in font 1 at (x + 1, y + 1) in palette index 0, then at (x, y) in
-// the colour.
-void DrawShadowedText(Canvas& canvas, UiResources& resources, std::int32_t x, std::int32_t y, std::string_view text,
-                      std::uint8_t color);
-}  // namespace ui
-
 class ObserverOverlay {
 public:
     struct Text {

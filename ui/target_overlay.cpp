@@ -101,12 +101,8 @@ void TargetInfo::Update(HudSnapshot& snapshot, GameSession& session, std::int32_
         info.health = entity->health;
         info.energy = entity->energy;
         info.extraValue = entity->stack_value;
-        info.hitPoints = -1;
         const auto& settings = session.ConnectionOf().GetDecoder().Settings();
-        if (settings && info.unitKind >= 0 && info.unitKind < static_cast<std::int32_t>(settings->unit_kinds.size())) {
-            info.hitPoints =
-                static_cast<std::int32_t>(static_cast<float>(settings->unit_kinds[info.unitKind].hit_points) * info.health);
-        }
+        info.hitPoints = HitPointsAt(settings ? &*settings : nullptr, info.unitKind, info.health);
     }
     const std::int32_t kind = info.unitKind;
 
@@ -236,12 +232,6 @@ std::vector<TargetLine> BuildTargetLines(const TargetInfo& info) {
     return lines;
 }
 
-void DrawTextOverShadow(Canvas& canvas, UiResources& resources, UiFont font, std::int32_t x, std::int32_t y,
-                        std::string_view text, std::uint8_t color) {
-    canvas.DrawText(resources, font, x + 1, y + 1, text, kShadow);
-    canvas.DrawText(resources, font, x, y, text, color);
-}
-
 void DrawCornerBrackets(Canvas& canvas, const Rect& rect, std::uint8_t color) {
     const auto side = [](std::int32_t from, std::int32_t to) {
         const double length = std::ceil((static_cast<double>(to) - from + 1.0) * 0.155);
@@ -288,10 +278,10 @@ void DrawTargetLines(Canvas& canvas, UiResources& resources, const std::vector<T
         y = std::clamp(y, clip.y0, std::max(clip.y0, clip.y1 - height));
     }
     for (const TargetLine& line : lines) {
-        DrawTextOverShadow(canvas, resources, kSmallFont, x, y, line.text, line.color);
+        canvas.DrawTextWithShadow(resources, x, y, line.text, line.color);
         if (!line.suffix.empty()) {
             const auto after = static_cast<std::int32_t>(line.text.size()) * cell.width + cell.width / 2;
-            DrawTextOverShadow(canvas, resources, kSmallFont, x + after, y, line.suffix, kSuffixColor);
+            canvas.DrawTextWithShadow(resources, x + after, y, line.suffix, kSuffixColor);
         }
         y += cell.height;
     }

@@ -53,8 +53,5 @@ void DrawCornerBrackets(Canvas& canvas, const Rect& rect, std::uint8_t color);
 // left, or from the bottom when vertical) coloured by the level. The
 // rectangle is left as the filled part.
 void DrawMeterBar(Canvas& canvas, Rect& rect, float fraction, bool horizontal);
-// The text in palette 0 at (x + 1, y + 1), then in the colour at (x, y).
-void DrawTextOverShadow(Canvas& canvas, UiResources& resources, UiFont font, std::int32_t x, std::int32_t y,
-                        std::string_view text, std::uint8_t color);
 
 }  // namespace quarrix::client::ui

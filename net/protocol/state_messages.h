@@ -158,8 +158,8 @@ struct OwnVehicleBlock {
     std::uint32_t slot_mask = 0;  // raw, as read; see IsWeaponSlotSelected
     float health = 0.0f;
     float energy = 0.0f;  // the fuel fraction
-    float first_weapon_value = 0.0f;
-    float second_weapon_value = 0.0f;
+    float first_weapon_value = 0.0f;   // the HUD's pulse cannon charge (slot 4 is the pulse cannon)
+    float second_weapon_value = 0.0f;  // the HUD's repair charge (slot 1 is the scout's repair beam)
     bool operator==(const OwnVehicleBlock&) const = default;
 };
 

@@ -138,7 +138,7 @@ void TestMatch::Spawn(std::uint64_t nowMs) {
 
     protocol::OwnSpawn spawn;
     spawn.sequence = setup_.spawn_sequence;
-    spawn.own_vehicle = {true, 0, 0, 1.0f, 1.0f, 0.0f, 0.0f};
+    spawn.own_vehicle = {true, 0, 0, 1.0f, 1.0f, setup_.weapon_values[0], setup_.weapon_values[1]};
     spawn.unit_kind = 0;
     spawn.vehicle_id = id;
     spawn.team = setup_.team;
@@ -214,7 +214,8 @@ void TestMatch::SendUpdate() {
     update.sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * record.tick_ms);
     const float fuel = world_->GetFuel(setup_.vehicle_id).value_or(0.0f);
     const float energy = static_cast<float>(fuel / record.defaults.tank.tuning.maximum_fuel);
-    update.own_vehicle = {true, 0, 0, 1.0f, ServerValue(server_.Script().quantizers[8], energy), 0.0f, 0.0f};
+    update.own_vehicle = {true, 0, 0, 1.0f, ServerValue(server_.Script().quantizers[8], energy),
+                          setup_.weapon_values[0], setup_.weapon_values[1]};
     protocol::EntityRecord& entity = update.entities.emplace_back();
     entity.id = setup_.vehicle_id;
     entity.field_mask = kMotionBits | extra_mask_;

@@ -38,6 +38,10 @@ struct MatchSetup {
     std::uint32_t spawn_sequence = 1000;
     std::uint32_t ticks_per_update = 2;
     float coast_tuning = 2.5f;  // the tank's control gain, as the session's default coast tuning
+    // The own-vehicle block's two weapon values (pulse and repair charge) in
+    // the spawn and every update; they go out only for slots 4 and 1 that the
+    // script's settings make available to weapon set 0.
+    std::array<float, 2> weapon_values{};
 };
 
 class TestMatch {

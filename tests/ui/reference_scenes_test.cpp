@@ -38,6 +38,10 @@ TEST(ReferenceScenesTest, ScenesMatchTheirChecksums) {
         {"showcase", 3757671260u},
         {"message-panel", 457671219u},
         {"command-dialogue", 2428222826u},
+        {"radar-long", 128912844u},
+        {"radar-short", 2295320761u},
+        {"player-list", 1585687553u},
+        {"carrying-list", 749647937u},
     };
     UiResources resources(test::DemoDataFolder());
     for (const auto& scene : tools::ReferenceScenes()) {

@@ -7,6 +7,7 @@
 
 #include "data/asset_file.h"
 #include "data/bitmap_packs.h"
+#include "tools/demo_data/cockpit_pictures.h"
 #include "tools/demo_data/demo_keymaps.h"
 #include "tools/demo_data/demo_map.h"
 #include "tools/demo_data/demo_palette.h"
@@ -49,6 +50,7 @@ FileSet BuildDemoDataSet() {
     BitmapPackSet packs;
     AddTerrainPictures(packs, palette);
     AddInterfacePictures(packs);
+    AddCockpitPictures(packs);
     AddShapePictures(packs, palette);
     AddSkyPictures(packs, palette);
     packs.WriteTo(files);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/protected_text.h"
+#include "tools/ui_canvas_png/hud_scenes.h"
 #include "tools/ui_canvas_png/showcase.h"
 #include "ui/command_dialogue.h"
 #include "ui/message_line.h"
@@ -108,6 +109,10 @@ const std::vector<ReferenceScene>& ReferenceScenes() {
         {"showcase", DrawShowcase},
         {"message-panel", DrawMessagePanelScene},
         {"command-dialogue", DrawCommandDialogueScene},
+        {"radar-long", DrawRadarLongScene},
+        {"radar-short", DrawRadarShortScene},
+        {"player-list", DrawPlayerListScene},
+        {"carrying-list", DrawCarryingListScene},
     };
     return scenes;
 }

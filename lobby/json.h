@@ -26,11 +26,12 @@ struct Json {
     std::vector<Json> items;                           // document order
     std::map<std::string, Json, std::less<>> members;  // byte-wise key order, keys unique
 
-    // The whole text of a reply. At most 4 MiB and 32 levels below the top
-    // value; duplicate keys, trailing data and anything outside the grammar
-    // fail. Throws std::runtime_error "Clan service response exceeds 4 MiB" or
-    // "Invalid clan service response", std::out_of_range "stod argument out of
-    // range" for a number beyond a double's range.
+    // The whole text of a reply (some callers name it ParseJsonValue). At most
+    // 4 MiB and 32 levels below the top value; duplicate keys, trailing data
+    // and anything outside the grammar fail. Throws std::runtime_error "Clan
+    // service response exceeds 4 MiB" or "Invalid clan service response",
+    // std::out_of_range "stod argument out of range" for a number beyond a
+    // double's range.
     static Json Parse(std::string_view text);
 
     // The member under key, or a shared null for a missing key or a value that

@@ -37,7 +37,6 @@ std::uint64_t LastOffset(std::size_t count, std::uint64_t pageSize) {
 }  // namespace
 
 bool LobbyPages::HandleInput(const UiInput& event, std::uint64_t nowMs) {
-    (void)nowMs;
     if (event.kind == kUiFocus) {
         focused = event.focused;
         return false;
@@ -47,6 +46,13 @@ bool LobbyPages::HandleInput(const UiInput& event, std::uint64_t nowMs) {
         pointerY = event.y;
     }
     if (!focused) return false;
+    if (page == kUnitsBriefingPage) {
+        if (briefingScroll.HandleInput(event)) return true;
+        if (event.kind == kUiWheel) {
+            briefingScroll.ScrollBy(-3 * event.wheel_steps);
+            return true;
+        }
+    }
     if (page == kSquadsPage && squadView == kSquadDirectory && event.kind == kUiWheel) {
         return HandleSquadsWheel(event);
     }
@@ -60,6 +66,10 @@ bool LobbyPages::HandleInput(const UiInput& event, std::uint64_t nowMs) {
     switch (page) {
         case kSquadsPage:
             return HandleSquadsClick();
+        case kYourStatisticsPage:
+            return HandleStatsClick(nowMs);
+        case kUnitsBriefingPage:
+            return HandleBriefingClick();
         case kRankedPage:
             return HandleRankedClick();
         default:
@@ -114,6 +124,36 @@ bool LobbyPages::HandleKeyPress(UiKey key) {
                 break;
         }
     }
+    if (page == kUnitsBriefingPage) {
+        switch (key) {
+            case kUiKeyUp:
+                briefingScroll.ScrollBy(-1);
+                return true;
+            case kUiKeyDown:
+                briefingScroll.ScrollBy(1);
+                return true;
+            case kUiKeyPageUp:
+                briefingScroll.ScrollBy(-11);
+                return true;
+            case kUiKeyPageDown:
+                briefingScroll.ScrollBy(11);
+                return true;
+            case kUiKeyHome:
+                briefingScroll.ScrollBy(-100000);
+                return true;
+            case kUiKeyEnd:
+                briefingScroll.ScrollBy(100000);
+                return true;
+            case kUiKeyLeft:
+                if (!briefing.previous.empty()) LoadDocument(std::string(briefing.previous));
+                return true;
+            case kUiKeyRight:
+                if (!briefing.next.empty()) LoadDocument(std::string(briefing.next));
+                return true;
+            default:
+                break;
+        }
+    }
     if (page == kSquadsPage && squadView == kSquadDirectory && (key == kUiKeyDown || key == kUiKeyUp)) {
         std::uint64_t& value = detailOpen ? detailScroll : listOffset;
         const std::uint64_t limit =
@@ -156,6 +196,48 @@ bool LobbyPages::HandleRankedClick() {
         return false;
     }
     return true;
+}
+
+bool LobbyPages::HandleStatsClick(std::uint64_t nowMs) {
+    if (pointerY < 430 || pointerY > 443) return false;
+    if (pointerX >= 430 && pointerX <= 479) {
+        statsCurrent = true;
+    } else if (pointerX >= 484 && pointerX <= 533) {
+        statsCurrent = false;
+    } else if (pointerX < 382 || pointerX > 425) {
+        return false;
+    }
+    RequestStats(nowMs);
+    return true;
+}
+
+bool LobbyPages::HandleBriefingClick() {
+    const auto hit = [this](std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
+        return pointerX >= x0 && pointerX <= x1 && pointerY >= y0 && pointerY <= y1;
+    };
+    // Links are copied before loading: the load replaces the document they belong to.
+    if (hit(10, 65, 204, 227)) {
+        if (!briefing.previous.empty()) LoadDocument(std::string(briefing.previous));
+        return true;
+    }
+    if (hit(574, 629, 205, 228)) {
+        if (!briefing.next.empty()) LoadDocument(std::string(briefing.next));
+        return true;
+    }
+    constexpr std::int32_t kTopicLeft[4] = {82, 171, 12, 241};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        if (hit(kTopicLeft[i], kTopicLeft[i] + 79, 9, 32)) {
+            ShowBriefingTopic(i);
+            return true;
+        }
+    }
+    for (const BriefingLink& link : briefingLinks) {
+        if (hit(link.area.x0, link.area.x1, link.area.y0, link.area.y1)) {
+            LoadDocument(std::string(link.target));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool LobbyPages::HandleSquadsClick() {

@@ -10,6 +10,17 @@
 
 namespace quarrix::client::ui {
 
+ScrollBar InitialBriefingScroll() {
+    ScrollBar scroll;
+    scroll.rect = {591, 288, 599, 400};
+    scroll.frame_ramp = 1;
+    scroll.track_color = 17;
+    scroll.track_hover_color = 15;
+    scroll.thumb_color = 10;
+    scroll.thumb_hover_color = 4;
+    return scroll;
+}
+
 LobbyPages::LobbyPages(UiResources& resources, clan::ClanRunner clanRunner, clan::RankedRunner rankedRunner)
     : resources(resources), clanRunner(std::move(clanRunner)), rankedRunner(std::move(rankedRunner)) {}
 
@@ -17,10 +28,19 @@ void LobbyPages::SetAccessToken(std::string token) {
     accessToken = SecretText(std::move(token));
 }
 
-void LobbyPages::Draw(Canvas& canvas, GameSession* session, std::uint64_t nowMs) {
+void LobbyPages::Draw(Canvas& canvas, const GameSession* session, std::uint64_t nowMs) {
     switch (page) {
         case kSquadsPage:
             DrawSquadsPage(canvas);
+            break;
+        case kYourStatisticsPage:
+            DrawStatsPage(canvas, nowMs);
+            break;
+        case kTeamStatisticsPage:
+            DrawTeamStatsPage(canvas, session);
+            break;
+        case kUnitsBriefingPage:
+            DrawBriefingPage(canvas);
             break;
         case kRankedPage:
             DrawRankedPage(canvas, nowMs);
@@ -28,7 +48,6 @@ void LobbyPages::Draw(Canvas& canvas, GameSession* session, std::uint64_t nowMs)
         default:
             break;
     }
-    (void)session;
 }
 
 bool LobbyPages::HasTextInput() const {
@@ -43,8 +62,11 @@ std::optional<StatsRequest> LobbyPages::TakeStatsRequest() {
 }
 
 void LobbyPages::Reset() {
+    statsDocuments.clear();
     statsName.clear();
+    statsStatus.clear();
     pendingStatsRequest.reset();
+    statsRequestTime = 0;
     squadView = kSquadHeadquarters;
     activeField = -1;
     listOffset = 0;

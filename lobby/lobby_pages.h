@@ -20,16 +20,25 @@
 #include <array>
 #include <cstdint>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/secret_text.h"
+#include "lobby/briefing_document.h"
 #include "lobby/clan_requests.h"
 #include "lobby/json.h"
 #include "lobby/ranked_service.h"
+#include "lobby/stats_document.h"
 #include "ui/rect.h"
+#include "ui/scroll_bar.h"
 #include "ui/ui_input.h"
+
+namespace quarrix::server::protocol {
+struct Packet;
+}  // namespace quarrix::server::protocol
 
 namespace quarrix::client {
 class GameSession;
@@ -46,6 +55,21 @@ struct StatsRequest {
     bool current = true;  // the "Current" document, else "Overall"
     friend bool operator==(const StatsRequest&, const StatsRequest&) = default;
 };
+
+// Where the units page drew a link, for a click to follow it (inclusive).
+struct BriefingLink {
+    Rect area;
+    std::string target;
+};
+
+// A statistics request unanswered this long is given up (ms).
+inline constexpr std::uint64_t kStatsTimeoutMs = 10000;
+// The units page's document text: its columns and its lines shown at once.
+inline constexpr std::size_t kBriefingColumns = 89;
+inline constexpr std::uint32_t kBriefingVisibleLines = 11;
+
+// The units page's scroll bar as it starts and as each loaded document resets it.
+ScrollBar InitialBriefingScroll();
 
 enum LobbyPage : std::int32_t {
     kSquadsPage = 0,
@@ -83,7 +107,7 @@ public:
     // --- the frame ---
 
     // Draws the current page on the 640 x 480 canvas; session may be null.
-    void Draw(Canvas& canvas, GameSession* session, std::uint64_t nowMs);
+    void Draw(Canvas& canvas, const GameSession* session, std::uint64_t nowMs);
     // Clicks, keys, wheel steps and typed text of the current page; true when
     // the event was consumed.
     bool HandleInput(const UiInput& event, std::uint64_t nowMs);
@@ -98,6 +122,24 @@ public:
     // The shared page button: hovered while the pointer is on it (edges
     // included), sunken and lit when selected, its caption centred.
     void DrawButton(Canvas& canvas, const Rect& rect, std::string_view caption, bool selected);
+
+    // --- statistics documents ---
+
+    // Every decoded server packet: a new world drops the Current documents
+    // and the request in flight; a statistics document is stored under its
+    // name and kind (an invalid one only says so in the status line).
+    void ApplyServerMessage(const server::protocol::Packet& packet, std::uint64_t nowMs);
+    // Queues a request for (statsName, statsCurrent) for the lobby menu to take.
+    void RequestStats(std::uint64_t nowMs);
+
+    // --- briefing documents ---
+
+    // Loads topic 0..3's document (other indices do nothing); a document that
+    // fails to load changes nothing and its failure passes on.
+    void ShowBriefingTopic(std::int32_t index);
+    // Makes the document at path (relative to the docs folder) the current
+    // briefing; a failure leaves the previous one and passes on.
+    void LoadDocument(std::string_view path);
 
     // --- requests in flight ---
 
@@ -168,15 +210,29 @@ public:
     bool rankedChangePending = false;  // the request in flight is not a "GET"
     std::int32_t rankedVehicle = 0;    // 0 tank, 1 scout
 
-    // Statistics (the documents themselves arrive from the game server).
-    bool statsCurrent = true;
+    // Statistics documents.
+    bool statsCurrent = true;  // Current (true) or Overall
     std::string statsName;
+    std::string statsStatus;
+    std::uint64_t statsRequestTime = 0;  // ms the outstanding request was sent; 0 none
+    std::uint64_t statsStatusTime = 0;   // ms the status was set: its typing starts
     std::optional<StatsRequest> pendingStatsRequest;
+    std::map<StatsDocumentKey, StatsDocument> statsDocuments;
+
+    // Units briefing.
+    std::int32_t briefingTopic = 0;
+    BriefingDocument briefing;
+    ScrollBar briefingScroll = InitialBriefingScroll();
+    std::vector<BriefingLink> briefingLinks;  // of the last frame drawn
 
 private:
     // The pages.
     void DrawSquadsPage(Canvas& canvas);
     void DrawRankedPage(Canvas& canvas, std::uint64_t nowMs);
+    void DrawStatsPage(Canvas& canvas, std::uint64_t nowMs);
+    void DrawTeamStatsPage(Canvas& canvas, const GameSession* session);
+    void DrawBriefingPage(Canvas& canvas);
+    void DrawBriefingFrame(Canvas& canvas);
     void DrawFormLabel(Canvas& canvas, std::int32_t y, std::string_view text);
     void DrawFormField(Canvas& canvas, std::int32_t index, std::int32_t y, std::string_view label);
     void DrawSquadsView(Canvas& canvas);
@@ -189,6 +245,8 @@ private:
     void TypeIntoField(std::string_view text);
     bool HandleKeyPress(UiKey key);
     bool HandleRankedClick();
+    bool HandleStatsClick(std::uint64_t nowMs);
+    bool HandleBriefingClick();
     bool HandleSquadsClick();
     bool HandleSquadsViewClick();
     // A list pager of page size 7: Prev and Next; true when hit.

@@ -178,10 +178,17 @@ void LobbyPages::OpenPage(std::int32_t newPage, const std::string& name, std::ui
             confirmPending = false;
             StartClan(clan::Action{});
             break;
+        case kYourStatisticsPage:
+            statsName = name;
+            statsCurrent = true;
+            RequestStats(nowMs);
+            break;
+        case kUnitsBriefingPage:
+            if (briefing.path.empty()) ShowBriefingTopic(0);
+            break;
         default:
             break;
     }
-    (void)name;
 }
 
 }  // namespace quarrix::client::ui

@@ -14,14 +14,29 @@ namespace {
 
 TEST(LobbyPagesReference, ScenesMatchTheirChecksums) {
     const std::map<std::string, std::uint32_t> expected{
-        {"squads-headquarters", 920500485u},  {"squads-invitations", 2925742638u},
-        {"squads-create", 3389904780u},       {"squads-members", 4081228177u},
-        {"squads-directory", 580212136u},     {"squads-detail", 3571623704u},
-        {"squads-settings", 1798576534u},     {"squads-applications", 3150464360u},
-        {"squads-loading", 3162352269u},      {"squads-no-token", 3603608295u},
-        {"ranked-no-token", 142619204u},      {"ranked-queued-closed", 2695567534u},
-        {"ranked-ready-check", 4138950480u},  {"ranked-match", 798390063u},
-        {"ranked-void-history", 3575554552u}, {"ranked-long-notice", 2971868400u},
+        {"squads-headquarters", 920500485u},
+        {"squads-invitations", 2925742638u},
+        {"squads-create", 3389904780u},
+        {"squads-members", 4081228177u},
+        {"squads-directory", 580212136u},
+        {"squads-detail", 3571623704u},
+        {"squads-settings", 1798576534u},
+        {"squads-applications", 3150464360u},
+        {"squads-loading", 3162352269u},
+        {"squads-no-token", 3603608295u},
+        {"ranked-no-token", 142619204u},
+        {"ranked-queued-closed", 2695567534u},
+        {"ranked-ready-check", 4138950480u},
+        {"ranked-match", 798390063u},
+        {"ranked-void-history", 3575554552u},
+        {"ranked-long-notice", 2971868400u},
+        {"stats-page", 569174886u},
+        {"stats-timeout", 1447985924u},
+        {"team-stats-no-session", 3507046674u},
+        {"team-stats-own-team", 2678314443u},
+        {"units-tank-link", 4175798534u},
+        {"units-scrolled", 3618124390u},
+        {"units-no-previous", 2362035615u},
     };
     for (const auto& scene : tools::LobbyScenes()) {
         const auto found = expected.find(std::string(scene.name));

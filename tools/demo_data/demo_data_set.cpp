@@ -14,6 +14,7 @@
 #include "tools/demo_data/demo_shapes.h"
 #include "tools/demo_data/demo_sounds.h"
 #include "tools/demo_data/interface_pictures.h"
+#include "tools/demo_data/lobby_pictures.h"
 #include "tools/demo_data/movement_tables_writer.h"
 #include "tools/demo_data/sky_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
@@ -53,6 +54,7 @@ FileSet BuildDemoDataSet() {
     AddCockpitPictures(packs);
     AddShapePictures(packs, palette);
     AddSkyPictures(packs, palette);
+    AddLobbyData(packs, files);
     packs.WriteTo(files);
     AddStripMaps(files);
     AddShapes(files);
@@ -98,6 +100,7 @@ FileSet BuildFuzzSeeds(const FileSet& dataSet) {
             if (path.ends_with(".pcw")) seeds["fuzz_movement_curve/" + name] = bytes;
             if (path.ends_with(".misc")) seeds["fuzz_jet_misc/" + name] = bytes;
         }
+        if (path.starts_with("docs/")) seeds["fuzz_briefing_document/" + name] = bytes;
         if (path == "stripmaps2.zip") {
             const client::assets::ZipArchive pack{Bytes(bytes)};
             for (const std::string& entry : pack.EntryNames()) seeds["fuzz_strip_map/" + entry] = pack.Read(entry);

@@ -215,24 +215,28 @@ void RankedLongNotice(ui::Canvas& canvas, ui::UiResources& resources) {
 }  // namespace
 
 const std::vector<ReferenceScene>& LobbyScenes() {
-    static const std::vector<ReferenceScene> scenes{
-        {"squads-headquarters", Headquarters},
-        {"squads-invitations", Invitations},
-        {"squads-create", CreateForm},
-        {"squads-members", Members},
-        {"squads-directory", DirectoryList},
-        {"squads-detail", DirectoryDetail},
-        {"squads-settings", Settings},
-        {"squads-applications", Applications},
-        {"squads-loading", Loading},
-        {"squads-no-token", NoToken},
-        {"ranked-no-token", RankedNoToken},
-        {"ranked-queued-closed", RankedQueuedClosed},
-        {"ranked-ready-check", RankedReadyCheck},
-        {"ranked-match", RankedMatch},
-        {"ranked-void-history", RankedVoidHistory},
-        {"ranked-long-notice", RankedLongNotice},
-    };
+    static const std::vector<ReferenceScene> scenes = [] {
+        std::vector<ReferenceScene> all{
+            {"squads-headquarters", Headquarters},
+            {"squads-invitations", Invitations},
+            {"squads-create", CreateForm},
+            {"squads-members", Members},
+            {"squads-directory", DirectoryList},
+            {"squads-detail", DirectoryDetail},
+            {"squads-settings", Settings},
+            {"squads-applications", Applications},
+            {"squads-loading", Loading},
+            {"squads-no-token", NoToken},
+            {"ranked-no-token", RankedNoToken},
+            {"ranked-queued-closed", RankedQueuedClosed},
+            {"ranked-ready-check", RankedReadyCheck},
+            {"ranked-match", RankedMatch},
+            {"ranked-void-history", RankedVoidHistory},
+            {"ranked-long-notice", RankedLongNotice},
+        };
+        AppendLobbyDocumentScenes(all);
+        return all;
+    }();
     return scenes;
 }
 

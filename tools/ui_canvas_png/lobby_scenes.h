@@ -10,8 +10,11 @@
 
 namespace quarrix::tools {
 
-// Every lobby scene by name: the squads page's views, then the ranked page's
-// states.
+// Every lobby scene by name: the squads page's views, the ranked page's
+// states, then the document pages.
 const std::vector<ReferenceScene>& LobbyScenes();
+
+// The statistics, team statistics and units pages' scenes.
+void AppendLobbyDocumentScenes(std::vector<ReferenceScene>& scenes);
 
 }  // namespace quarrix::tools

@@ -37,6 +37,10 @@ int LastError();
 // The codes that mean "try again later": 10035 and 10036 on Windows, EAGAIN,
 // EWOULDBLOCK and EINPROGRESS elsewhere.
 bool IsWouldBlock(int error);
+// The codes a datagram socket reports for a port-unreachable answer to an
+// earlier datagram (ECONNREFUSED; WSAECONNRESET and WSAECONNREFUSED on
+// Windows): that datagram was lost, the socket itself is fine.
+bool IsDatagramRefused(int error);
 
 // Resolves host and port (decimal text) to IPv4 stream addresses and copies
 // the first into address. Returns getaddrinfo's code; found tells whether an
@@ -67,5 +71,7 @@ bool PendingError(SocketHandle socket, int& error);
 // raise a signal on a broken stream.
 long long Receive(SocketHandle socket, std::uint8_t* buffer, std::size_t size);
 long long Send(SocketHandle socket, const std::uint8_t* data, std::size_t size);
+// One recvfrom: the datagram and its sender's IPv4 address.
+long long ReceiveFrom(SocketHandle socket, std::uint8_t* buffer, std::size_t size, SocketAddress& sender);
 
 }  // namespace quarrix::client::net::sockets

@@ -47,6 +47,10 @@ bool IsWouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS;
 }
 
+bool IsDatagramRefused(int error) {
+    return error == ECONNREFUSED;
+}
+
 int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -124,6 +128,16 @@ long long Receive(SocketHandle socket, std::uint8_t* buffer, std::size_t size) {
 
 long long Send(SocketHandle socket, const std::uint8_t* data, std::size_t size) {
     return ::send(Descriptor(socket), data, size, MSG_NOSIGNAL);
+}
+
+long long ReceiveFrom(SocketHandle socket, std::uint8_t* buffer, std::size_t size, SocketAddress& sender) {
+    sockaddr_in native{};
+    socklen_t length = sizeof native;
+    const long long got =
+        ::recvfrom(Descriptor(socket), buffer, size, 0, reinterpret_cast<sockaddr*>(&native), &length);
+    sender = {};
+    if (got >= 0 && length == sizeof native) std::memcpy(sender.data(), &native, sizeof native);
+    return got;
 }
 
 }  // namespace quarrix::client::net::sockets

@@ -52,6 +52,10 @@ bool IsWouldBlock(int error) {
     return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS;
 }
 
+bool IsDatagramRefused(int error) {
+    return error == WSAECONNRESET || error == WSAECONNREFUSED;
+}
+
 int Resolve(const std::string& host, const std::string& port, SocketAddress& address, bool& found) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -127,6 +131,16 @@ long long Receive(SocketHandle socket, std::uint8_t* buffer, std::size_t size) {
 
 long long Send(SocketHandle socket, const std::uint8_t* data, std::size_t size) {
     return ::send(Native(socket), reinterpret_cast<const char*>(data), ClampedSize(size), 0);
+}
+
+long long ReceiveFrom(SocketHandle socket, std::uint8_t* buffer, std::size_t size, SocketAddress& sender) {
+    sockaddr_in native{};
+    int length = sizeof native;
+    const int got = ::recvfrom(Native(socket), reinterpret_cast<char*>(buffer), ClampedSize(size), 0,
+                               reinterpret_cast<sockaddr*>(&native), &length);
+    sender = {};
+    if (got >= 0 && length == sizeof native) std::memcpy(sender.data(), &native, sizeof native);
+    return got;
 }
 
 }  // namespace quarrix::client::net::sockets

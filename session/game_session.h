@@ -169,6 +169,12 @@ public:
     std::uint64_t TerrainRevision() const { return terrain_revision_; }
     const BomberTuning& Bomber() const { return bomber_tuning_; }
     const CoastTuning& Coast() const { return coast_tuning_; }
+    // The session mod's word on the bomber and the missiles' fuel costs
+    // (percent); both go back to their defaults at Reset.
+    void SetBomberAvailable(bool available) { bomber_public_enabled_ = available; }
+    bool BomberAvailable() const { return bomber_public_enabled_; }
+    void SetMissileFuelCosts(const std::array<float, 3>& costs) { missile_fuel_percent_ = costs; }
+    const std::array<float, 3>& MissileFuelCosts() const { return missile_fuel_percent_; }
 
     // --- The frame ----------------------------------------------------------
     // Reconnect window and attempts, the session-tick hook, the poll and the

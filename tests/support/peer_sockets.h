@@ -34,7 +34,10 @@ SocketHandle Accept(SocketHandle listener);
 // The port the socket is bound to; 0 when it cannot be read.
 std::uint16_t LocalPort(SocketHandle socket);
 
-long long ReceiveFrom(SocketHandle socket, std::uint8_t* buffer, std::size_t size, SocketAddress& from);
+// The client's own recvfrom.
+inline long long ReceiveFrom(SocketHandle socket, std::uint8_t* buffer, std::size_t size, SocketAddress& from) {
+    return client::net::sockets::ReceiveFrom(socket, buffer, size, from);
+}
 long long SendTo(SocketHandle socket, const std::uint8_t* data, std::size_t size, const SocketAddress& to);
 
 // Closing the socket afterwards resets the stream instead of ending it.

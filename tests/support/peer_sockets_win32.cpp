@@ -47,15 +47,6 @@ std::uint16_t LocalPort(SocketHandle socket) {
     return ntohs(native.sin_port);
 }
 
-long long ReceiveFrom(SocketHandle socket, std::uint8_t* buffer, std::size_t size, SocketAddress& from) {
-    sockaddr_in native{};
-    int length = sizeof native;
-    const long long received = ::recvfrom(Native(socket), reinterpret_cast<char*>(buffer), ClampedSize(size), 0,
-                                          reinterpret_cast<sockaddr*>(&native), &length);
-    if (received >= 0) std::memcpy(from.data(), &native, sizeof native);
-    return received;
-}
-
 long long SendTo(SocketHandle socket, const std::uint8_t* data, std::size_t size, const SocketAddress& to) {
     sockaddr_in native{};
     std::memcpy(&native, to.data(), sizeof native);

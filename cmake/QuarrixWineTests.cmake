@@ -43,6 +43,8 @@ quarrix_wine_test(data/static_geometry_test.cpp "the static geometry codec with 
 quarrix_wine_test(display_tests              "the frame timer, PNG writer and window messages of Windows")
 quarrix_wine_test(lobby/briefing_document_test.cpp "briefing links resolved alike on both systems, documents read from Windows files")
 quarrix_wine_test(lobby/lobby_pages_reference_test.cpp "reference picture checksums of the lobby pages")
+quarrix_wine_test(mods/mod_loading_test.cpp  "mod DLLs cross-built with mingw, loaded through LoadLibraryExW")
+quarrix_wine_test(mods/relay_socket_test.cpp  "a mod DLL's relay socket over Winsock")
 quarrix_wine_test(net/native_transport_test.cpp "UDP and TCP through Winsock")
 quarrix_wine_test(net/stream_loss_test.cpp   "streams over Winsock to a loopback peer")
 quarrix_wine_test(net/peer_process_test.cpp  "a peer process over Winsock")

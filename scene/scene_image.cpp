@@ -55,12 +55,7 @@ std::vector<std::uint32_t> SceneRenderer::RenderToImage(const assets::WorldAsset
         scaled.center_y *= scale;
         backend_->Clear(kImageClearColor, 1.0f, true, true);
 
-        SceneDrawOptions options;
-        options.clear = false;
-        options.fog = false;
-        options.color_bias = false;
-        options.terrain_path = 3;
-        options.model_path = 2;
+        SceneDrawOptions options = PictureDrawOptions();
         options.terrain_only = true;
         Draw(world, scene, scaled, false, options);
         if (!backend_->ReadFrame(pixels)) ThrowBackendError();

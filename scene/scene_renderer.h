@@ -118,6 +118,19 @@ struct SceneDrawOptions {
     bool shadows = false;
 };
 
+// The options of pictures drawn apart from the world view (the map image, the
+// model previews and insets): no clear, fog or colour bias, the uploaded
+// terrain meshes and the static model meshes.
+inline SceneDrawOptions PictureDrawOptions() {
+    SceneDrawOptions options;
+    options.clear = false;
+    options.fog = false;
+    options.color_bias = false;
+    options.terrain_path = 3;
+    options.model_path = 2;
+    return options;
+}
+
 class SceneRenderer {
 public:
     struct CachedTexture {

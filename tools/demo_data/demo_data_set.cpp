@@ -12,6 +12,7 @@
 #include "tools/demo_data/demo_map.h"
 #include "tools/demo_data/demo_palette.h"
 #include "tools/demo_data/demo_shapes.h"
+#include "tools/demo_data/entry_screen_pictures.h"
 #include "tools/demo_data/demo_sounds.h"
 #include "tools/demo_data/interface_pictures.h"
 #include "tools/demo_data/lobby_pictures.h"
@@ -52,6 +53,7 @@ FileSet BuildDemoDataSet() {
     AddTerrainPictures(packs, palette);
     AddInterfacePictures(packs);
     AddCockpitPictures(packs);
+    AddEntryScreenPictures(packs);
     AddShapePictures(packs, palette);
     AddSkyPictures(packs, palette);
     AddLobbyData(packs, files);

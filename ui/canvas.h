@@ -162,6 +162,12 @@ public:
     // transparent mode the mask byte becomes alpha (0 gives an all-zero
     // pixel), and without a mask index 0 gives an all-zero pixel.
     void ToRgba(ge::renderer::ImageLevel& out, bool transparent) const;
+    // ToRgba for pictures that mostly stay the same: true when the picture
+    // differs from previous, which then holds all of it; false when it equals
+    // previous pixel for pixel, and out's pixels are not the picture (only
+    // sized for it). Reads previous instead of writing out while they agree.
+    bool ToRgbaIfChanged(ge::renderer::ImageLevel& out, bool transparent,
+                         const std::vector<std::uint32_t>& previous) const;
 
 private:
     std::size_t Offset(std::int32_t x, std::int32_t y) const {
@@ -185,6 +191,8 @@ private:
         if (blend_active_) blend_[offset] = BlendEntry{};
     }
     void AllocateBlend();
+    bool ConvertToRgba(ge::renderer::ImageLevel& out, bool transparent,
+                       const std::vector<std::uint32_t>* previous) const;
     void DrawGlyphs(UiResources& resources, UiFont font, std::int32_t x, std::int32_t y, std::string_view text,
                     std::uint8_t color, bool atlasColors, float shade);
 

@@ -1,5 +1,6 @@
 // Conversion of a canvas into RGBA pixels for upload.
 
+#include <algorithm>
 #include <cmath>
 
 #include "renderer/records.h"
@@ -28,10 +29,15 @@ enum class AlphaRule {
 };
 
 // One loop per combination, so nothing is decided per pixel but the blend of
-// that pixel.
+// that pixel. With a previous picture the loop compares instead of writing
+// while the pixels agree with it, and returns whether any differed; the output
+// is then complete (the agreeing start copied from the previous picture), and
+// left as it was when nothing differed.
 template <AlphaRule kRule, bool kBlend>
-void Convert(const std::uint8_t* pixels, const std::uint8_t* mask, const BlendEntry* blend,
-             const std::array<std::uint32_t, 256>& colors, std::uint32_t* out, std::size_t count) {
+bool Convert(const std::uint8_t* pixels, const std::uint8_t* mask, const BlendEntry* blend,
+             const std::array<std::uint32_t, 256>& colors, std::uint32_t* out, std::size_t count,
+             const std::uint32_t* previous) {
+    bool differs = previous == nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t color = colors[pixels[i]];
         if constexpr (kBlend) {
@@ -42,37 +48,46 @@ void Convert(const std::uint8_t* pixels, const std::uint8_t* mask, const BlendEn
         } else if constexpr (kRule == AlphaRule::kZeroIndexClear) {
             if (pixels[i] == 0) color = 0;
         }
+        if (!differs) {
+            if (previous[i] == color) continue;
+            differs = true;
+            std::copy(previous, previous + i, out);
+        }
         out[i] = color;
     }
+    return differs;
 }
 
 template <AlphaRule kRule>
-void ConvertWithRule(bool blendActive, const std::uint8_t* pixels, const std::uint8_t* mask, const BlendEntry* blend,
-                     const std::array<std::uint32_t, 256>& colors, std::uint32_t* out, std::size_t count) {
-    if (blendActive) {
-        Convert<kRule, true>(pixels, mask, blend, colors, out, count);
-    } else {
-        Convert<kRule, false>(pixels, mask, blend, colors, out, count);
-    }
+bool ConvertWithRule(bool blendActive, const std::uint8_t* pixels, const std::uint8_t* mask, const BlendEntry* blend,
+                     const std::array<std::uint32_t, 256>& colors, std::uint32_t* out, std::size_t count,
+                     const std::uint32_t* previous) {
+    if (blendActive) return Convert<kRule, true>(pixels, mask, blend, colors, out, count, previous);
+    return Convert<kRule, false>(pixels, mask, blend, colors, out, count, previous);
 }
 
 }  // namespace
 
-void Canvas::ToRgba(ge::renderer::ImageLevel& out, bool transparent) const {
+bool Canvas::ConvertToRgba(ge::renderer::ImageLevel& out, bool transparent,
+                           const std::vector<std::uint32_t>* previous) const {
     out.width = width_;
     out.height = height_;
     out.pixels.resize(pixels_.size());
+    const std::uint32_t* before = previous != nullptr && previous->size() == pixels_.size() ? previous->data() : nullptr;
     const auto run = [&](auto convert) {
-        convert(blend_active_, pixels_.data(), mask_.data(), blend_.data(), palette_->colors, out.pixels.data(),
-                pixels_.size());
+        return convert(blend_active_, pixels_.data(), mask_.data(), blend_.data(), palette_->colors, out.pixels.data(),
+                       pixels_.size(), before);
     };
-    if (!transparent) {
-        run(ConvertWithRule<AlphaRule::kOpaque>);
-    } else if (!mask_.empty()) {
-        run(ConvertWithRule<AlphaRule::kFromMask>);
-    } else {
-        run(ConvertWithRule<AlphaRule::kZeroIndexClear>);
-    }
+    if (!transparent) return run(ConvertWithRule<AlphaRule::kOpaque>);
+    if (!mask_.empty()) return run(ConvertWithRule<AlphaRule::kFromMask>);
+    return run(ConvertWithRule<AlphaRule::kZeroIndexClear>);
+}
+
+void Canvas::ToRgba(ge::renderer::ImageLevel& out, bool transparent) const { ConvertToRgba(out, transparent, nullptr); }
+
+bool Canvas::ToRgbaIfChanged(ge::renderer::ImageLevel& out, bool transparent,
+                             const std::vector<std::uint32_t>& previous) const {
+    return ConvertToRgba(out, transparent, &previous);
 }
 
 }  // namespace quarrix::client::ui

@@ -4,8 +4,8 @@
 #include "ui/entry_screen_renderer.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,19 +46,28 @@ Camera MapCamera(float extentX) {
     return camera;
 }
 
-// Palette indices of RGB keys (alpha cleared), each searched once per build.
+// Palette indices of RGB keys (alpha cleared), each searched once per build:
+// a table over every 24-bit colour, filled as colours turn up.
 class NearestIndexCache {
 public:
-    explicit NearestIndexCache(const assets::Palette& palette) : palette_(palette) {}
+    explicit NearestIndexCache(const assets::Palette& palette)
+        : search_(palette.colors),
+          indices_(new std::uint8_t[std::size_t{1} << 24]),  // read only where known_ says written
+          known_((std::size_t{1} << 24) / 64) {}
     std::uint8_t Find(std::uint32_t rgb) {
-        const auto [it, added] = cache_.try_emplace(rgb, std::uint8_t{0});
-        if (added) it->second = NearestPaletteIndex(palette_.colors, rgb);
-        return it->second;
+        std::uint64_t& word = known_[rgb >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (rgb & 63u);
+        if ((word & bit) == 0) {
+            indices_[rgb] = search_.Find(rgb);
+            word |= bit;
+        }
+        return indices_[rgb];
     }
 
 private:
-    const assets::Palette& palette_;
-    std::unordered_map<std::uint32_t, std::uint8_t> cache_;
+    NearestPaletteSearch search_;
+    std::unique_ptr<std::uint8_t[]> indices_;
+    std::vector<std::uint64_t> known_;
 };
 
 }  // namespace

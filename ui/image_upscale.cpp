@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,23 +11,22 @@ namespace {
 
 using ge::renderer::ImageLevel;
 
-// The Catmull-Rom cubic through p0..p3 at t, written as weights of the four
-// samples. With t = 1/4 or 3/4 (the only positions a doubling samples at) and
-// byte samples every product and sum is exact in double precision, so this
-// gives the same values as evaluating the cubic term by term.
-std::array<double, 4> CatmullRomWeights(double t) {
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    return {0.5 * (-t + 2.0 * t2 - t3), 0.5 * (2.0 - 5.0 * t2 + 3.0 * t3), 0.5 * (t + 4.0 * t2 - 3.0 * t3),
-            0.5 * (-t2 + t3)};
-}
+// A doubling samples the source at x / 2 - 1/4, so the cubic is only ever
+// evaluated at t = 3/4 (even outputs) and t = 1/4 (odd outputs). Its weights
+// of the four samples are then these multiples of 1/128, and the whole filter
+// runs exactly in integers: the horizontal pass in 128ths, the vertical one in
+// 16384ths. (The same values as evaluating the cubic term by term, whose
+// intermediate results are all exact in double precision.)
+constexpr std::array<std::array<std::int32_t, 4>, 2> kCatmullRomWeights{{{-3, 29, 111, -9}, {-9, 111, 29, -3}}};
+constexpr std::int32_t kPassUnit = 128;
 
 // Where output position X of a doubled axis of n samples reads its source:
-// the first of the four taps (clamped indices) and their weights.
+// the four taps (clamped indices), the weights' parity, and the two source
+// samples around the position.
 struct AxisTaps {
     std::array<std::uint32_t, 4> index{};
-    std::array<double, 4> weight{};
-    std::uint32_t nearest0 = 0;  // the two source samples around the position
+    const std::array<std::int32_t, 4>* weight = nullptr;
+    std::uint32_t nearest0 = 0;
     std::uint32_t nearest1 = 0;
 };
 
@@ -38,11 +36,10 @@ std::vector<AxisTaps> DoubledAxis(std::uint32_t n) {
         return static_cast<std::uint32_t>(std::clamp<std::int64_t>(i, 0, static_cast<std::int64_t>(n) - 1));
     };
     for (std::uint32_t out = 0; out < n * 2; ++out) {
-        const double s = (out + 0.5) * 0.5 - 0.5;
-        const double base = std::floor(s);
-        const auto first = static_cast<std::int64_t>(base);
+        // floor((out + 0.5) / 2 - 0.5) = floor((out - 1) / 2)
+        const std::int64_t first = (static_cast<std::int64_t>(out) - 1) >> 1;
         AxisTaps& tap = taps[out];
-        tap.weight = CatmullRomWeights(s - base);
+        tap.weight = &kCatmullRomWeights[out & 1];
         for (int k = 0; k < 4; ++k) tap.index[static_cast<std::size_t>(k)] = clampIndex(first - 1 + k);
         tap.nearest0 = clampIndex(first);
         tap.nearest1 = clampIndex(first + 1);
@@ -50,7 +47,7 @@ std::vector<AxisTaps> DoubledAxis(std::uint32_t n) {
     return taps;
 }
 
-std::uint32_t Channel(std::uint32_t pixel, int c) { return (pixel >> (8 * c)) & 0xFFu; }
+std::int32_t Channel(std::uint32_t pixel, int c) { return static_cast<std::int32_t>((pixel >> (8 * c)) & 0xFFu); }
 
 }  // namespace
 
@@ -96,23 +93,28 @@ ImageLevel UpscaleCatmullRom2x(const ImageLevel& image) {
     const std::vector<AxisTaps> rows = DoubledAxis(h);
     const std::size_t outWidth = static_cast<std::size_t>(w) * 2;
 
-    // The horizontal pass over every source row first: filtered[y][X][c].
-    std::vector<double> filtered(static_cast<std::size_t>(h) * outWidth * 4);
+    // The horizontal pass over every source row first: filtered[y][X][c], in 128ths.
+    std::vector<std::int32_t> filtered(static_cast<std::size_t>(h) * outWidth * 4);
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint32_t* row = &image.pixels[static_cast<std::size_t>(y) * w];
-        double* dst = &filtered[static_cast<std::size_t>(y) * outWidth * 4];
+        std::int32_t* dst = &filtered[static_cast<std::size_t>(y) * outWidth * 4];
         for (std::size_t x = 0; x < outWidth; ++x) {
             const AxisTaps& tap = columns[x];
+            const std::array<std::int32_t, 4>& weight = *tap.weight;
             for (int c = 0; c < 4; ++c) {
-                double value = 0.0;
-                for (std::size_t k = 0; k < 4; ++k) value += tap.weight[k] * Channel(row[tap.index[k]], c);
+                std::int32_t value = 0;
+                for (std::size_t k = 0; k < 4; ++k) value += weight[k] * Channel(row[tap.index[k]], c);
                 dst[x * 4 + static_cast<std::size_t>(c)] = value;
             }
         }
     }
 
+    constexpr std::int32_t kUnit = kPassUnit * kPassUnit;
     for (std::uint32_t y = 0; y < h * 2; ++y) {
         const AxisTaps& rowTap = rows[y];
+        const std::array<std::int32_t, 4>& weight = *rowTap.weight;
+        const std::int32_t* tapRows[4];
+        for (std::size_t k = 0; k < 4; ++k) tapRows[k] = &filtered[static_cast<std::size_t>(rowTap.index[k]) * outWidth * 4];
         const std::uint32_t* near0 = &image.pixels[static_cast<std::size_t>(rowTap.nearest0) * w];
         const std::uint32_t* near1 = &image.pixels[static_cast<std::size_t>(rowTap.nearest1) * w];
         std::uint32_t* dst = &out.pixels[static_cast<std::size_t>(y) * outWidth];
@@ -122,19 +124,24 @@ ImageLevel UpscaleCatmullRom2x(const ImageLevel& image) {
                                               near1[colTap.nearest1]};
             std::uint32_t pixel = 0;
             for (int c = 0; c < 4; ++c) {
-                double value = 0.0;
-                for (std::size_t k = 0; k < 4; ++k) {
-                    value += rowTap.weight[k] *
-                             filtered[(static_cast<std::size_t>(rowTap.index[k]) * outWidth + x) * 4 +
-                                      static_cast<std::size_t>(c)];
-                }
-                std::uint32_t low = 255, high = 0;
+                const std::size_t at = x * 4 + static_cast<std::size_t>(c);
+                const std::int32_t value = weight[0] * tapRows[0][at] + weight[1] * tapRows[1][at] +
+                                           weight[2] * tapRows[2][at] + weight[3] * tapRows[3][at];
+                std::int32_t low = 255, high = 0;
                 for (const std::uint32_t corner : corners) {
                     low = std::min(low, Channel(corner, c));
                     high = std::max(high, Channel(corner, c));
                 }
-                const double clamped = std::clamp(value, static_cast<double>(low), static_cast<double>(high));
-                pixel |= static_cast<std::uint32_t>(clamped + 0.5) << (8 * c);
+                // Clamped to the corners' range, then rounded half up.
+                std::int32_t byte;
+                if (value <= low * kUnit) {
+                    byte = low;
+                } else if (value >= high * kUnit) {
+                    byte = high;
+                } else {
+                    byte = (value + kUnit / 2) / kUnit;
+                }
+                pixel |= static_cast<std::uint32_t>(byte) << (8 * c);
             }
             dst[x] = pixel;
         }

@@ -1,5 +1,6 @@
 #include "ui/palette_mip_tables.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -33,6 +34,59 @@ std::uint8_t NearestPaletteIndex(const std::array<std::uint32_t, 256>& palette, 
         }
     }
     return bestIndex;
+}
+
+NearestPaletteSearch::NearestPaletteSearch(const std::array<std::uint32_t, 256>& palette) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        by_red_[i] = {static_cast<std::int32_t>(palette[i] & 0xFFu), static_cast<std::int32_t>((palette[i] >> 8) & 0xFFu),
+                      static_cast<std::int32_t>((palette[i] >> 16) & 0xFFu), static_cast<std::int32_t>(i)};
+    }
+    std::stable_sort(by_red_.begin(), by_red_.end(), [](const Entry& a, const Entry& b) { return a.red < b.red; });
+}
+
+std::uint8_t NearestPaletteSearch::Find(std::uint32_t color) const {
+    const auto red = static_cast<std::int32_t>(color & 0xFFu);
+    const auto green = static_cast<std::int32_t>((color >> 8) & 0xFFu);
+    const auto blue = static_cast<std::int32_t>((color >> 16) & 0xFFu);
+    std::int32_t best = std::numeric_limits<std::int32_t>::max();
+    std::int32_t bestIndex = 0;
+    const auto consider = [&](const Entry& e) {
+        const std::int32_t dr = e.red - red, dg = e.green - green, db = e.blue - blue;
+        const std::int32_t distance = dr * dr + dg * dg + db * db;
+        if (distance < best || (distance == best && e.index < bestIndex)) {
+            best = distance;
+            bestIndex = e.index;
+        }
+    };
+    // Entries whose red alone is farther than the best distance cannot win;
+    // at an equal distance a lower index still can, so the walk goes on.
+    const auto start = std::lower_bound(by_red_.begin(), by_red_.end(), red,
+                                        [](const Entry& e, std::int32_t r) { return e.red < r; });
+    auto up = start;
+    auto down = start;
+    bool upOpen = up != by_red_.end();
+    bool downOpen = down != by_red_.begin();
+    while (upOpen || downOpen) {
+        if (upOpen) {
+            const std::int32_t dr = up->red - red;
+            if (dr * dr > best) {
+                upOpen = false;
+            } else {
+                consider(*up);
+                upOpen = ++up != by_red_.end();
+            }
+        }
+        if (downOpen) {
+            const std::int32_t dr = red - (down - 1)->red;
+            if (dr * dr > best) {
+                downOpen = false;
+            } else {
+                consider(*--down);
+                downOpen = down != by_red_.begin();
+            }
+        }
+    }
+    return static_cast<std::uint8_t>(bestIndex);
 }
 
 std::vector<std::uint8_t> HalveIndexedImage(const std::vector<std::uint8_t>& pixels, std::uint32_t side,

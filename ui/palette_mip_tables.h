@@ -33,6 +33,22 @@ const std::uint8_t* LoadPaletteMipTables();
 // 0..2 by squared distance; the lowest index among equals.
 std::uint8_t NearestPaletteIndex(const std::array<std::uint32_t, 256>& palette, std::uint32_t color);
 
+// NearestPaletteIndex for many colours of one palette: the entries sorted by
+// red, searched outwards from the colour's red until no nearer entry can
+// follow. Gives exactly NearestPaletteIndex's answers.
+class NearestPaletteSearch {
+public:
+    explicit NearestPaletteSearch(const std::array<std::uint32_t, 256>& palette);
+    std::uint8_t Find(std::uint32_t color) const;
+
+private:
+    struct Entry {
+        std::int32_t red, green, blue;
+        std::int32_t index;
+    };
+    std::array<Entry, 256> by_red_{};
+};
+
 // A square picture of side a (even, pixels row by row) halved to side a / 2.
 // Row by row, each output pixel combines the top pair and the bottom pair of
 // its 2 x 2 block, then the two results, through the tables: while the error

@@ -66,22 +66,27 @@ void Presenter::SetTextureFiltering(TextureFiltering mode) {
 }
 
 void Presenter::PresentMain(const Canvas& canvas) {
+    bool changed = false;
     {
         const CpuZoneScope zone(zones_, kUiConvertZone);
-        canvas.ToRgba(scratch_, false);
+        changed = canvas.ToRgbaIfChanged(scratch_, false, last_main_);
     }
     const CpuZoneScope zone(zones_, kUiSubmitZone);
     std::int32_t scale = 1;
     if (filter_mode_ == kFilteringSharp) scale = ContentViewport().height > 960 ? 4 : 2;
-    if (scratch_.pixels != last_main_ || scale != main_scale_) {
+    if (changed || scale != main_scale_) {
+        // Unchanged pixels at a new scale are the last upload's, kept unscaled.
+        gr::ImageLevel kept;
+        if (!changed) kept = {scratch_.width, scratch_.height, last_main_};
+        const gr::ImageLevel& source = changed ? scratch_ : kept;
         if (scale == 1) {
-            Upload(kMainKey, scratch_);
+            Upload(kMainKey, source);
         } else {
-            const gr::ImageLevel doubled = Scale2x(scratch_);
+            const gr::ImageLevel doubled = Scale2x(source);
             Upload(kMainKey, scale == 2 ? doubled : Scale2x(doubled));
         }
         main_scale_ = scale;
-        std::swap(scratch_.pixels, last_main_);
+        if (changed) std::swap(scratch_.pixels, last_main_);
     }
     backend_->Clear(kOpaqueBlack, 1.0f, true, true);
     DrawImage(kMainKey, kWholeInterface, false, 1.0f);
@@ -101,12 +106,13 @@ void Presenter::PresentFullOverlay(const Canvas& canvas) {
 
 void Presenter::UploadAndDraw(const Canvas& canvas, const Viewport& viewport, std::uint64_t key,
                               std::vector<std::uint32_t>& lastPixels) {
+    bool changed = false;
     {
         const CpuZoneScope zone(zones_, kUiConvertZone);
-        canvas.ToRgba(scratch_, true);
+        changed = canvas.ToRgbaIfChanged(scratch_, true, lastPixels);
     }
     const CpuZoneScope zone(zones_, kUiSubmitZone);
-    if (scratch_.pixels != lastPixels) {
+    if (changed) {
         if (filter_mode_ == kFilteringSharp && key != kFullScreenKey) {
             Upload(key, Scale2x(scratch_));
         } else {

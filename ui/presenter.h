@@ -14,7 +14,9 @@
 //   5  PresentFullOverlay     aspect     Scale2x           by filter mode  on
 // An image is uploaded only when its RGBA bytes differ from the last upload
 // (image 0 also when its scale changed); the comparison is on the unscaled
-// pixels, so upscaling runs only on upload.
+// pixels, so upscaling runs only on upload. The conversion compares as it
+// goes (profiler zone 24), so an unchanged canvas costs one read of the
+// canvas and of the last upload's pixels.
 //
 // The aspect viewport is ComputeViewport(logical size, aspect mode); the
 // content viewport is the aspect viewport when full width is set or the mode

@@ -54,8 +54,21 @@ gr::ImageLevel SmoothPicture(std::uint32_t width, std::uint32_t height) {
     return image;
 }
 
+// The recording backend with clears and draws that cost nothing, so that the
+// presenter's own work is what is timed (the recording backend fills its
+// whole frame on a clear).
+class DrawlessBackend : public quarrix::test::RecordingBackend {
+public:
+    using RecordingBackend::RecordingBackend;
+    void Clear(std::uint32_t, float, bool, bool) override {}
+    bool DrawPrimitives(const gr::Vertex*, std::uint32_t, std::uint64_t, const gr::DrawState&,
+                        std::uint32_t) override {
+        return true;
+    }
+};
+
 void BM_PresentUnchangedCanvases(benchmark::State& state) {
-    quarrix::test::RecordingBackend backend(1280, 960);
+    DrawlessBackend backend(1280, 960);
     Presenter presenter(backend);
     presenter.SetTextureFiltering(static_cast<TextureFiltering>(state.range(0)));
     const Canvas main = BusyCanvas(false);
@@ -65,11 +78,10 @@ void BM_PresentUnchangedCanvases(benchmark::State& state) {
     for (auto _ : state) {
         presenter.PresentMain(main);
         presenter.PresentOverlay(overlay);
-        backend.ClearCalls();
     }
-    state.counters["share_of_16.7ms_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 0.0167,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time per iteration over the 16.7 ms frame.
+    state.counters["frame_share"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.0167,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PresentUnchangedCanvases)->Arg(kFilteringSharp)->Arg(kFilteringClassic)->Unit(benchmark::kMicrosecond);
 

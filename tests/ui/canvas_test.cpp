@@ -364,5 +364,31 @@ TEST(CanvasTest, ToRgbaTakesAlphaFromTheColourOrTheMask) {
     EXPECT_EQ(image.pixels[0], 0xFF586880u);
 }
 
+TEST(CanvasTest, ToRgbaIfChangedComparesWithThePreviousPicture) {
+    const ShadedPalette palette = PlainPalette();
+    Canvas canvas(palette, 4, 3, true);
+    canvas.Clear(0);
+    canvas.FillRect({1, 1, 2, 1}, 9);
+    ge::renderer::ImageLevel expected;
+    canvas.ToRgba(expected, true);
+
+    // Equal: nothing written. A difference at any pixel: the whole picture.
+    ge::renderer::ImageLevel out{4, 3, std::vector<std::uint32_t>(12, 0x12345678u)};
+    EXPECT_FALSE(canvas.ToRgbaIfChanged(out, true, expected.pixels));
+    EXPECT_EQ(out.pixels, std::vector<std::uint32_t>(12, 0x12345678u));
+    for (const std::size_t changedAt : {std::size_t{0}, std::size_t{6}, std::size_t{11}}) {
+        std::vector<std::uint32_t> previous = expected.pixels;
+        previous[changedAt] ^= 1;
+        EXPECT_TRUE(canvas.ToRgbaIfChanged(out, true, previous)) << changedAt;
+        EXPECT_EQ(out, expected) << changedAt;
+    }
+    // A previous picture of another size differs; an output of another size is sized.
+    EXPECT_TRUE(canvas.ToRgbaIfChanged(out, true, {}));
+    EXPECT_EQ(out, expected);
+    ge::renderer::ImageLevel empty;
+    EXPECT_FALSE(canvas.ToRgbaIfChanged(empty, true, expected.pixels));
+    EXPECT_EQ(empty.pixels.size(), 12u);
+}
+
 }  // namespace
 }  // namespace quarrix::client::ui

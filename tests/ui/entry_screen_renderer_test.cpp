@@ -67,6 +67,22 @@ TEST(PaletteMipTablesTest, NearestPaletteIndexTakesTheLowerOfEqualColours) {
     EXPECT_EQ(NearestPaletteIndex(palette, 0x00FFFFFFu), 255);
 }
 
+TEST(PaletteMipTablesTest, TheSortedSearchGivesTheNearestIndexOfEveryColour) {
+    // The demo palette, and a coarse one full of equal colours and equal distances.
+    std::array<std::uint32_t, 256> coarse{};
+    for (std::uint32_t i = 0; i < 256; ++i) coarse[i] = 0xFF000000u | ((i * 7) % 4 * 85) | ((i % 3) * 120) << 8;
+    for (const std::array<std::uint32_t, 256>& palette : {demo_data::DemoPalette().colors, coarse}) {
+        const NearestPaletteSearch search(palette);
+        std::uint32_t state = 99;
+        for (int i = 0; i < 20000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const std::uint32_t color = state >> 8;
+            ASSERT_EQ(search.Find(color), NearestPaletteIndex(palette, color)) << std::hex << color;
+        }
+        for (const std::uint32_t color : palette) ASSERT_EQ(search.Find(color), NearestPaletteIndex(palette, color));
+    }
+}
+
 TEST(MapImageTest, LevelsFollowTheScaleAndTheMeanBrightnessIsCapped) {
     const assets::Palette palette = demo_data::DemoPalette();
     const ShadedPalette& shades = test::DemoShadedPalette();

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "display/display_modes.h"
 #include "display/display_setting.h"
+#include "display/joystick.h"
 #include "display/platform_input.h"
 #include "renderer/backend.h"
 
@@ -73,7 +75,32 @@ public:
     void WaitForResizeFence();
     void SaveWindowedPlacement();
 
+    // Display modes (game_window_display_win32.cpp).
+
+    // Switches to the setting (not forced): true when it is in force
+    // afterwards, possibly normalised or downgraded (exclusive fullscreen
+    // becomes borderless on Direct3D 9Ex and on 11 over 12; a hidden window
+    // accepts windowed only); false when the switch failed and the window
+    // fell back to windowed mode, the reason kept for TakeDisplayError.
+    bool ApplyDisplaySetting(DisplaySetting setting);
+    // What is in force, to be written back into the preferences.
     const DisplaySetting& CurrentDisplaySetting() const;
+    const std::vector<DisplayInfo>& Displays() const;
+    // The last display error ("...; restored Windowed mode"), moved out.
+    std::string TakeDisplayError();
+    // ApplyDisplaySetting, optionally forced even when the setting is the
+    // current one.
+    bool SwitchDisplayMode(const DisplaySetting& setting, bool force);
+    // Leaves fullscreen and restores the saved windowed placement and client
+    // size (on a monitor); the mode becomes windowed.
+    void RestoreWindowed();
+    // Rebuilds the display list from the window's DXGI factory (nothing
+    // without one); done at creation and after display changes.
+    void EnumerateDisplays();
+
+    // One frame of the joystick (display/joystick.h): empty while disabled,
+    // hidden or without a device.
+    JoystickState PollJoystick(bool enabled);
     // The window handle (an HWND), null when hidden.
     void* NativeHandle() const;
 

@@ -48,6 +48,28 @@ void GameWindow::SaveWindowedPlacement() {}
 const DisplaySetting& GameWindow::CurrentDisplaySetting() const {
     return impl_->setting;
 }
+// Only the hidden window exists here: it accepts windowed only and has no
+// displays and no joystick.
+bool GameWindow::ApplyDisplaySetting(DisplaySetting setting) {
+    return SwitchDisplayMode(setting, false);
+}
+bool GameWindow::SwitchDisplayMode(const DisplaySetting& setting, bool force) {
+    return PlanDisplaySwitch(setting, impl_->setting, {}, PresentationKind::kHidden, force, false).result;
+}
+const std::vector<DisplayInfo>& GameWindow::Displays() const {
+    static const std::vector<DisplayInfo> kNone;
+    return kNone;
+}
+std::string GameWindow::TakeDisplayError() {
+    return {};
+}
+void GameWindow::RestoreWindowed() {
+    impl_->setting.mode = kDisplayWindowed;
+}
+void GameWindow::EnumerateDisplays() {}
+JoystickState GameWindow::PollJoystick(bool) {
+    return {};
+}
 void* GameWindow::NativeHandle() const {
     return nullptr;
 }

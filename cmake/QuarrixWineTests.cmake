@@ -40,6 +40,7 @@ quarrix_wine_test(data/shape_test.cpp        "the shape codec with its floating-
 quarrix_wine_test(data/zip_archive_test.cpp  "inflating archives through the Windows build's zlib")
 quarrix_wine_test(data/map_downloads_test.cpp "the map cache's Windows file replacement")
 quarrix_wine_test(data/static_geometry_test.cpp "the static geometry codec with its floating-point fields")
+quarrix_wine_test(editor/map_editor_drafts_test.cpp "map drafts written and read back whole by the Windows runtime (bare line feeds)")
 quarrix_wine_test(display_tests              "the frame timer, PNG writer and window messages of Windows")
 quarrix_wine_test(lobby/briefing_document_test.cpp "briefing links resolved alike on both systems, documents read from Windows files")
 quarrix_wine_test(lobby/lobby_pages_reference_test.cpp "reference picture checksums of the lobby pages")

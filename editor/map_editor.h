@@ -25,6 +25,8 @@
 //   map_editor_scene.cpp    RebuildScene, DrawScene, DrawBrushOutline
 //   map_editor_objects.cpp  object models, grounding, clicks and selection
 //   map_editor_actions.cpp  undo and redo, RunAction
+//   map_editor_drafts.cpp   SaveDraft, LoadDraft
+//   map_editor_live.cpp     StepLive, SetLiveMode
 //   map_editor_gui.cpp      BuildGui, DrawGui, HandleGuiInput
 
 #include <cstdint>
@@ -54,6 +56,8 @@
 #include "ui/viewport.h"
 
 namespace quarrix::client {
+
+class GameSession;
 
 class MapEditor {
 public:
@@ -102,6 +106,9 @@ public:
         kActionSaveAndOpen = 43,
         kActionUpload = 44,
     };
+
+    // The Live co-editing state (map_editor_live.cpp), made by the first StepLive.
+    struct Live;
 
     // The renderer is built over the backend with terrain edits refreshed in
     // place; the GUI is built once so that its panels exist before the first
@@ -168,6 +175,18 @@ public:
     // Loads the selected draft revision (throws on a bad one).
     void LoadDraft();
 
+    // Live co-editing, once per frame in the network phase for every client
+    // (editor on or off; not in a replay): one request to the server's Live
+    // map in flight at a time, at most one every 200 ms; each snapshot's
+    // terrain patches the loaded world and its physics, and an editor in
+    // Live mode sends its changes and takes the server's terrain and objects.
+    // Faulty answers become the status; only resource exhaustion while a
+    // request is built leaves it.
+    void StepLive(GameSession& session, std::uint64_t nowMs);
+    // Switches Live mode (saving unsaved changes first when switching on;
+    // the save's exception passes); drops held actions and the history.
+    void SetLiveMode(bool on);
+
     // Builds the whole GUI into the kit; throws "Editor GUI geometry capacity
     // exceeded" when the kit overflowed.
     void BuildGui(float wheel);
@@ -227,6 +246,7 @@ public:
     std::int32_t pending_click_y = 0;
     bool pending_click = false;
     std::deque<std::int32_t> pending_actions;
+    std::shared_ptr<Live> live_state;
     std::unique_ptr<EditorGui> gui;
     ObjectRanges ranges;
 

@@ -34,6 +34,7 @@
 #include "session/player_entry.h"
 #include "session/prediction_seam.h"
 #include "session/session_hooks.h"
+#include "session/shield_ghost.h"
 #include "session/world_state.h"
 
 namespace quarrix::client {
@@ -166,6 +167,13 @@ public:
     void ApplyOwnerPolicy(const OwnerPolicy& policy);
     // After the map editor changed the live terrain.
     void OnTerrainEdited(bool rebuild);
+    // The loaded world, for the map editor's Live step, which patches its land.
+    assets::WorldAssets* MutableAssets() { return world_assets_.get(); }
+    // The map-editing role: the first mode flag, which the server's
+    // announcement that sets it gives together with observer mode.
+    bool MapEditingRole() const { return first_mode_; }
+    ShieldGhost& PlacementPreview() { return shield_ghost_; }
+    const ShieldGhost& PlacementPreview() const { return shield_ghost_; }
     std::uint64_t TerrainRevision() const { return terrain_revision_; }
     const BomberTuning& Bomber() const { return bomber_tuning_; }
     const CoastTuning& Coast() const { return coast_tuning_; }
@@ -395,6 +403,7 @@ private:
     std::unique_ptr<net::Connection> connection_;
     std::filesystem::path data_folder_;
     std::unique_ptr<assets::WorldAssets> world_assets_;
+    ShieldGhost shield_ghost_;
     std::unique_ptr<assets::ShapeLibrary> shape_library_;
     std::optional<std::string> sky_theme_;
     std::unique_ptr<Prediction> prediction_;

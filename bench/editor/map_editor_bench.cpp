@@ -7,29 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "bench/editor/large_land.h"
 #include "editor/map_editor.h"
 #include "support/recording_backend.h"
 
 namespace {
 
 using namespace quarrix::client;
+using quarrix::client::bench::LargeLand;
 
-constexpr std::uint32_t kSide = 2048;
 constexpr double kBrushIntervalMs = 100.0;
-
-assets::LandGrid LargeLand() {
-    assets::LandGrid land;
-    land.width = kSide;
-    land.height = kSide;
-    land.extent_x = 32768.0f;
-    land.extent_z = 32768.0f;
-    land.heights.resize(std::size_t{kSide} * kSide);
-    for (std::size_t i = 0; i < land.heights.size(); ++i)
-        land.heights[i] = static_cast<float>((i * 2654435761u) % 997u);
-    land.cell_tags.assign(std::size_t{kSide - 1} * (kSide - 1), 0);
-    land.terrain_tags.resize(4);
-    return land;
-}
 
 void BM_SmoothStep2048(benchmark::State& state) {
     assets::LandGrid land = LargeLand();

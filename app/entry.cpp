@@ -80,6 +80,11 @@ std::vector<NativeString> RelaunchArguments(const std::vector<NativeString>& arg
     return arguments;
 }
 
+void WriteStandardOutput(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void ReportFatalError(const char* message) {
     Log::Write(std::string("Fatal error: ") + message);
     std::fprintf(stderr, "QuarrixClient: %s\n", message);

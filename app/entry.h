@@ -2,6 +2,7 @@
 // Start-up after the process is prepared (launcher hand-off done, COM up):
 // options, log, help, mode choice, the chosen mode, the exit code.
 
+#include <string>
 #include <vector>
 
 #include "app/options.h"
@@ -25,6 +26,8 @@ int RunClient(std::vector<NativeString>& arguments);
 void PrepareGameRun(CommandLineOptions& options);
 void CheckViewerOptions(const CommandLineOptions& options);
 void ReportFatalError(const char* message);
+// Writes the text to standard output (the log when one was started) at once.
+void WriteStandardOutput(const std::string& text);
 std::vector<NativeString> RelaunchArguments(const std::vector<NativeString>& arguments);
 
 }  // namespace quarrix::client

@@ -39,11 +39,6 @@ ScenePose PoseOf(const float (&position)[3], const float (&euler)[3]) {
     return {position[0], position[1], position[2], euler[0], euler[1], euler[2]};
 }
 
-void WriteStandardOutput(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 // The scene of the viewer: terrain and sky as triangles, then the vehicle as
 // the first model instance, the scatter and the map's static models after it.
 void PlaceVehicle(Scene& scene, assets::Shape& vehicle, const ScenePose& pose) {

@@ -176,6 +176,9 @@ public:
     const ShieldGhost& PlacementPreview() const { return shield_ghost_; }
     std::uint64_t TerrainRevision() const { return terrain_revision_; }
     const BomberTuning& Bomber() const { return bomber_tuning_; }
+    bool BomberPublicEnabled() const { return bomber_public_enabled_; }
+    // Piercer, thumper, hunter.
+    const std::array<float, 3>& MissileFuelPercent() const { return missile_fuel_percent_; }
     const CoastTuning& Coast() const { return coast_tuning_; }
     // The session mod's word on the bomber and the missiles' fuel costs
     // (percent); both go back to their defaults at Reset.
@@ -294,6 +297,10 @@ public:
     const WorldState& World() const { return world_state_; }
     WorldState& World() { return world_state_; }
     const assets::WorldAssets* Assets() const { return world_assets_.get(); }
+    // The frame draws the units with the world's shapes (which registers
+    // their textures in the world's bitmaps); none without a world.
+    assets::WorldAssets* Assets() { return world_assets_.get(); }
+    assets::ShapeLibrary* Shapes() { return shape_library_.get(); }
     const std::filesystem::path& DataFolder() const { return data_folder_; }
     // The folder the next world's map is loaded from instead of the data
     // folder's (a downloaded map, or the one a replay found); empty for none.

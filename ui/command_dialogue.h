@@ -69,6 +69,8 @@ public:
     TextEntryResult HandleInput(const UiInput& event);
     // Opens the empty prompt (and empties the reply) unless it is open.
     void OpenPrompt();
+    // Closes the prompt, wiping what was typed.
+    void ClosePrompt() { prompt_.Close(); }
 
     // One key event for the dialogue's own bindings. Auto-repeats are ignored.
     // When mayOpen is set, the prompt is closed and the key fired the

@@ -3,14 +3,16 @@
 // server out of its own process).
 //
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
-//                    [--match DATA_FOLDER]
+//                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
 // answered to successive login requests (default 8), --map the map of the
 // world it announces. With --match it hosts a match on that map, read from
 // DATA_FOLDER: the client's tank spawns once it is in the game and moves by
-// its controls (test_match.h). It pumps every millisecond.
+// its controls (test_match.h); with --match-lobby it spawns the tank only when
+// the client asks for a team and then a spawn at that team's pad. It pumps
+// every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -40,7 +42,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
-                 "[--match DATA_FOLDER]\n");
+                 "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER]\n");
     return 1;
 }
 
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
         seconds limit(30);
         std::vector<std::uint8_t> logins;
         std::optional<std::filesystem::path> matchData;
+        bool spawnOnRequest = false;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
             if (i + 1 >= argc) return Usage();
@@ -66,8 +69,9 @@ int main(int argc, char** argv) {
                 logins.push_back(static_cast<std::uint8_t>(std::stoi(value)));
             } else if (option == "--map") {
                 script.world.map_name = value;
-            } else if (option == "--match") {
+            } else if (option == "--match" || option == "--match-lobby") {
                 matchData = value;
+                spawnOnRequest = option == "--match-lobby";
             } else {
                 return Usage();
             }
@@ -76,14 +80,19 @@ int main(int argc, char** argv) {
 
         quarrix::test::TestGameServer server(quarrix::test::MakeLoopbackLink(), script);
         std::unique_ptr<quarrix::test::TestMatch> match;
-        if (matchData) match = std::make_unique<quarrix::test::TestMatch>(server, quarrix::test::MatchSetup{*matchData});
+        if (matchData) {
+            quarrix::test::MatchSetup setup{*matchData};
+            setup.spawn_on_request = spawnOnRequest;
+            match = std::make_unique<quarrix::test::TestMatch>(server, setup);
+        }
         const std::filesystem::path partial = portFile.string() + ".part";
         std::ofstream(partial) << server.ClientSettings().port << ' ' << server.UdpPort() << '\n';
         std::filesystem::rename(partial, portFile);  // the reader never sees half a file
 
         const auto start = steady_clock::now();
         while (steady_clock::now() - start < limit) {
-            const auto nowMs = static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+            const auto nowMs =
+                static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
             server.Pump(nowMs);
             if (server.Phase() == ServerPhase::ClientGone) return server.ReachedGame() ? 0 : 3;
             if (match) match->Pump(nowMs);

@@ -13,11 +13,16 @@
 #include "net/protocol/bit_reader.h"
 #include "net/protocol/bit_writer.h"
 #include "physics/vector_math.h"
+#include "server_message_writer.h"
 
 namespace quarrix::test {
 namespace {
 
 namespace protocol = server::protocol;
+
+constexpr std::uint8_t kEntryOpcode = 37;
+constexpr std::uint32_t kFirstPadId = 501;
+constexpr std::int32_t kSpawnPadKind = 27;
 
 constexpr std::uint32_t kMotionBits =
     protocol::kEntityPosition | protocol::kEntityVelocity | protocol::kEntityOrientation | protocol::kEntitySpin;
@@ -92,7 +97,13 @@ void TestMatch::Pump(std::uint64_t nowMs) {
     }
     if (!spawned_) {
         if (!server_.ReachedGame() || server_.Phase() == ServerPhase::ClientGone) return;
-        Spawn(nowMs);
+        if (setup_.spawn_on_request) {
+            if (!lobby_open_) OpenLobby();
+            TakeEntryRequests(nowMs);
+            if (!spawned_) return;
+        } else {
+            Spawn(nowMs);
+        }
     }
     TakeControls();
     const std::uint32_t tickMs = server_.Script().physics.tick_ms;
@@ -145,6 +156,54 @@ void TestMatch::Spawn(std::uint64_t nowMs) {
     spawn.position = {state.position.x, state.position.y, state.position.z};
     spawn.orientation = {state.euler.x, state.euler.y, state.euler.z};
     server_.SendOwnSpawn(spawn);
+}
+
+void TestMatch::OpenLobby() {
+    lobby_open_ = true;
+    protocol::PlayerInfo player;
+    player.player_id = server_.Script().own_player.player_id;
+    player.name = setup_.player_name;
+    server_.SendTcp(WriteServerMessage(player));  // before any update of the player
+
+    const protocol::QuantizerTable& quantizers = server_.Script().quantizers;
+    protocol::Update pads;
+    pads.sequence = setup_.spawn_sequence - 1;
+    for (std::uint32_t team = 1; team <= 2; ++team) {
+        const std::array<float, 3>& at = setup_.pad_positions[team - 1];
+        protocol::EntityRecord& pad = pads.entities.emplace_back();
+        pad.id = kFirstPadId + team - 1;
+        pad.field_mask = protocol::kEntityDefinition | protocol::kEntityPosition | protocol::kEntityHealth;
+        pad.unit_kind = kSpawnPadKind;
+        pad.definition_team = static_cast<std::int32_t>(team);
+        pad.team = static_cast<std::int32_t>(team);
+        pad.position = Quantized(quantizers[16], {at[0], at[1], at[2]});
+        pad.health = 1.0f;
+    }
+    server_.SendUpdate(pads);
+}
+
+void TestMatch::TakeEntryRequests(std::uint64_t nowMs) {
+    const std::vector<ClientMessage>& received = server_.Received();
+    for (; read_entries_ < received.size() && !spawned_; ++read_entries_) {
+        const ClientMessage& message = received[read_entries_];
+        if (message.route != ClientRoute::Ordered || message.bytes.size() < 2 || message.bytes[0] != kEntryOpcode) {
+            continue;
+        }
+        protocol::BitReader reader(std::span(message.bytes).subspan(1));
+        const std::uint32_t kind = reader.Read(8);
+        const std::uint32_t first = reader.ReadU32();
+        const std::uint32_t second = reader.ReadU32();
+        if (kind == 1 && (first == 1 || first == 2)) {
+            player_team_ = first;
+            protocol::PlayerUpdate update;
+            update.player_id = server_.Script().own_player.player_id;
+            update.team = first;
+            server_.SendTcp(WriteServerMessage(update));
+        } else if (kind == 0 && player_team_ != 0 && first == kFirstPadId + player_team_ - 1 && second == 0) {
+            setup_.team = player_team_;
+            Spawn(nowMs);
+        }
+    }
 }
 
 void TestMatch::TakeControls() {
@@ -203,7 +262,8 @@ void TestMatch::Displace(const physics::Vec3& offset) {
     const physics::BodyState& tank = Tank();
     update.position = {tank.position.x + offset.x, tank.position.y + offset.y, tank.position.z + offset.z};
     update.has_position = true;
-    if (!world_->ApplyBodyState(setup_.vehicle_id, update)) throw std::runtime_error("test match: cannot move the tank");
+    if (!world_->ApplyBodyState(setup_.vehicle_id, update))
+        throw std::runtime_error("test match: cannot move the tank");
     history_[tick_] = Tank();
 }
 

@@ -14,6 +14,12 @@
 // of tick k is k × tick_ms. Update and spawn sequences are the server's
 // milliseconds: the spawn's plus k × tick_ms.
 //
+// With spawn_on_request the match waits for the client as a lobby would:
+// once the client is in the game it announces the client's player (no team
+// yet) and one spawn pad per team; a team request puts the player on that
+// team (a player update), and a spawn request at a pad then spawns the tank
+// for that team.
+//
 // The test calls Pump after each TestGameServer::Pump with the same clock.
 
 #include <array>
@@ -21,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "physics/world.h"
 #include "test_game_server.h"
@@ -42,6 +49,10 @@ struct MatchSetup {
     // the spawn and every update; they go out only for slots 4 and 1 that the
     // script's settings make available to weapon set 0.
     std::array<float, 2> weapon_values{};
+    bool spawn_on_request = false;
+    std::string player_name = "Tester";
+    // The spawn pads (unit kind 27) of teams 1 and 2, entity ids 501 and 502.
+    std::array<std::array<float, 3>, 2> pad_positions{{{340.0f, 1300.0f, 0.0f}, {900.0f, 700.0f, 0.0f}}};
 };
 
 class TestMatch {
@@ -70,6 +81,9 @@ public:
 
 private:
     void Spawn(std::uint64_t nowMs);
+    // spawn_on_request: the player and the pads, then the team and spawn requests.
+    void OpenLobby();
+    void TakeEntryRequests(std::uint64_t nowMs);
     void TakeControls();
     void StepTick();
     void SendUpdate();
@@ -82,6 +96,9 @@ private:
     std::uint64_t spawn_ms_ = 0;
     std::uint64_t tick_ = 0;
     std::size_t read_messages_ = 0;
+    bool lobby_open_ = false;
+    std::size_t read_entries_ = 0;
+    std::uint32_t player_team_ = 0;
     std::array<float, 22> controls_{};  // as the server decoded them, by field
     std::int32_t received_sequence_ = 0;
     std::int32_t applied_sequence_ = 0;

@@ -1,0 +1,79 @@
+#include "app/frame.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/frame_handlers.h"
+#include "app/game_screen.h"
+#include "app/log.h"
+#include "display/frame_timer.h"
+
+namespace quarrix::client {
+namespace {
+
+void SleepOneMillisecond() {
+    const std::int64_t until = SteadyNowNanoseconds() + 1'000'000;
+    while (SteadyNowNanoseconds() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Pace(GameScreen& screen) {
+    const FramePacing pacing =
+        ChooseFramePacing(screen.options->frame_ms, screen.preferences->settings.frame_rate_limit,
+                          screen.options->hidden != 0, screen.pacing_base_ns);
+    switch (pacing.kind) {
+        case FramePacing::kUntilDeadline:
+            screen.frame_timer->SleepUntil(pacing.deadline_ns);
+            break;
+        case FramePacing::kSleepOneMs:
+            SleepOneMillisecond();
+            break;
+        case FramePacing::kNoWait:
+            break;
+    }
+}
+
+}  // namespace
+
+bool RunFrame(GameScreen& screen) {
+    const std::int64_t frameStart = SteadyNowNanoseconds();
+    const std::string uiAtStart = UiStateName(screen);
+    FramePhaseTimer timer;
+    timer.Reset(frameStart);
+
+    if (screen.quit) {
+        screen.preferences->SaveIfChanged();
+        return false;
+    }
+
+    if (!RunWindowInputPhase(screen, timer)) return false;
+    RunNetworkPhase(screen, timer);
+    RunWorldPreparePhase(screen, timer);
+    RunSessionSteps(screen);
+    RouteInputEvents(screen);
+    timer.Mark("session_and_input");
+    RunJoystickPhase(screen);
+    timer.Mark("joystick");
+    RunActionsPhase(screen);
+    timer.Mark("actions");
+    RunSimulationPhase(screen);
+    timer.Mark("simulation");
+    if (screen.lobby_mode == 1) RunLobbyPhases(screen, timer);
+    RunRenderPhase(screen, timer);
+    RunPresentPhase(screen, timer);
+
+    screen.last_phases = timer;
+    const double frameMs = static_cast<double>(timer.PreviousMarkNs() - frameStart) / 1'000'000.0;
+    if (screen.slow_frame_log.Due(frameMs, screen.now)) {
+        Log::Write(SlowFrameLine(frameMs, uiAtStart, UiStateName(screen), timer.Marks(),
+                                 screen.session->World().Entities().size(), screen.presented));
+    }
+    WriteFrameTrace(screen);
+    screen.previous_frame_time = screen.now;
+    if (RunLimitReached(screen.options->frames, screen.frame_counter, screen.options->duration_ms, screen.now)) {
+        return false;
+    }
+    if (screen.pacing_enabled) Pace(screen);
+    return !screen.quit;
+}
+
+}  // namespace quarrix::client

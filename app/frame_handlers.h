@@ -1,0 +1,72 @@
+#pragma once
+// The game screen's input handlers and frame steps that the frame
+// (app/frame.cpp), the session script and the packet callback call. Each
+// handler takes one event and returns whether it consumed it.
+//
+// Until the units of the input routing, the menus, the lobby commands, the
+// replay input and the game-view handlers arrive, app/frame_input_standin.cpp
+// defines these with the least that lets a scripted match run: events are not
+// consumed, the control state is the session script's, connecting logs in at
+// once.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/platform_input.h"
+#include "ui/ui_input.h"
+
+namespace quarrix::client {
+
+struct GameScreen;
+
+// --- Frame steps ---------------------------------------------------------------
+// "session_and_input" after the session steps: every window event offered to
+// its consumers in turn.
+void RouteInputEvents(GameScreen& screen);
+// "joystick", "actions" (the control state built and submitted) and
+// "simulation" (the session tick); the frame marks each after it.
+void RunJoystickPhase(GameScreen& screen);
+void RunActionsPhase(GameScreen& screen);
+void RunSimulationPhase(GameScreen& screen);
+
+// --- Connecting and menus -----------------------------------------------------------
+// Connects the session to the run's connect settings; interactive: the lobby
+// asks for handle and password.
+void ConnectToServer(GameScreen& screen, bool interactive, std::uint64_t nowMs);
+// Back to the ranked move's pending target with the ticket (empty: none)
+// as its password; marks the connect as under way.
+void ConnectWithRankedTicket(GameScreen& screen, std::string ticket, std::uint64_t nowMs);
+// Drops every held key and button of the game's mappers and widgets.
+void ReleaseAllInput(GameScreen& screen, std::uint64_t nowMs);
+// The presenter follows the aspect preference and the lobby mode.
+void RefreshPresenterSettings(GameScreen& screen);
+// The event at the pointer's interface position.
+ui::UiInput ToUiEvent(const GameScreen& screen, const PlatformInput& event);
+
+// --- Handlers in the order of the routing -------------------------------------------
+bool HandleEditorPointer(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+bool HandleCommandKey(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+bool HandlePlayerListKeys(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+bool HandleMenusInput(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs);
+bool HandleReplayInput(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+bool HandleTacticalMapShown(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+bool HandleTacticalMapCommands(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs);
+bool HandleMessageEntry(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs);
+bool HandleLoadoutKeys(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+bool ExecuteLobbyCommand(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs);
+
+// --- Lobby queries ------------------------------------------------------------------
+// The session allows a spawn request now.
+bool CanRequestSpawn(const GameScreen& screen);
+// The own team's live spawn pads (entity ids) in entity order.
+std::vector<std::int32_t> OwnSpawnPoints(const GameScreen& screen);
+
+// --- Chat -----------------------------------------------------------------------------
+// "/bug" in any case, with blanks around it.
+bool IsBugReportCommand(std::string_view text);
+// Opens the bug report with the frame's state at now.
+void ComposeBugReport(GameScreen& screen, std::uint64_t nowMs);
+
+}  // namespace quarrix::client

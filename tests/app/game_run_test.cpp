@@ -1,0 +1,202 @@
+// A game run of the real objects against the test game server: its objects'
+// order, its results, and its frames' phases and trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "app/frame.h"
+#include "base/protected_text.h"
+#include "game_run_rig.h"
+#include "support/temp_dir.h"
+#include "test_lines.h"
+
+namespace quarrix::test {
+namespace {
+
+using client::GameScreen;
+using client::net::ConnectionState;
+
+// The run's objects as RunGame builds them.
+const std::vector<std::string> kObjects = {"session",
+                                           "connect",
+                                           "presence",
+                                           "mods",
+                                           "backend",
+                                           "audio",
+                                           "preferences",
+                                           "targeting",
+                                           "window",
+                                           "update_monitor",
+                                           "frame_timer",
+                                           "ui_resources",
+                                           "main_canvas",
+                                           "overlay_canvas",
+                                           "hud",
+                                           "wide_message_panel",
+                                           "world_backend",
+                                           "lobby",
+                                           "bug_dialog",
+                                           "game_menu",
+                                           "help",
+                                           "command_dialogue",
+                                           "diagnostics",
+                                           "effects",
+                                           "tactical_map",
+                                           "world_renderer",
+                                           "main_renderer",
+                                           "scene",
+                                           "game_mapper",
+                                           "chase_camera",
+                                           "targeting_mapper",
+                                           "list_mapper",
+                                           "load_select",
+                                           "editor_backend",
+                                           "map_editor",
+                                           "free_flight",
+                                           "observer",
+                                           "replay",
+                                           "session_script",
+                                           "trace"};
+
+std::vector<std::string> BuiltThenDestroyed(std::vector<std::string> names) {
+    std::vector<std::string> order;
+    for (const std::string& name : names) order.push_back(name + "+");
+    std::reverse(names.begin(), names.end());
+    for (const std::string& name : names) order.push_back(name + "-");
+    return order;
+}
+
+std::vector<std::string> MarkNames(const GameScreen& screen) {
+    std::vector<std::string> names;
+    for (const client::FramePhaseMark& mark : screen.last_phases.Marks()) names.emplace_back(mark.name);
+    return names;
+}
+
+TEST(GameRunTest, ObjectsAreDestroyedInTheReverseOrderOfTheirConstruction) {
+    GameRunRig rig;
+    rig.options.trace_path = rig.folder / "trace.jsonl";
+    rig.Start();
+    rig.run.reset();
+    EXPECT_EQ(rig.observed, BuiltThenDestroyed(kObjects));
+}
+
+TEST(GameRunTest, AStepThatThrowsDestroysWhatWasBuiltInReverse) {
+    GameRunRig rig;
+    rig.options.session_script_path = rig.folder / "missing-script.txt";
+    try {
+        rig.Start();
+        FAIL() << "the run was built";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), client::ProtectedTextString(227));
+    }
+    std::vector<std::string> built(kObjects.begin(), kObjects.end() - 1);  // no trace was asked for
+    EXPECT_EQ(rig.observed, BuiltThenDestroyed(built));
+}
+
+TEST(GameRunTest, ServerAddressTextNamesThePortUnlessItIsTheDefault) {
+    EXPECT_EQ(client::ServerAddressText("example.net", 2627), "example.net");
+    EXPECT_EQ(client::ServerAddressText("example.net", 2630), "example.net:2630");
+    EXPECT_EQ(client::ServerAddressText("127.0.0.1", 1), "127.0.0.1:1");
+}
+
+TEST(GameRunTest, LobbyFramesMarkThirteenPhasesAndGameViewFramesNine) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.Step());
+    EXPECT_EQ(MarkNames(rig.Screen()),
+              (std::vector<std::string>{"window_input", "network", "world_prepare", "session_and_input", "joystick",
+                                        "actions", "simulation", "lobby_view", "lobby_draw", "lobby_upload",
+                                        "vehicle_preview", "remaining_render", "present"}));
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    ASSERT_TRUE(rig.Step());
+    EXPECT_EQ(MarkNames(rig.Screen()),
+              (std::vector<std::string>{"window_input", "network", "world_prepare", "session_and_input", "joystick",
+                                        "actions", "simulation", "remaining_render", "present"}));
+}
+
+TEST(GameRunTest, ResultIsZeroAfterANormalRunOneAfterAFailedConnectionThreeForARelaunch) {
+    {
+        GameRunRig rig;
+        rig.Start();
+        ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+        EXPECT_EQ(rig.run->Finish(), client::kExitSuccess);
+    }
+    {
+        GameServerScript refusing;
+        refusing.login_answers = {1};
+        GameRunRig rig(false, refusing);
+        rig.Start();
+        ASSERT_TRUE(
+            rig.StepUntil([&] { return rig.Screen().session->ConnectionOf().GetState() == ConnectionState::Failed; }));
+        EXPECT_EQ(rig.run->Finish(), client::kExitFailure);
+    }
+    {
+        GameRunRig rig;
+        rig.Start();
+        rig.Screen().relaunch = true;
+        rig.Screen().quit = true;
+        EXPECT_FALSE(rig.Step());
+        EXPECT_EQ(rig.run->Finish(), client::kRunRelaunch);
+    }
+}
+
+TEST(GameRunTest, TheFrameLimitEndsTheRunAfterThatManyPresentedFrames) {
+    GameRunRig rig;
+    rig.options.frames = 3;
+    rig.Start();
+    EXPECT_TRUE(rig.Step());
+    EXPECT_TRUE(rig.Step());
+    EXPECT_FALSE(rig.Step());
+    EXPECT_EQ(rig.Screen().frame_counter, 3u);
+}
+
+TEST(GameRunTest, TheAutomaticConnectLogsInAndTheSpawnedTankLeavesTheLobby) {
+    GameRunRig rig;
+    rig.options.trace_path = rig.folder / "logs" / "trace.jsonl";
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    ASSERT_EQ(rig.server.LoginRequests().size(), 1u);
+    EXPECT_EQ(rig.server.LoginRequests()[0].handle, "Tester");
+    EXPECT_EQ(rig.Screen().session->MapName(), "melee");
+    EXPECT_TRUE(rig.Screen().scene_ready);
+    EXPECT_GT(rig.Screen().scene->terrain_triangle_count, 0u);
+    rig.run.reset();
+
+    // Packet lines as the session reads them, then the frame's own lines.
+    const std::vector<std::string> lines = Lines(ReadFile(rig.folder / "logs" / "trace.jsonl"));
+    const auto refuel = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("\"event\":\"refuel_rows\"") != std::string::npos;
+    });
+    ASSERT_NE(refuel, lines.end());
+    EXPECT_NE(refuel->find("\"pad\":-1,\"selection\":-1,\"rows\":[0,1,2,3,4]}"), std::string::npos) << *refuel;
+    const auto world = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("\"opcode\":22,") != std::string::npos;
+    });
+    ASSERT_NE(world, lines.end());
+    EXPECT_NE(world->find("\"map\":\"melee\"}"), std::string::npos) << *world;
+}
+
+TEST(GameRunTest, TheOptionsTeamAndSpawnAreAskedForOnceInTheGameAndSpawnAtTheTeamsPad) {
+    GameRunRig rig(true, {}, true);
+    rig.options.team = 2;
+    rig.options.spawn_set = 1;
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    const client::GameSession& session = *rig.Screen().session;
+    EXPECT_EQ(session.OwnTeam(), 2);
+    EXPECT_FALSE(rig.Screen().spawn_pending);
+    // One team request, one spawn request at team 2's pad (501 + 1) for a tank.
+    std::vector<Bytes> entries;
+    for (const ClientMessage& message : rig.server.Received()) {
+        if (message.route == ClientRoute::Ordered && message.bytes[0] == 37) entries.push_back(message.bytes);
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (Bytes{37, 1, 0, 0, 0, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(entries[1], (Bytes{37, 0, 0, 0, 1, 246, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace quarrix::test

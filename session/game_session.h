@@ -301,6 +301,9 @@ public:
     // their textures in the world's bitmaps); none without a world.
     assets::WorldAssets* Assets() { return world_assets_.get(); }
     assets::ShapeLibrary* Shapes() { return shape_library_.get(); }
+    // Whether the view is zoomed ("zoom_level" above 0), as the frame last wrote it.
+    void SetZoomFlag(bool zoomed) { zoom_flag_ = zoomed; }
+    bool ZoomFlag() const { return zoom_flag_; }
     const std::filesystem::path& DataFolder() const { return data_folder_; }
     // The folder the next world's map is loaded from instead of the data
     // folder's (a downloaded map, or the one a replay found); empty for none.
@@ -422,6 +425,7 @@ private:
     WorldState world_state_;
     std::map<std::int32_t, std::array<float, 4>> replay_controls_;
     bool first_mode_ = false;
+    bool zoom_flag_ = false;
     bool observer_mode_ = false;
     bool replay_playback_ = false;
     OwnerGauges owner_gauges_;

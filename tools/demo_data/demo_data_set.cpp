@@ -14,6 +14,7 @@
 #include "tools/demo_data/demo_shapes.h"
 #include "tools/demo_data/entry_screen_pictures.h"
 #include "tools/demo_data/demo_sounds.h"
+#include "tools/demo_data/effect_pictures.h"
 #include "tools/demo_data/interface_pictures.h"
 #include "tools/demo_data/lobby_pictures.h"
 #include "tools/demo_data/movement_tables_writer.h"
@@ -57,6 +58,7 @@ FileSet BuildDemoDataSet() {
     AddShapePictures(packs, palette);
     AddSkyPictures(packs, palette);
     AddLobbyData(packs, files);
+    AddEffectPictures(packs, palette);
     packs.WriteTo(files);
     AddStripMaps(files);
     AddShapes(files);

@@ -9,10 +9,15 @@
 #endif
 #include <windows.h>
 
-// winuser.h names a function macro DrawState (DrawStateW); the renderer's
-// record of that name must mean the same type in Windows and portable files.
+// winuser.h names function macros DrawState and DrawText (DrawStateW,
+// DrawTextW); the renderer's record and the canvas's method of those names must
+// mean the same in Windows and portable files, which a unity build compiles as
+// one source.
 #ifdef DrawState
 #undef DrawState
+#endif
+#ifdef DrawText
+#undef DrawText
 #endif
 
 #include <string>

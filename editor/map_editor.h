@@ -28,6 +28,7 @@
 //   map_editor_drafts.cpp   SaveDraft, LoadDraft
 //   map_editor_live.cpp     StepLive, SetLiveMode
 //   map_editor_gui.cpp      BuildGui, DrawGui, HandleGuiInput
+//   map_editor_dock.cpp     the dock's sections and row builders
 
 #include <cstdint>
 #include <deque>
@@ -196,6 +197,21 @@ public:
     // Lets the panels take a pointer event first; true when they did.
     bool HandleGuiInput(const PlatformInput& event, std::int32_t pointerX, std::int32_t pointerY);
 
+    // The dock's sections (map_editor_dock.cpp), each a column 300 pixels
+    // wide from its top left corner: 0 terrain tools, 1 objects and cargo,
+    // 2 transform, 3 drafts and history.
+    void BuildDockSection(int section, float x, float y);
+    // A button running the action (id action + 100), in the accent colour
+    // while highlighted; the action's failure becomes the status.
+    bool PanelActionButton(const GuiRect& rect, const std::string& label, std::int32_t action, bool highlighted);
+    // The rows the sections are made of; each moves y down past itself.
+    void PanelSectionHeader(float x, float& y, const std::string& title);
+    void PanelButtonPair(float x, float& y, const std::string& left, std::int32_t leftAction, const std::string& right,
+                         std::int32_t rightAction);
+    void PanelStepperRow(float x, float& y, const std::string& text, std::int32_t minusAction, std::int32_t plusAction);
+    // The dock's drag handle over the rectangle.
+    void PanelDockHandle(const GuiRect& rect);
+
     // --- state, read by the panels and the game loop ---
 
     std::int32_t selected_tuft = -1;
@@ -256,6 +272,12 @@ public:
     std::function<std::uint64_t()> utc_now_ms;
 
 private:
+    // Parts of BuildGui; true when a click changed the dock or closed the
+    // browser, so that the build starts over.
+    void BuildRangeOverlay(bool pointerOverPanels);
+    bool BuildExpandedDock();
+    bool BuildDockedDock();
+    bool BuildBrowser();
     void ApplySettingsToSelection();
     void SelectByPointer(float x, float y);
     void StartStroke();
@@ -266,6 +288,11 @@ private:
     bool LocalEditingAllowed() const;
 
     ge::renderer::Backend& backend_;
+    float dock_width_ = 56.0f;  // the dock's size in this build
+    float dock_height_ = 276.0f;
 };
+
+// The value with one decimal (GuiFormatNumber).
+std::string FormatOneDecimal(double value);
 
 }  // namespace quarrix::client

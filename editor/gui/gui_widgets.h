@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "editor/gui/gui_context.h"
 
@@ -122,7 +123,13 @@ bool GuiButtonBehavior(GuiWidgets* widgets, std::int32_t id, const GuiRect& rect
 std::uint32_t GuiFrame(GuiWidgets* widgets, std::int32_t id, const GuiRect& rect, bool draw);
 
 bool GuiButton(GuiWidgets* widgets, std::int32_t id, const GuiRect& rect, const char* text, std::size_t length);
+inline bool GuiButton(GuiWidgets* widgets, std::int32_t id, const GuiRect& rect, std::string_view text) {
+    return GuiButton(widgets, id, rect, text.data(), text.size());
+}
 void GuiLabel(GuiWidgets* widgets, const GuiRect& rect, const char* text, std::size_t length);
+inline void GuiLabel(GuiWidgets* widgets, const GuiRect& rect, std::string_view text) {
+    GuiLabel(widgets, rect, text.data(), text.size());
+}
 bool GuiSelectable(GuiWidgets* widgets, std::int32_t id, const GuiRect& rect, const char* text, std::size_t length,
                    bool selected);
 void GuiSeparator(GuiWidgets* widgets, const GuiRect& rect);

@@ -14,6 +14,7 @@
 // the Windows program).
 
 #define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC  // a copy per test source that includes this header
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 

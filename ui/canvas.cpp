@@ -1,6 +1,7 @@
 #include "ui/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -254,23 +255,58 @@ void Canvas::LayerCopy(const Canvas& source, const Rect& sourceRect, Point desti
     const std::int64_t nBegin = std::max({std::int64_t{0}, -sy0, clip_.y0 - dy});
     const std::int64_t nEnd =
         std::min({std::int64_t{sourceRect.y1} - sy0, std::int64_t{source.height_} - 1 - sy0, clip_.y1 - dy});
-    const bool sourceHasBlend = !source.blend_.empty();
+    if (jBegin > jEnd || nBegin > nEnd) return;
+    const std::uint8_t* sourceMask = source.mask_.empty() ? nullptr : source.mask_.data();
+    const auto span = static_cast<std::size_t>(jEnd - jBegin + 1);
     for (std::int64_t n = nBegin; n <= nEnd; ++n) {
-        for (std::int64_t j = jBegin; j <= jEnd; ++j) {
-            const std::size_t from =
-                source.Offset(static_cast<std::int32_t>(sx0 + j), static_cast<std::int32_t>(sy0 + n));
-            const std::uint8_t alpha = source.mask_.empty() ? 255 : source.mask_[from];
-            if (alpha == 0) continue;
-            const std::size_t to = Offset(static_cast<std::int32_t>(dx + j), static_cast<std::int32_t>(dy + n));
-            pixels_[to] = source.pixels_[from];
-            if (!mask_.empty()) mask_[to] = alpha;
-            if (sourceHasBlend) AllocateBlend();
-            if (!blend_.empty()) {
-                const BlendEntry entry = source.blend_active_ ? source.blend_[from] : BlendEntry{};
-                blend_[to] = entry;
-                if (entry.Blended()) blend_active_ = true;
+        const std::size_t fromRow =
+            source.Offset(static_cast<std::int32_t>(sx0 + jBegin), static_cast<std::int32_t>(sy0 + n));
+        const std::size_t toRow = Offset(static_cast<std::int32_t>(dx + jBegin), static_cast<std::int32_t>(dy + n));
+        // A row without coverage is passed over whole (a vectorised compare).
+        static const std::array<std::uint8_t, kMaxCanvasSide> kUncovered{};
+        if (sourceMask != nullptr && std::memcmp(sourceMask + fromRow, kUncovered.data(), span) == 0) continue;
+        std::size_t k = 0;
+        while (k < span) {
+            // A run of covered source pixels from k to end (exclusive).
+            if (sourceMask != nullptr) {
+                // Overlay canvases are mostly uncovered: skip eight such pixels at a time.
+                while (k + 8 <= span) {
+                    std::uint64_t eight = 0;
+                    std::memcpy(&eight, sourceMask + fromRow + k, sizeof eight);
+                    if (eight != 0) break;
+                    k += 8;
+                }
+                while (k < span && sourceMask[fromRow + k] == 0) ++k;
             }
+            std::size_t end = k;
+            while (end < span && (sourceMask == nullptr || sourceMask[fromRow + end] != 0)) ++end;
+            if (end == k) break;
+            CopyLayerRun(source, fromRow + k, toRow + k, end - k);
+            k = end;
         }
+    }
+}
+
+void Canvas::CopyLayerRun(const Canvas& source, std::size_t from, std::size_t to, std::size_t count) {
+    std::memcpy(&pixels_[to], &source.pixels_[from], count);
+    if (!mask_.empty()) {
+        if (source.mask_.empty()) {
+            std::memset(&mask_[to], 255, count);
+        } else {
+            std::memcpy(&mask_[to], &source.mask_[from], count);
+        }
+    }
+    if (!source.blend_.empty()) AllocateBlend();
+    if (blend_.empty()) return;
+    if (source.blend_active_) {
+        std::copy_n(&source.blend_[from], count, &blend_[to]);
+        if (!blend_active_) {
+            blend_active_ =
+                std::any_of(&blend_[to], &blend_[to] + count, [](const BlendEntry& e) { return e.Blended(); });
+        }
+    } else if (blend_active_) {
+        // An inactive plane holds reset entries only, so there is nothing to reset then.
+        std::fill_n(&blend_[to], count, BlendEntry{});
     }
 }
 

@@ -179,6 +179,9 @@ private:
     // Writes one run of a row by the pixel write rule with the given mask
     // value; the run must lie on the canvas.
     void FillRun(std::size_t offset, std::size_t count, std::uint8_t color, std::uint8_t maskValue);
+    // Copies `count` covered pixels of another canvas (indices, coverage and
+    // blend entries) from source offset `from` to offset `to`.
+    void CopyLayerRun(const Canvas& source, std::size_t from, std::size_t to, std::size_t count);
     // Copies one run of source indices into a row by the pixel write rule.
     void CopyRun(std::size_t offset, const std::uint8_t* source, std::size_t count);
     void FillClipped(const Rect& rect, std::uint8_t color, std::uint8_t maskValue);

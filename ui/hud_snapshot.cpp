@@ -189,13 +189,14 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
 
     // 7. Message lines and notices.
     if (replay) {
+        MessageLineBuilder builder;
         for (const MessageLogEntry& entry : session.MessageLog()) {
             const LogMessage message = ToLogMessage(entry);
             if (message.kind == kTeamChatKind && message.channel == kTeamChatChannel &&
                 message.sender_team != viewedTeam) {
                 continue;
             }
-            out.messageLines.push_back(MakeMessageLine(message, viewedPlayer, viewedTeam));
+            out.messageLines.push_back(builder.Make(message, viewedPlayer, viewedTeam));
         }
     } else {
         out.messageLines = BuildMessageLines(session);

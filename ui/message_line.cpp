@@ -1,6 +1,7 @@
 #include "ui/message_line.h"
 
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "base/protected_text.h"
@@ -22,23 +23,36 @@ std::uint8_t MessageTeamColor(std::int32_t team) {
     return kNeutralMessageColor;
 }
 
-// The notice classes: the first search word found in the body decides.
-std::uint8_t SystemColor(std::string_view body) {
-    struct NoticeClass {
-        std::uint32_t textId;
-        std::uint8_t color;
-    };
-    static constexpr std::array<NoticeClass, 4> kClasses{{{306, 218}, {307, 192}, {308, 243}, {309, 1}}};
-    for (const NoticeClass& notice : kClasses) {
-        ProtectedTextBuffer word;
-        if (body.find(word.Lookup(notice.textId)) != std::string_view::npos) return notice.color;
-    }
-    return 7;
-}
+struct NoticeClass {
+    std::uint32_t textId;
+    std::uint8_t color;
+};
+// The notice classes in search order: the first search word found in the body decides.
+constexpr std::array<NoticeClass, 4> kNoticeClasses{{{306, 218}, {307, 192}, {308, 243}, {309, 1}}};
+constexpr std::uint8_t kOtherNoticeColor = 7;
 
-std::uint8_t DefaultColor(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam) {
+}  // namespace
+
+struct MessageLineBuilder::SearchWords {
+    std::array<ProtectedTextBuffer, kNoticeClasses.size()> words;
+
+    SearchWords() {
+        for (std::size_t i = 0; i < words.size(); ++i) words[i].Lookup(kNoticeClasses[i].textId);
+    }
+    std::uint8_t ColorOf(std::string_view body) const {
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (body.find(words[i].View()) != std::string_view::npos) return kNoticeClasses[i].color;
+        }
+        return kOtherNoticeColor;
+    }
+};
+
+namespace {
+
+std::uint8_t DefaultColor(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam,
+                          const std::function<std::uint8_t(std::string_view)>& noticeColor) {
     if (message.kind == kHighlightKind) return kSecondNameColor;
-    if (message.kind == kSystemKind) return SystemColor(message.body);
+    if (message.kind == kSystemKind) return noticeColor(message.body);
     if (message.channel == kTeamChannel) return MessageTeamColor(viewerTeam);
     if (message.channel == kPrivateChannel) {
         return message.recipient == viewerPlayer ? kPrivateToViewerColor : kPrivateOtherColor;
@@ -54,10 +68,20 @@ void Append(MessageLine& line, std::string_view piece, std::uint8_t color) {
 
 }  // namespace
 
+MessageLineBuilder::MessageLineBuilder() = default;
+MessageLineBuilder::~MessageLineBuilder() = default;
+
 MessageLine MakeMessageLine(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam) {
+    return MessageLineBuilder().Make(message, viewerPlayer, viewerTeam);
+}
+
+MessageLine MessageLineBuilder::Make(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam) {
     MessageLine line;
     line.stamp = message.stamp;
-    line.default_color = DefaultColor(message, viewerPlayer, viewerTeam);
+    line.default_color = DefaultColor(message, viewerPlayer, viewerTeam, [this](std::string_view body) {
+        if (!words_) words_ = std::make_unique<SearchWords>();
+        return words_->ColorOf(body);
+    });
     if (message.kind == kChatKind) {
         const std::uint8_t nameColor = MessageTeamColor(message.sender_team);
         Append(line, message.sender_name, nameColor);
@@ -75,7 +99,8 @@ std::vector<MessageLine> BuildMessageLines(std::span<const LogMessage> log, std:
                                            std::int32_t viewerTeam) {
     std::vector<MessageLine> lines;
     lines.reserve(log.size());
-    for (const LogMessage& message : log) lines.push_back(MakeMessageLine(message, viewerPlayer, viewerTeam));
+    MessageLineBuilder builder;
+    for (const LogMessage& message : log) lines.push_back(builder.Make(message, viewerPlayer, viewerTeam));
     return lines;
 }
 
@@ -89,8 +114,9 @@ std::vector<MessageLine> BuildMessageLines(const GameSession& session) {
     const std::int32_t viewerTeam = session.OwnTeam();
     std::vector<MessageLine> lines;
     lines.reserve(session.MessageLog().size());
+    MessageLineBuilder builder;
     for (const MessageLogEntry& entry : session.MessageLog()) {
-        lines.push_back(MakeMessageLine(ToLogMessage(entry), viewerPlayer, viewerTeam));
+        lines.push_back(builder.Make(ToLogMessage(entry), viewerPlayer, viewerTeam));
     }
     return lines;
 }

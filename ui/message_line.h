@@ -5,6 +5,7 @@
 // own colours.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +50,23 @@ inline constexpr std::uint8_t kPrivateOtherColor = 250;
 // its body alone. Kind-1 messages are coloured by the first of the notice
 // search words (protected texts 306..309) found in the body.
 MessageLine MakeMessageLine(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam);
+
+// Makes the lines of many messages as MakeMessageLine does, deciphering the
+// four notice search words once, at the first kind-1 message; they are wiped
+// with the builder.
+class MessageLineBuilder {
+public:
+    MessageLineBuilder();
+    ~MessageLineBuilder();
+    MessageLineBuilder(const MessageLineBuilder&) = delete;
+    MessageLineBuilder& operator=(const MessageLineBuilder&) = delete;
+
+    MessageLine Make(const LogMessage& message, std::int32_t viewerPlayer, std::int32_t viewerTeam);
+
+private:
+    struct SearchWords;
+    std::unique_ptr<SearchWords> words_;
+};
 
 // One line per message, oldest first.
 std::vector<MessageLine> BuildMessageLines(std::span<const LogMessage> log, std::int32_t viewerPlayer,

@@ -6,6 +6,11 @@
 //   BuildHudSnapshot   the snapshot of the session, protected-text lookups included
 //   DrawCockpitRadar   both maps over a 256 x 256 map picture, the target
 //                      with its rings, the symbols and dots of every entity
+//   DrawWholeHud       a frame's whole HUD at 640 and 854 wide: the cockpit
+//                      with the target overlay, the compass, the zoom readout
+//                      and the debug text (its seven texts and formats looked
+//                      up each frame); /0 the same with the debug text off,
+//                      which shows what those lookups cost
 //
 // The limit in the same run is the frame: "frame_share" is one call's time as
 // a share of 16.7 ms (one frame at 60 Hz); the aim is under 1 ms, a share of
@@ -22,11 +27,14 @@
 #include "base/control_state.h"
 #include "data/bitmap.h"
 #include "net/protocol/settings_readings.h"
+#include "scene/scene_renderer.h"
 #include "session/game_session.h"
 #include "support/scripted_transport.h"
 #include "support/server_message_writer.h"
 #include "support/test_game_server.h"
 #include "ui/cockpit_radar.h"
+#include "ui/compass.h"
+#include "ui/hud.h"
 #include "ui/hud_snapshot.h"
 #include "ui/ui_resources.h"
 
@@ -141,12 +149,12 @@ void BM_BuildHudSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildHudSnapshot)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawCockpitRadar(benchmark::State& state) {
-    BusyMatch match;
-    ui::UiResources resources(QUARRIX_DEMO_DATA_DIR);
-    const quarrix::client::assets::Bitmap picture = MapPicture();
+// The busy match's snapshot as the painters get it: over the map picture on
+// a grid of 8 x 8 cells with pumps, a flak turret as the target, weapons in
+// store, the camera along the tank's heading.
+ui::HudSnapshot PaintersSnapshot(BusyMatch& match, const quarrix::client::assets::Bitmap& picture) {
     ui::HudSnapshot snapshot;
-    ui::BuildHudSnapshot(snapshot, match.session, quarrix::client::ControlState{}, 0.0f, match.now, true, false,
+    ui::BuildHudSnapshot(snapshot, match.session, quarrix::client::ControlState{}, 0.5f, match.now, true, false,
                          &picture, 0);
     snapshot.worldWidth = 2560.0f;
     snapshot.worldHeight = 2560.0f;
@@ -154,7 +162,17 @@ void BM_DrawCockpitRadar(benchmark::State& state) {
     snapshot.gridRows = 8;
     snapshot.cellPumps.assign(64, std::uint64_t{1} << 32 | 2);
     snapshot.cellPumpTeams.assign(64, 3);
-    ui::TargetInfo::Update(snapshot, match.session, 10 + 29, match.now);  // a flak turret
+    snapshot.quantities = {0, 0, 0, 0, 0, 4, 2, 6, 2, 1, 3, 1, 0};
+    snapshot.camera = quarrix::client::Camera::LookAt({1280.0f, 1280.0f, 33.0f}, {1380.0f, 1280.0f, 33.0f}, 640, 360);
+    ui::TargetInfo::Update(snapshot, match.session, 10 + 29, match.now);
+    return snapshot;
+}
+
+void BM_DrawCockpitRadar(benchmark::State& state) {
+    BusyMatch match;
+    ui::UiResources resources(QUARRIX_DEMO_DATA_DIR);
+    const quarrix::client::assets::Bitmap picture = MapPicture();
+    const ui::HudSnapshot snapshot = PaintersSnapshot(match, picture);
     ui::Canvas canvas(resources.Palette(), 640, 480, false);
     std::uint64_t time = 60000;
     for (auto _ : state) {
@@ -165,5 +183,39 @@ void BM_DrawCockpitRadar(benchmark::State& state) {
     SetFrameShare(state);
 }
 BENCHMARK(BM_DrawCockpitRadar)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawWholeHud(benchmark::State& state) {
+    BusyMatch match;
+    ui::UiResources resources(QUARRIX_DEMO_DATA_DIR);
+    const quarrix::client::assets::Bitmap picture = MapPicture();
+    const ui::HudSnapshot snapshot = PaintersSnapshot(match, picture);
+    ui::Hud hud;
+    ui::UiInput debugKey;
+    debugKey.kind = ui::kUiKey;
+    debugKey.key = ui::kUiKeyEquals;
+    debugKey.down = true;
+    if (state.range(1) != 0) hud.HandleInput(debugKey, match.now);
+    quarrix::client::SceneDrawStats stats;
+    stats.triangles = 20000;
+    ui::Canvas canvas(resources.Palette(), static_cast<std::uint32_t>(state.range(0)), 480, false);
+    std::uint64_t time = match.now;
+    for (auto _ : state) {
+        hud.UpdateStats(time, time * 10);
+        hud.DrawCockpit(canvas, resources, snapshot, time, true);
+        ui::DrawCompass(canvas, resources, snapshot.orientation[2]);
+        ui::DrawReadoutBox(canvas, resources, 0.5f, 360);
+        hud.DrawDebugText(canvas, resources, 25.0f, stats, time);
+        time += 16;
+        benchmark::DoNotOptimize(canvas.Pixels().data());
+    }
+    SetFrameShare(state);
+}
+BENCHMARK(BM_DrawWholeHud)
+    ->Args({640, 1})
+    ->Args({854, 1})
+    ->Args({640, 0})
+    ->Args({854, 0})
+    ->ArgNames({"width", "debug"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -42,6 +42,18 @@ TEST(ReferenceScenesTest, ScenesMatchTheirChecksums) {
         {"radar-short", 2295320761u},
         {"player-list", 1585687553u},
         {"carrying-list", 749647937u},
+        {"cockpit-640", 1603617338u},
+        {"cockpit-640-dimmed", 1991778692u},
+        {"cockpit-640-map", 2484009646u},
+        {"cockpit-640-busy", 2119339335u},
+        {"cockpit-854", 1341162026u},
+        {"cockpit-854-dimmed", 3360502172u},
+        {"cockpit-854-map", 237747874u},
+        {"cockpit-854-busy", 189907021u},
+        {"cockpit-768", 1936886074u},
+        {"cockpit-768-dimmed", 165614212u},
+        {"cockpit-768-map", 708090286u},
+        {"cockpit-768-busy", 323937299u},
     };
     UiResources resources(test::DemoDataFolder());
     for (const auto& scene : tools::ReferenceScenes()) {

@@ -36,9 +36,9 @@ inline std::uint32_t Fnv1a(const std::vector<std::uint32_t>& pixels) {
     return hash;
 }
 
-// The checksum of a reference scene drawn on a 640 x 480 canvas.
+// The checksum of a reference scene drawn on a canvas of its width and 480 lines.
 inline std::uint32_t SceneChecksum(const tools::ReferenceScene& scene, UiResources& resources) {
-    Canvas canvas(resources.Palette(), 640, 480, false);
+    Canvas canvas(resources.Palette(), scene.width, 480, false);
     scene.draw(canvas, resources);
     ge::renderer::ImageLevel image;
     canvas.ToRgba(image, false);

@@ -46,7 +46,7 @@ std::vector<quarrix::tools::ReferenceScene> Scenes() {
 
 bool WriteScene(const quarrix::tools::ReferenceScene& scene, ui::UiResources& resources,
                 const std::filesystem::path& output) {
-    ui::Canvas canvas(resources.Palette(), 640, 480, false);
+    ui::Canvas canvas(resources.Palette(), scene.width, 480, false);
     scene.draw(canvas, resources);
     ge::renderer::ImageLevel image;
     canvas.ToRgba(image, false);

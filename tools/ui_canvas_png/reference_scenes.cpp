@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/protected_text.h"
+#include "tools/ui_canvas_png/cockpit_scenes.h"
 #include "tools/ui_canvas_png/hud_scenes.h"
 #include "tools/ui_canvas_png/showcase.h"
 #include "ui/command_dialogue.h"
@@ -105,15 +106,19 @@ void DrawCommandDialogueScene(ui::Canvas& canvas, ui::UiResources& resources) {
 }
 
 const std::vector<ReferenceScene>& ReferenceScenes() {
-    static const std::vector<ReferenceScene> scenes{
-        {"showcase", DrawShowcase},
-        {"message-panel", DrawMessagePanelScene},
-        {"command-dialogue", DrawCommandDialogueScene},
-        {"radar-long", DrawRadarLongScene},
-        {"radar-short", DrawRadarShortScene},
-        {"player-list", DrawPlayerListScene},
-        {"carrying-list", DrawCarryingListScene},
-    };
+    static const std::vector<ReferenceScene> scenes = [] {
+        std::vector<ReferenceScene> all{
+            {"showcase", DrawShowcase},
+            {"message-panel", DrawMessagePanelScene},
+            {"command-dialogue", DrawCommandDialogueScene},
+            {"radar-long", DrawRadarLongScene},
+            {"radar-short", DrawRadarShortScene},
+            {"player-list", DrawPlayerListScene},
+            {"carrying-list", DrawCarryingListScene},
+        };
+        for (const ReferenceScene& scene : CockpitScenes()) all.push_back(scene);
+        return all;
+    }();
     return scenes;
 }
 

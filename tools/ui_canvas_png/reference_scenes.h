@@ -4,6 +4,7 @@
 // the tests compare their checksums, and ui_canvas_png writes them as PNG
 // files for people to look at.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,12 +13,13 @@
 
 namespace quarrix::tools {
 
-// A scene draws on a 640 x 480 canvas.
+// A scene draws on a canvas of its width and 480 lines.
 using SceneFunction = void (*)(client::ui::Canvas& canvas, client::ui::UiResources& resources);
 
 struct ReferenceScene {
     std::string_view name;
     SceneFunction draw;
+    std::uint32_t width = 640;  // 854 and 768 for the wide layouts
 };
 
 // The lobby's message log over the squads frame: chat of both teams, private
@@ -27,7 +29,7 @@ void DrawMessagePanelScene(client::ui::Canvas& canvas, client::ui::UiResources& 
 // replies of earlier command lines in the message log.
 void DrawCommandDialogueScene(client::ui::Canvas& canvas, client::ui::UiResources& resources);
 
-// Every scene by name, the toolkit showcase first.
+// Every scene by name, the toolkit showcase first, the cockpits last.
 const std::vector<ReferenceScene>& ReferenceScenes();
 
 }  // namespace quarrix::tools

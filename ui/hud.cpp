@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "base/cpu_zones.h"
 #include "data/bitmap.h"
 #include "ui/cockpit_gauges.h"
 #include "ui/cockpit_radar.h"
 #include "ui/missile_warnings.h"
+#include "ui/model_inset.h"
 #include "ui/shaded_palette.h"
 #include "ui/target_overlay.h"
 
@@ -104,6 +106,11 @@ std::uint8_t CockpitTeamColor(std::uint32_t team) {
 Hud::Hud() = default;
 Hud::~Hud() = default;
 
+void Hud::DrawModelInsets(SceneRenderer& sceneRenderer, ge::renderer::Backend& backend, assets::WorldAssets& world,
+                          assets::ShapeLibrary& shapes, const HudSnapshot& snapshot, std::uint64_t timeMs) {
+    DrawHudModelInsets(sceneRenderer, backend, world, shapes, snapshot, timeMs);
+}
+
 Canvas& Hud::Work(UiResources& resources) {
     if (!work_) work_ = std::make_unique<Canvas>(resources.Palette(), kLayoutWidth, kLayoutHeight, true);
     work_->SetClip({0, 0, kLayoutWidth - 1, kLayoutHeight - 1});
@@ -113,6 +120,7 @@ Canvas& Hud::Work(UiResources& resources) {
 
 void Hud::DrawCockpit(Canvas& canvas, UiResources& resources, const HudSnapshot& s, std::uint64_t timeMs,
                       bool targetOverlay) {
+    const CpuZoneScope zone(zones_, kCockpitZone);
     const auto width = static_cast<std::int32_t>(canvas.Width());
     panel_.rect = {142, 358, width - 130, 458};
     panel_.scrollbar.rect = {width - 139, 361, width - 131, 455};

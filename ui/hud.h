@@ -31,10 +31,24 @@
 #include "ui/ui_resources.h"
 
 namespace quarrix::client {
+class CpuZoneTimer;
+class SceneRenderer;
 struct SceneDrawStats;
 }  // namespace quarrix::client
 
+namespace quarrix::client::assets {
+class ShapeLibrary;
+struct WorldAssets;
+}  // namespace quarrix::client::assets
+
+namespace ge::renderer {
+class Backend;
+}  // namespace ge::renderer
+
 namespace quarrix::client::ui {
+
+// The frame profiler's zone of Hud::DrawCockpit.
+inline constexpr std::int32_t kCockpitZone = 23;
 
 // Team colour of the cockpit's strips: 228 for team 1, 151 for team 2, 14 otherwise.
 std::uint8_t CockpitTeamColor(std::uint32_t team);
@@ -75,6 +89,14 @@ public:
     // A clock that goes back starts the meters afresh.
     void UpdateStats(std::uint64_t timeMs, std::uint64_t receivedBytes);
 
+    // The HUD's model insets (the commanded uplink and the carried cargo) in
+    // the window, after the 3-D view; see DrawHudModelInsets.
+    static void DrawModelInsets(SceneRenderer& sceneRenderer, ge::renderer::Backend& backend,
+                                assets::WorldAssets& world, assets::ShapeLibrary& shapes, const HudSnapshot& snapshot,
+                                std::uint64_t timeMs);
+    // The game run's frame profiler: DrawCockpit is timed as zone 23.
+    void SetCpuZoneTimer(CpuZoneTimer* timer) { zones_ = timer; }
+
     MessagePanel& Panel() { return panel_; }
     std::int32_t MapDisplayType() const { return map_display_type_; }
     void SetMapDisplayType(std::int32_t type) { map_display_type_ = type; }
@@ -101,6 +123,7 @@ private:
     // Clears the work canvas, made on first use.
     Canvas& Work(UiResources& resources);
 
+    CpuZoneTimer* zones_ = nullptr;
     std::unique_ptr<Canvas> work_;
     MessagePanel panel_;
     std::uint64_t last_notice_ = 0;

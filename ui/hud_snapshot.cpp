@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/cpu_zones.h"
 #include "base/protected_text.h"
 #include "data/bitmap.h"
 #include "net/protocol/settings_readings.h"
@@ -103,7 +104,8 @@ void HudSnapshot::BuildCargoStatus(GameSession& /*session*/, std::int32_t itemTy
 
 HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const ControlState& controls, float thrustLevel,
                               std::uint64_t timeMs, bool showReticle, bool shortRadar,
-                              const assets::Bitmap* mapImage, std::int32_t followedEntity) {
+                              const assets::Bitmap* mapImage, std::int32_t followedEntity, CpuZoneTimer* zones) {
+    const CpuZoneScope zone(zones, kHudSnapshotZone);
     // 1. Defaults, the own view.
     out = HudSnapshot{};
     out.viewedEntity = static_cast<std::uint32_t>(std::max(session.OwnVehicleId(), 0));

@@ -17,6 +17,7 @@
 #include "ui/message_line.h"
 
 namespace quarrix::client {
+class CpuZoneTimer;
 class GameSession;
 }  // namespace quarrix::client
 
@@ -190,12 +191,17 @@ private:
     }
 };
 
+// The frame profiler's zone of BuildHudSnapshot.
+inline constexpr std::int32_t kHudSnapshotZone = 22;
+
 // Builds the frame's snapshot into `out` (reset first) for the own vehicle,
 // or during replay playback for followedEntity when the session holds it.
-// Callers without controls pass a zeroed state and thrust 0.
+// Callers without controls pass a zeroed state and thrust 0. With a zone
+// timer the call is timed as zone 22.
 HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const ControlState& controls, float thrustLevel,
                               std::uint64_t timeMs, bool showReticle, bool shortRadar,
-                              const assets::Bitmap* mapImage, std::int32_t followedEntity);
+                              const assets::Bitmap* mapImage, std::int32_t followedEntity,
+                              CpuZoneTimer* zones = nullptr);
 
 // The grid cell of a world point: column letter from 'A', row number from 1,
 // both clamped to the grid.

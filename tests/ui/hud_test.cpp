@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_zones.h"
 #include "data/bitmap.h"
 #include "ui/cockpit_gauges.h"
 #include "ui/shaded_palette.h"
@@ -59,6 +60,25 @@ protected:
         return true;
     }
 };
+
+// The frame profiler times the cockpit as zone 23 (the snapshot is zone 22).
+TEST_F(HudDrawing, TheCockpitIsAProfilerZone) {
+    struct Zones : CpuZoneTimer {
+        std::vector<std::int32_t> begun;
+        std::vector<std::int32_t> ended;
+        std::uint64_t BeginCpuZone(std::int32_t zone) override {
+            begun.push_back(zone);
+            return 1;
+        }
+        void EndCpuZone(std::int32_t zone, std::uint64_t) override { ended.push_back(zone); }
+    } zones;
+    Canvas canvas(resources.Palette(), 854, 480, false);
+    Hud hud;
+    hud.SetCpuZoneTimer(&zones);
+    hud.DrawCockpit(canvas, resources, Cockpit(), 5000, false);
+    EXPECT_EQ(zones.begun, std::vector<std::int32_t>{kCockpitZone});
+    EXPECT_EQ(zones.ended, std::vector<std::int32_t>{kCockpitZone});
+}
 
 TEST_F(HudDrawing, AltitudeAndThrustBarsRevealTheirValues) {
     struct Case {

@@ -5,9 +5,11 @@
 #include <locale>
 #include <numbers>
 #include <sstream>
+#include <utility>
 
 #include "app/frame_handlers.h"
 #include "app/game_screen.h"
+#include "session/unit_kinds.h"
 #include "ui/canvas.h"
 #include "ui/shaded_palette.h"
 
@@ -30,7 +32,7 @@ double GroundAt(const assets::LandGrid& land, const RayPoint& p) {
 
 }  // namespace
 
-TerrainPick PickTerrainAlongView(const assets::LandGrid& land, const Camera& camera, float maxDistance) {
+TerrainAimPoint PickTerrainAlongView(const assets::LandGrid& land, const Camera& camera, float maxDistance) {
     const std::array<double, 3> eye = camera.Eye();
     const auto at = [&](double t) {
         return RayPoint{eye[0] + t * camera.forward[0], eye[1] + t * camera.forward[1], eye[2] + t * camera.forward[2]};
@@ -108,13 +110,14 @@ ImageSize BugReportScreenshotSize(std::uint32_t width, std::uint32_t height) {
 
 void PrepareWorld(GameScreen& screen) {
     GameSession& session = *screen.session;
-    const assets::WorldAssets& world = *session.Assets();
+    const assets::WorldAssets& world = *std::as_const(session).Assets();
     const std::int32_t generation = session.ConnectionOf().WorldGeneration();
     if (screen.scene_ready && generation == screen.world_generation_seen) {
         if (session.TerrainRevision() == screen.terrain_revision_seen) return;
         // The same map, edited.
         screen.scene->RebuildTerrain(world);
         screen.world_renderer->UpdateAfterEdit(world, *screen.scene);
+        screen.entry_renderer->BuildMapImage(world, *screen.scene, *screen.world_renderer);
         screen.terrain_revision_seen = session.TerrainRevision();
         return;
     }
@@ -148,6 +151,16 @@ void PrepareWorld(GameScreen& screen) {
 
     screen.world_renderer->terrain_seam_blending = screen.preferences->settings.terrain_seam_blending;
     screen.world_renderer->Upload(world, *screen.scene, true, false);
+    screen.entry_renderer->BuildMapImage(world, *screen.scene, *screen.world_renderer);
+    if (assets::ShapeLibrary* shapes = session.Shapes()) {
+        assets::WorldAssets& shapeWorld = *session.Assets();
+        for (std::int32_t team = 1; team <= 2; ++team) {
+            for (std::int32_t kind = 0; kind <= 1; ++kind) {
+                assets::Shape& shape = shapes->Find(UnitShapeName(kind, team), shapeWorld);
+                screen.entry_renderer->RenderPreview(shapeWorld, shape, team, 0, 170, 87, "entry_grid", 0, 0);
+            }
+        }
+    }
     screen.world_backend->ResetStateCache();
 }
 

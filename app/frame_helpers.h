@@ -23,13 +23,13 @@ struct GameScreen;
 // it, within maxDistance of the eye: marched in steps of one unit, then 16
 // bisections. Only samples over the map (0..extent on both axes) count; one
 // outside breaks the run above ground.
-struct TerrainPick {
+struct TerrainAimPoint {
     float x = 0.0f;
     float y = 0.0f;
     float height = 0.0f;
     bool valid = false;
 };
-TerrainPick PickTerrainAlongView(const assets::LandGrid& land, const Camera& camera, float maxDistance);
+TerrainAimPoint PickTerrainAlongView(const assets::LandGrid& land, const Camera& camera, float maxDistance);
 
 // A ring of 720 points of the radius around (centreX, centreY), 0.5 above
 // the terrain, projected through the camera onto the upper 360 rows of the

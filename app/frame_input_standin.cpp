@@ -72,7 +72,10 @@ void ReleaseAllInput(GameScreen& screen, std::uint64_t nowMs) {
     screen.motion = {};
 }
 
-void RefreshPresenterSettings(GameScreen&) {}
+void RefreshPresenterSettings(GameScreen& screen) {
+    screen.presenter->SetAspectMode(screen.preferences->settings.aspect_ratio);
+    screen.presenter->SetFullWidth(screen.lobby_mode != 0);
+}
 
 ui::UiInput ToUiEvent(const GameScreen& screen, const PlatformInput& event) {
     ui::UiInput input;
@@ -211,7 +214,7 @@ void RunActionsPhase(GameScreen& screen) {
         session.ConnectionOf().SetControlHeader(static_cast<std::uint32_t>(session.OwnVehicleId()),
                                                 screen.targeting->CurrentTarget(), screen.targeting->Locked());
     }
-    screen.mods->SetTarget(screen.targeting->CurrentTarget());
+    screen.mods->SetTarget(static_cast<std::uint32_t>(std::max(screen.targeting->CurrentTarget(), 0)));
     screen.mods->SetInputActive(GameInputOpen(screen), screen.now);
     values[0] = mapper.Axis("zoom_level") > 0.0f ? 1.0f : 0.0f;
     screen.built_controls = values;

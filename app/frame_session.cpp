@@ -1,6 +1,7 @@
 // The session part of the "session_and_input" phase: the game screen's own
 // per-frame decisions before the input events are routed.
 #include <exception>
+#include <utility>
 
 #include "app/frame.h"
 #include "app/frame_handlers.h"
@@ -38,6 +39,35 @@ void FollowPresence(GameScreen& screen) {
     screen.presence->Tick(InGame(screen), screen.connect->host, screen.connect->port, screen.session->MapName(),
                           screen.session->Players().size());
     screen.presence->TakeJoinRequest();
+}
+
+// The map editor follows the server's grant of live editing while the player
+// has a living vehicle; a failed entry is not tried again until the grant
+// is withdrawn.
+void FollowMapEditor(GameScreen& screen) {
+    GameSession& session = *screen.session;
+    MapEditor& editor = *screen.map_editor;
+    const bool editing = session.MapEditingRole();
+    if (!editing) screen.editor_enter_failed = false;
+    const bool allowed = InGame(screen) && editing && OwnVehicleAlive(screen);
+    if (editor.active && !allowed) {
+        editor.Deactivate();
+        ReleaseAllInput(screen, screen.now);
+    }
+    if (!allowed || editor.active || screen.editor_enter_failed || session.Assets() == nullptr ||
+        session.Shapes() == nullptr) {
+        return;
+    }
+    try {
+        editor.Enter(*std::as_const(session).Assets(), session.MapName(), *session.Shapes());
+        ReleaseAllInput(screen, screen.now);
+        screen.tactical_map_shown = false;
+        screen.observer->Reset();
+    } catch (const std::exception& error) {
+        screen.editor_enter_failed = true;
+        session.AddNotice(error.what());
+        session.SendChat(ProtectedTextString(260), 0, 0);
+    }
 }
 
 void FollowObserverMode(GameScreen& screen) {
@@ -181,9 +211,10 @@ void RunScriptRows(GameScreen& screen) {
 }
 
 void ApplyInputTuning(GameScreen& screen) {
-    const ModHostStandIn::InputTuning tuning = screen.mods->GetServerInputTuning();
-    screen.game_mapper->SetServerInputTuning(screen.spawn_unit == 1 ? tuning.scout_tilt_rate : tuning.tank_tilt_rate,
-                                             tuning.zoomed_tilt, tuning.tilt_smoothing, tuning.turn_smoothing);
+    ServerInputTuning tuning;
+    screen.mods->GetServerInputTuning(tuning);
+    screen.game_mapper->SetServerInputTuning(screen.spawn_unit == 1 ? tuning.scout_scale : tuning.scale,
+                                             tuning.second_scale, tuning.limit, tuning.horizontal_smoothing);
     screen.game_mapper->autoLevel = screen.preferences->auto_level;
 }
 
@@ -196,6 +227,7 @@ void RunSessionSteps(GameScreen& screen) {
     RunRankedSteps(screen);
     FollowLobby(screen);
     FollowPresence(screen);
+    FollowMapEditor(screen);
     FollowObserverMode(screen);
     SendRequests(screen);
     FollowFailure(screen);

@@ -140,6 +140,9 @@ bool RunWindowInputPhase(GameScreen& screen, FramePhaseTimer& timer) {
         FollowBackBufferSize(screen);
     }
     FollowDisplaySetting(screen);
+    if (const std::string error = screen.window->TakeDisplayError(); !error.empty()) {
+        screen.session->AddNotice(error);
+    }
 
     screen.pacing_base_ns = SteadyNowNanoseconds();
     screen.now = ElapsedMsBetween(screen.start_ns, screen.pacing_base_ns);
@@ -162,6 +165,7 @@ void RunNetworkPhase(GameScreen& screen, FramePhaseTimer& timer) {
     if (const std::optional<GameSession::ReconnectEvent> event = screen.session->TakeReconnectEvent()) {
         OnReconnectCompleted(screen, *event);
     }
+    if (!ReplayPlaying(screen)) screen.map_editor->StepLive(*screen.session, screen.now);
     timer.Mark("network");
 }
 

@@ -15,6 +15,10 @@
 #include "app/log.h"
 #include "app/packet_trace.h"
 #include "app/state_dump.h"
+#include "editor/map_editor.h"
+#include "mods/mod_host.h"
+#include "ui/entry_screen_renderer.h"
+#include "ui/presenter.h"
 #include "audio/audio.h"
 #include "base/protected_text.h"
 #include "base/secure_wipe.h"
@@ -113,7 +117,7 @@ struct GameRun::Objects {
     Part<ConnectCopy> connect{platform, "connect"};
     Part<PresenceStandIn> presence{platform, "presence"};
     std::filesystem::path player_folder;
-    Part<ModHostStandIn> mods{platform, "mods"};
+    Part<ModHost> mods{platform, "mods"};
     Part<ge::renderer::Backend> backend{platform, "backend"};
     Part<Audio> audio{platform, "audio"};
     Part<ClientPreferences> preferences{platform, "preferences"};
@@ -124,8 +128,12 @@ struct GameRun::Objects {
     Part<ui::UiResources> ui_resources{platform, "ui_resources"};
     Part<ui::Canvas> main_canvas{platform, "main_canvas"};
     Part<ui::Canvas> overlay_canvas{platform, "overlay_canvas"};
+    Part<ui::Presenter> presenter{platform, "presenter"};
+    Part<ui::EntryScreenRenderer> entry_renderer{platform, "entry_renderer"};
     Part<HudStandIn> hud{platform, "hud"};
     Part<ui::MessagePanel> wide_message_panel{platform, "wide_message_panel"};
+    Part<ui::EntryScreenRenderer> briefing_renderer_left{platform, "briefing_renderer_left"};
+    Part<ui::EntryScreenRenderer> briefing_renderer_right{platform, "briefing_renderer_right"};
     Part<ge::renderer::Backend> world_backend{platform, "world_backend"};
     Part<LobbyMenuStandIn> lobby{platform, "lobby"};
     Part<BugReportDialogStandIn> bug_dialog{platform, "bug_dialog"};
@@ -144,7 +152,7 @@ struct GameRun::Objects {
     Part<InputMapper> list_mapper{platform, "list_mapper"};
     Part<LoadSelectStandIn> load_select{platform, "load_select"};
     Part<ge::renderer::Backend> editor_backend{platform, "editor_backend"};
-    Part<MapEditorStandIn> map_editor{platform, "map_editor"};
+    Part<MapEditor> map_editor{platform, "map_editor"};
     Part<FreeFlightCamera> free_flight{platform, "free_flight"};
     Part<ObserverCamera> observer{platform, "observer"};
     Part<ReplayViewer> replay{platform, "replay"};
@@ -166,7 +174,15 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     connect->settings = options.connect;
     presence.Build();
     player_folder = PlayerFolder(options);
-    mods.Build();
+    mods.Build(*session, options.data_dir);
+    ModOptions modOptions;
+    modOptions.modsDir = options.mods_dir.empty() ? player_folder / "extensions" : options.mods_dir;
+    modOptions.configPath = options.mods_config;
+    modOptions.logPath = options.mods_log.empty() ? player_folder / "client-network.log" : options.mods_log;
+    modOptions.sessionModId = options.session_mod;
+    modOptions.relayPort = static_cast<std::uint32_t>(options.relay_port);
+    modOptions.noMods = options.no_mods != 0;
+    mods->Initialize(modOptions);
 
     backend.Adopt(ge::renderer::CreateBackend(options.renderer, static_cast<std::uint32_t>(options.width),
                                               static_cast<std::uint32_t>(options.height), options.warp != 0));
@@ -178,20 +194,33 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
                       platform.storage != nullptr ? *platform.storage : TextStorage::Instance());
     targeting.Build();
 
+    // --windowed and --fullscreen choose the mode of this run; the preferences
+    // keep whatever mode the window ends up in.
+    DisplaySetting wanted = preferences->settings.display;
+    if (options.fullscreen != -1) wanted.mode = options.fullscreen == 0 ? 0 : 2;
     const bool legacy = options.legacy_present != 0 || preferences->settings.legacy_present;
     window.Adopt(GameWindow::Create(*backend, L"Quarrix", options.hidden != 0, false, legacy));
     ApplyShellIdentity(*window);
     update_monitor.Build(LauncherFolder());
+    if (options.hidden == 0) {
+        window->ApplyDisplaySetting(wanted);
+        preferences->settings.display = window->CurrentDisplaySetting();
+        if (const std::string error = window->TakeDisplayError(); !error.empty()) session->AddNotice(error);
+    }
     s.last_display = window->CurrentDisplaySetting();
 
     frame_timer.Adopt(std::make_unique<FrameTimer>(FrameTimer::Create()));
     ui_resources.Build(options.data_dir);
     main_canvas.Build(ui_resources->Palette(), ui::kInterfaceWidth, ui::kInterfaceHeight, false);
     overlay_canvas.Build(ui_resources->Palette(), ui::kInterfaceWidth, ui::kInterfaceHeight, true);
+    presenter.Build(*backend);
+    entry_renderer.Build(*backend, *ui_resources);
     hud.Build();
     PlaceMessagePanel(hud->panel, {142, 358, 510, 458}, {501, 361, 509, 455});
     wide_message_panel.Build();
     PlaceMessagePanel(*wide_message_panel, {16, 400, 624, 474}, {615, 402, 623, 472});
+    briefing_renderer_left.Build(*backend, *ui_resources);
+    briefing_renderer_right.Build(*backend, *ui_resources);
 
     const ClientSettings& settings = preferences->settings;
     s.viewport = ui::ComputeViewport(backend->TargetWidth(), backend->TargetHeight(), settings.aspect_ratio);
@@ -259,7 +288,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     editor_backend.Adopt(backend->CreateCompatible(static_cast<std::uint32_t>(s.world_size.width),
                                                    static_cast<std::uint32_t>(s.world_size.height)));
     if (!editor_backend.get()) throw std::runtime_error(backend->LastError());
-    map_editor.Build();
+    map_editor.Build(*editor_backend, options.data_dir, player_folder);
 
     free_flight.Build();
     observer.Build();
@@ -302,6 +331,10 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     s.ui_resources = ui_resources.get();
     s.main_canvas = main_canvas.get();
     s.overlay_canvas = overlay_canvas.get();
+    s.presenter = presenter.get();
+    s.entry_renderer = entry_renderer.get();
+    s.briefing_renderers[0] = briefing_renderer_left.get();
+    s.briefing_renderers[1] = briefing_renderer_right.get();
     s.hud = hud.get();
     s.wide_message_panel = wide_message_panel.get();
     s.world_backend = world_backend.get();

@@ -1,8 +1,7 @@
 #pragma once
 // Small stand-ins for objects of a game run whose own subsystems are still
-// being built (presence, mod host, lobby menu, game menu, help viewer,
-// effects, tactical map, HUD painter, load-out selection, map editor, bug
-// report dialog, entry-screen renderer). Each keeps the state and answers the
+// being built (presence, lobby menu, game menu, help viewer,
+// effects, tactical map, HUD painter, load-out selection, bug report dialog). Each keeps the state and answers the
 // calls that the frame makes, with the names those objects will have; each is
 // replaced by the real object as its subsystem arrives.
 
@@ -28,28 +27,6 @@ public:
     std::optional<std::string> TakeJoinRequest() { return std::nullopt; }
 };
 
-// The mod host without mods: nothing consumes input, no overlay, the
-// default input tuning.
-class ModHostStandIn {
-public:
-    // Tank tilt rate scale, scout tilt rate scale, zoomed tilt scale, tilt
-    // smoothing (percent), turn smoothing (percent).
-    struct InputTuning {
-        float tank_tilt_rate = 1.0f;
-        float scout_tilt_rate = 1.0f;
-        float zoomed_tilt = 1.0f;
-        float tilt_smoothing = 0.0f;
-        float turn_smoothing = 0.0f;
-    };
-    InputTuning GetServerInputTuning() const { return {}; }
-    void SetInputActive(bool active, std::uint64_t /*nowMs*/) { input_active = active; }
-    void SetTarget(std::int32_t target) { this->target = target; }
-    bool HasOverlay() const { return false; }
-
-    bool input_active = false;
-    std::int32_t target = 0;
-};
-
 // The lobby menu's state as the frame reads and writes it. Screens 0..14 as
 // ScreenName lists them.
 class LobbyMenuStandIn {
@@ -66,7 +43,6 @@ public:
     void OnConnectionState(std::uint32_t state, const std::string& text, bool flag);
     void ShowTeamsOrEntry(bool /*entry*/) { screen = 8; }
     void OpenReplayBrowser() {}
-    void ClearEntryImages() {}
 
     std::int32_t screen = 0;
     std::string status;
@@ -161,10 +137,5 @@ public:
     std::int32_t cursor_slot = -1;
 };
 
-class MapEditorStandIn {
-public:
-    void Deactivate() { active = false; }
-    bool active = false;
-};
 
 }  // namespace quarrix::client

@@ -40,7 +40,9 @@
 #include "display/display_setting.h"
 #include "display/frame_timer.h"
 #include "display/game_window.h"
+#include "editor/map_editor.h"
 #include "input/input_mapper.h"
+#include "mods/mod_host.h"
 #include "net/connection_settings.h"
 #include "renderer/backend.h"
 #include "scene/scene.h"
@@ -53,7 +55,9 @@
 #include "ui/canvas.h"
 #include "ui/command_dialogue.h"
 #include "ui/diagnostic_widgets.h"
+#include "ui/entry_screen_renderer.h"
 #include "ui/message_panel.h"
+#include "ui/presenter.h"
 #include "ui/ui_resources.h"
 #include "ui/viewport.h"
 
@@ -111,7 +115,7 @@ struct GameScreen {
     net::ConnectionSettings* connect = nullptr;  // the run's copy of the options' block
     PresenceStandIn* presence = nullptr;
     std::filesystem::path player_folder;
-    ModHostStandIn* mods = nullptr;
+    ModHost* mods = nullptr;
     ge::renderer::Backend* backend = nullptr;  // the window's
     Audio* audio = nullptr;
     ClientPreferences* preferences = nullptr;
@@ -123,6 +127,9 @@ struct GameScreen {
     ui::UiResources* ui_resources = nullptr;
     ui::Canvas* main_canvas = nullptr;
     ui::Canvas* overlay_canvas = nullptr;  // with a mask plane
+    ui::Presenter* presenter = nullptr;
+    ui::EntryScreenRenderer* entry_renderer = nullptr;
+    std::array<ui::EntryScreenRenderer*, 2> briefing_renderers{};  // the units briefing's two pictures
     HudStandIn* hud = nullptr;
     ui::MessagePanel* wide_message_panel = nullptr;
     ui::Viewport viewport;
@@ -145,7 +152,7 @@ struct GameScreen {
     InputMapper* list_mapper = nullptr;
     LoadSelectStandIn* load_select = nullptr;
     ge::renderer::Backend* editor_backend = nullptr;
-    MapEditorStandIn* map_editor = nullptr;
+    MapEditor* map_editor = nullptr;
     BugReportDialogStandIn* bug_dialog = nullptr;
     FreeFlightCamera* free_flight = nullptr;
     ObserverCamera* observer = nullptr;

@@ -39,7 +39,7 @@ bool IsLanding(const GameSession& session, const net::Packet& packet) {
 
 // Resets the game screen for a new world and shows the loading screen at once.
 void EnterNewWorld(GameScreen& screen) {
-    screen.lobby->ClearEntryImages();
+    screen.entry_renderer->ClearImageCache();
     ReleaseAllInput(screen, screen.now);
     screen.command_dialogue->ClosePrompt();
     screen.targeting->Reset();

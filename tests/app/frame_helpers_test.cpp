@@ -63,7 +63,7 @@ TEST(FrameHelpersTest, TerrainPickMeetsABruteForceMarchAlongTheView) {
     };
     for (const Case& c : cases) {
         const Camera camera = Camera::LookAt(c.eye, c.target, 640, 480);
-        const TerrainPick pick = PickTerrainAlongView(land, camera, c.distance);
+        const TerrainAimPoint pick = PickTerrainAlongView(land, camera, c.distance);
         const auto reference = MarchedCrossing(land, camera, c.distance);
         ASSERT_EQ(pick.valid, c.valid) << c.eye.x << " " << c.eye.z;
         ASSERT_EQ(reference.has_value(), c.valid);

@@ -20,46 +20,17 @@ using client::GameScreen;
 using client::net::ConnectionState;
 
 // The run's objects as RunGame builds them.
-const std::vector<std::string> kObjects = {"session",
-                                           "connect",
-                                           "presence",
-                                           "mods",
-                                           "backend",
-                                           "audio",
-                                           "preferences",
-                                           "targeting",
-                                           "window",
-                                           "update_monitor",
-                                           "frame_timer",
-                                           "ui_resources",
-                                           "main_canvas",
-                                           "overlay_canvas",
-                                           "hud",
-                                           "wide_message_panel",
-                                           "world_backend",
-                                           "lobby",
-                                           "bug_dialog",
-                                           "game_menu",
-                                           "help",
-                                           "command_dialogue",
-                                           "diagnostics",
-                                           "effects",
-                                           "tactical_map",
-                                           "world_renderer",
-                                           "main_renderer",
-                                           "scene",
-                                           "game_mapper",
-                                           "chase_camera",
-                                           "targeting_mapper",
-                                           "list_mapper",
-                                           "load_select",
-                                           "editor_backend",
-                                           "map_editor",
-                                           "free_flight",
-                                           "observer",
-                                           "replay",
-                                           "session_script",
-                                           "trace"};
+const std::vector<std::string> kObjects = {
+    // clang-format off
+    "session", "connect", "presence", "mods", "backend", "audio", "preferences", "targeting", "window",
+    "update_monitor", "frame_timer", "ui_resources", "main_canvas", "overlay_canvas", "presenter",
+    "entry_renderer", "hud", "wide_message_panel", "briefing_renderer_left", "briefing_renderer_right",
+    "world_backend", "lobby", "bug_dialog", "game_menu", "help", "command_dialogue", "diagnostics", "effects",
+    "tactical_map", "world_renderer", "main_renderer", "scene", "game_mapper", "chase_camera", "targeting_mapper",
+    "list_mapper", "load_select", "editor_backend", "map_editor", "free_flight", "observer", "replay",
+    "session_script", "trace",
+    // clang-format on
+};
 
 std::vector<std::string> BuiltThenDestroyed(std::vector<std::string> names) {
     std::vector<std::string> order;

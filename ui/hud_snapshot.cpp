@@ -371,22 +371,26 @@ std::string GridCellName(const HudSnapshot& snapshot, const float point[2]) {
     return name;
 }
 
-std::uint8_t SampleMapImage(const assets::Bitmap& picture, float u, float v, float footprint) {
-    if (picture.index_levels.empty() || picture.levels.empty()) return 0;
+std::size_t MapImageLevel(const assets::Bitmap& picture, float footprint) {
     const std::size_t levels = std::min(picture.index_levels.size(), picture.levels.size());
     std::size_t level = 0;
     while (level + 1 < levels && static_cast<float>(picture.levels[level + 1].width) * footprint >= 1.0f) ++level;
+    return level;
+}
+
+std::uint32_t MapImageTexel(float t, std::uint32_t side) {
+    const float clamped = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
+    return std::min(static_cast<std::uint32_t>(static_cast<float>(side) * clamped), side - 1);
+}
+
+std::uint8_t SampleMapImage(const assets::Bitmap& picture, float u, float v, float footprint) {
+    if (picture.index_levels.empty() || picture.levels.empty()) return 0;
+    const std::size_t level = MapImageLevel(picture, footprint);
     const std::uint32_t width = picture.levels[level].width;
     const std::uint32_t height = picture.levels[level].height;
     if (width == 0 || height == 0) return 0;
-    auto index = [](float t, std::uint32_t side) {
-        const float clamped = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
-        return std::min(static_cast<std::uint32_t>(static_cast<float>(side) * clamped), side - 1);
-    };
-    const std::uint32_t x = index(u, width);
-    const std::uint32_t y = index(v, height);
     const std::vector<std::uint8_t>& pixels = picture.index_levels[level];
-    const std::size_t at = static_cast<std::size_t>(y) * width + x;
+    const std::size_t at = static_cast<std::size_t>(MapImageTexel(v, height)) * width + MapImageTexel(u, width);
     return at < pixels.size() ? pixels[at] : 0;
 }
 

@@ -211,5 +211,11 @@ std::string GridCellName(const HudSnapshot& snapshot, const float point[2]);
 // level whose width x footprint is still at least 1. Callers pass
 // u = x / width and v = 1 - y / height (north up).
 std::uint8_t SampleMapImage(const assets::Bitmap& picture, float u, float v, float footprint);
+// The two halves of SampleMapImage, for callers that sample many points at
+// one footprint: the level it reads (the picture must have one), and the
+// texel of a coordinate t in 0..1 (clamped; NaN counts as 0) on a side of
+// that level.
+std::size_t MapImageLevel(const assets::Bitmap& picture, float footprint);
+std::uint32_t MapImageTexel(float t, std::uint32_t side);
 
 }  // namespace quarrix::client::ui

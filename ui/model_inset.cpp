@@ -38,21 +38,24 @@ void DrawModelInset(const ModelInsetContext& context, std::int32_t unitKind, std
     if (name.empty()) return;
     assets::Shape& shape = context.shapes.Get(name, context.world);
 
-    ScenePose pose;
-    pose.yaw = static_cast<float>(context.timeMs % kInsetTurnMs) / static_cast<float>(kInsetTurnMs) * kInsetTwoPi;
-    Scene scene;
-    scene.AddModelInstance(shape, pose, team, false, true);
-
     Camera camera = ModelInsetCamera(shape, size, anchor);
     // The anchor is in interface coordinates; the backend is the window's.
     const double scale = static_cast<double>(context.backend.LogicalHeight()) / 480.0;
     camera.focal *= scale;
     camera.center_x *= scale;
     camera.center_y *= scale;
+    DrawTurningModel(context.sceneRenderer, context.backend, context.world, shape, team, context.timeMs, camera);
+}
 
-    context.backend.Clear(0, 1.0f, false, true);
-    context.sceneRenderer.Upload(context.world, scene, false, true);
-    context.sceneRenderer.Draw(context.world, scene, camera, true, PictureDrawOptions());
+void DrawTurningModel(SceneRenderer& sceneRenderer, ge::renderer::Backend& backend, assets::WorldAssets& world,
+                      assets::Shape& shape, std::int32_t team, std::uint64_t timeMs, const Camera& camera) {
+    ScenePose pose;
+    pose.yaw = static_cast<float>(timeMs % kInsetTurnMs) / static_cast<float>(kInsetTurnMs) * kInsetTwoPi;
+    Scene scene;
+    scene.AddModelInstance(shape, pose, team, false, true);
+    backend.Clear(0, 1.0f, false, true);
+    sceneRenderer.Upload(world, scene, false, true);
+    sceneRenderer.Draw(world, scene, camera, true, PictureDrawOptions());
 }
 
 void DrawHudModelInsets(SceneRenderer& sceneRenderer, ge::renderer::Backend& backend, assets::WorldAssets& world,

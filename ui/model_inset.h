@@ -25,6 +25,13 @@ struct HudSnapshot;
 // from slightly above: focal length 512, near plane 0.01.
 Camera ModelInsetCamera(const assets::Shape& shape, float size, Point anchor);
 
+// The shape turning about its vertical axis once every 4 s at the origin, in
+// the team's colours, seen by the camera over what is drawn: only the depth
+// is cleared. The game frame's model pictures (insets, the tactical map's
+// commander panel) all draw this way.
+void DrawTurningModel(SceneRenderer& sceneRenderer, ge::renderer::Backend& backend, assets::WorldAssets& world,
+                      assets::Shape& shape, std::int32_t team, std::uint64_t timeMs, const Camera& camera);
+
 // What every inset of a frame draws with: the scene renderer (drawing
 // through backend), the loaded world and its shapes, the frame time.
 struct ModelInsetContext {

@@ -54,6 +54,15 @@ TEST(ReferenceScenesTest, ScenesMatchTheirChecksums) {
         {"cockpit-768-dimmed", 165614212u},
         {"cockpit-768-map", 708090286u},
         {"cockpit-768-busy", 323937299u},
+        {"tactical-map-480", 3285019682u},
+        {"tactical-map-360-zoomed", 41602439u},
+        {"tactical-map-uplink", 3269987715u},
+        {"tactical-map-ship", 2039730348u},
+        {"tactical-map-build", 1663945539u},
+        {"tactical-map-marker-dialog", 238998062u},
+        {"tactical-map-marker-hover", 440859490u},
+        {"tactical-map-embedded", 3196850215u},
+        {"radar-markers", 3824887453u},
     };
     UiResources resources(test::DemoDataFolder());
     for (const auto& scene : tools::ReferenceScenes()) {

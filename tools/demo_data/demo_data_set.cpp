@@ -19,6 +19,7 @@
 #include "tools/demo_data/lobby_pictures.h"
 #include "tools/demo_data/movement_tables_writer.h"
 #include "tools/demo_data/sky_pictures.h"
+#include "tools/demo_data/tactical_map_pictures.h"
 #include "tools/demo_data/terrain_pictures.h"
 
 namespace quarrix::demo_data {
@@ -55,6 +56,7 @@ FileSet BuildDemoDataSet() {
     AddInterfacePictures(packs);
     AddCockpitPictures(packs);
     AddEntryScreenPictures(packs);
+    AddTacticalMapPictures(packs);
     AddShapePictures(packs, palette);
     AddSkyPictures(packs, palette);
     AddLobbyData(packs, files);

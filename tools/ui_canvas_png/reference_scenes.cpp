@@ -6,6 +6,7 @@
 #include "tools/ui_canvas_png/cockpit_scenes.h"
 #include "tools/ui_canvas_png/hud_scenes.h"
 #include "tools/ui_canvas_png/showcase.h"
+#include "tools/ui_canvas_png/tactical_map_scenes.h"
 #include "ui/command_dialogue.h"
 #include "ui/message_line.h"
 #include "ui/message_panel.h"
@@ -117,6 +118,7 @@ const std::vector<ReferenceScene>& ReferenceScenes() {
             {"carrying-list", DrawCarryingListScene},
         };
         for (const ReferenceScene& scene : CockpitScenes()) all.push_back(scene);
+        for (const ReferenceScene& scene : TacticalMapScenes()) all.push_back(scene);
         return all;
     }();
     return scenes;

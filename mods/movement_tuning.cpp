@@ -14,9 +14,10 @@ namespace quarrix::client {
 namespace {
 
 // The interface's tuning block is the physics one, byte for byte.
-#define QUARRIX_SAME_FIELD(name)                                                                                 \
-    static_assert(offsetof(ModVehicleTuning, name) == offsetof(physics::VehicleTuning, name), "ModVehicleTuning" \
-                                                                                              "." #name)
+#define QUARRIX_SAME_FIELD(name)                                                              \
+    static_assert(offsetof(ModVehicleTuning, name) == offsetof(physics::VehicleTuning, name), \
+                  "ModVehicleTuning"                                                          \
+                  "." #name)
 QUARRIX_SAME_FIELD(turn_adjust);
 QUARRIX_SAME_FIELD(maximum_velocity);
 QUARRIX_SAME_FIELD(gravity);

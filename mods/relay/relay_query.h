@@ -13,8 +13,4 @@ namespace quarrix::client {
 // version "0.1.0", the SDK build id, flags 1 and its callbacks) and answers 0.
 std::int32_t BuiltInRelayQuery(std::uint32_t api, ModInfo* info);
 
-// Whether the provider takes the session's packets over. Until it does, the
-// connection keeps its own handling when the built-in provider is selected.
-inline constexpr bool kBuiltInRelayTakesSession = false;
-
 }  // namespace quarrix::client

@@ -38,9 +38,12 @@ TEST(ModHostTest, WithoutConfigurationTheBuiltInProviderIsTheSessionProvider) {
     options.configPath.clear();
     harness.MakeHost().Initialize(options);
     const std::vector<std::string> lines = harness.LogLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::string("[host][info] SDK build ") + client::kSdkBuildId);
-    EXPECT_EQ(lines[1], "[" + BuiltInId() + "][info] loaded as session provider (built-in)");
+    EXPECT_EQ(lines[1], "[" + BuiltInId() +
+                            "][info] Networking initialized; relay port 38010, optional UI "
+                            "capabilities disabled");
+    EXPECT_EQ(lines[2], "[" + BuiltInId() + "][info] loaded as session provider (built-in)");
     EXPECT_TRUE(harness.session.Hooks().lifecycle_event);
     EXPECT_EQ(std::string(client::kSdkBuildId).size(), 97u);
 }

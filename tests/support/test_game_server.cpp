@@ -393,6 +393,10 @@ void TestGameServer::OnTcpFrame(const Bytes& payload) {
         Reply(ClientEvent::LoginRequest, reply);
     } else if (payload[0] == kEnterReady) {
         if (!ready_received_) Violation("enter Ready before the ready message");
+        if (script_.enter_ready_value) {
+            BitReader reader(payload, 1);
+            if (reader.Read(32) != *script_.enter_ready_value) Violation("enter Ready with another value");
+        }
         ready_received_ = false;
         phase_ = ServerPhase::InGame;
         reached_game_ = true;
@@ -452,7 +456,14 @@ void TestGameServer::OnClientMessage(ClientRoute route, std::span<const std::uin
             break;
         case kPing: {
             BitReader reader(message, 1);
-            link_->SendDatagram(WriteServerMessage(protocol::PingMessage{reader.Read(32), 0}, kPingAnswer));
+            const std::uint32_t sent = reader.Read(32);
+            if (script_.short_pings) {
+                link_->SendDatagram(Bytes{kPingAnswer, static_cast<std::uint8_t>(sent >> 24),
+                                          static_cast<std::uint8_t>(sent >> 16), static_cast<std::uint8_t>(sent >> 8),
+                                          static_cast<std::uint8_t>(sent)});
+            } else {
+                link_->SendDatagram(WriteServerMessage(protocol::PingMessage{sent, 0}, kPingAnswer));
+            }
             break;
         }
         default:

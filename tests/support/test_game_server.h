@@ -140,6 +140,11 @@ struct GameServerScript {
     server::protocol::NewWorld world{"melee", 6, 6, 1.0f};
     // What a ticket request is answered with (24 characters).
     std::string reconnect_ticket;  // as built: the prefix and 22 characters
+    // A session for a session provider that takes the packets over (see
+    // relay_session_script.h): pings answered with their one value only, and
+    // the value the enter-Ready message must carry.
+    bool short_pings = false;
+    std::optional<std::uint32_t> enter_ready_value;
     // In place of the default reply to an event, and after the (default or
     // replaced) reply.
     std::map<ClientEvent, std::vector<ServerSend>> replace_reply;

@@ -3,7 +3,7 @@
 // server out of its own process).
 //
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
-//                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER]
+//                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
@@ -11,8 +11,12 @@
 // world it announces. With --match it hosts a match on that map, read from
 // DATA_FOLDER: the client's tank spawns once it is in the game and moves by
 // its controls (test_match.h); with --match-lobby it spawns the tank only when
-// the client asks for a team and then a spawn at that team's pad. It pumps
-// every millisecond.
+// the client asks for a team and then a spawn at that team's pad. With --relay
+// 1 it serves a relay session (relay_session_script.h) with the test relay
+// peer beside it, for a client whose built-in relay provider is its session
+// provider, and writes the relay's port as a third number ("TCP_PORT UDP_PORT
+// RELAY_PORT": the client takes it with --relay-port). It pumps every
+// millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -34,15 +38,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/relay_session_script.h"
 #include "tests/support/test_game_server.h"
 #include "tests/support/test_match.h"
+#include "tests/support/test_relay_peer.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
-                 "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER]\n");
+                 "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]\n");
     return 1;
 }
 
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> logins;
         std::optional<std::filesystem::path> matchData;
         bool spawnOnRequest = false;
+        bool relay = false;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
             if (i + 1 >= argc) return Usage();
@@ -72,11 +79,23 @@ int main(int argc, char** argv) {
             } else if (option == "--match" || option == "--match-lobby") {
                 matchData = value;
                 spawnOnRequest = option == "--match-lobby";
+            } else if (option == "--relay") {
+                relay = value == "1";
             } else {
                 return Usage();
             }
         }
+        if (relay) {
+            const std::string map = script.world.map_name;
+            script = quarrix::test::RelaySessionScript();
+            script.world.map_name = map;
+        }
         if (!logins.empty()) script.login_answers = logins;
+        std::unique_ptr<quarrix::test::TestRelayPeer> relayPeer;
+        if (relay) {
+            relayPeer =
+                std::make_unique<quarrix::test::TestRelayPeer>(quarrix::test::RelayPeerScript{script.session_key});
+        }
 
         quarrix::test::TestGameServer server(quarrix::test::MakeLoopbackLink(), script);
         std::unique_ptr<quarrix::test::TestMatch> match;
@@ -86,7 +105,12 @@ int main(int argc, char** argv) {
             match = std::make_unique<quarrix::test::TestMatch>(server, setup);
         }
         const std::filesystem::path partial = portFile.string() + ".part";
-        std::ofstream(partial) << server.ClientSettings().port << ' ' << server.UdpPort() << '\n';
+        {
+            std::ofstream file(partial);
+            file << server.ClientSettings().port << ' ' << server.UdpPort();
+            if (relayPeer) file << ' ' << relayPeer->Port();
+            file << '\n';
+        }
         std::filesystem::rename(partial, portFile);  // the reader never sees half a file
 
         const auto start = steady_clock::now();
@@ -96,6 +120,7 @@ int main(int argc, char** argv) {
             server.Pump(nowMs);
             if (server.Phase() == ServerPhase::ClientGone) return server.ReachedGame() ? 0 : 3;
             if (match) match->Pump(nowMs);
+            if (relayPeer) relayPeer->Pump();
             std::this_thread::sleep_for(milliseconds(1));
         }
         return 2;

@@ -344,10 +344,11 @@ bool RelayProvider::TakeDatagram(const RelayMessage& message, const ModVehicleSt
     const std::uint64_t now = Now();
     const auto kind = static_cast<RelayKind>(message.kind);
     if (kind == RelayKind::BindReply) {
-        // Only an answer to this bind's HELLO: nothing while bound, nothing
+        // Only an answer to this bind's HELLO: ignored while bound, dropped
         // before the HELLO went out. The socket takes datagrams from the
         // address and port the HELLO went to alone.
-        if (bound_ || !hello_sent_) {
+        if (bound_) return true;
+        if (!hello_sent_) {
             ++counters_.rejected;
             return true;
         }

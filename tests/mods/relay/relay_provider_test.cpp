@@ -262,7 +262,7 @@ TEST_F(RelaySessionTest, DatagramsOutsideTheBindAreOnlyCounted) {
     EXPECT_EQ(driver.host.smoothing, std::vector<float>{0.0f});
     // Still bound under the first key: keep-alives verify under it.
     EXPECT_TRUE(relay::HasValidTag(driver.host.sent.back(), key));
-    EXPECT_TRUE(driver.host.Logged("Relay sent=0 replies=7 rejected=5 rebinds=0"));
+    EXPECT_TRUE(driver.host.Logged("Relay sent=0 replies=7 rejected=4 rebinds=0"));
     EXPECT_TRUE(
         driver.host.Logged("Diagnostic totals owner_motion=0 forced_poses=0 dock_changes=0 sleep_changes=0 "
                            "lock_changes=0"));

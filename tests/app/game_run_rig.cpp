@@ -33,6 +33,10 @@ client::GameOptions RigOptions(const std::filesystem::path& folder) {
     options.hidden = 1;
     options.width = 640;
     options.height = 480;
+    // The scripted server here speaks no relay (which needs real sockets):
+    // the run plays without the built-in session provider. The client
+    // program plays through it in game_run_win32_test.cpp.
+    options.no_mods = 1;
     return options;
 }
 

@@ -22,32 +22,40 @@ fs::path ClientProgram() {
     return (HelperProgram("app_game_run_tests").parent_path() / QUARRIX_CLIENT_PROGRAM).lexically_normal();
 }
 
-// The test game server's match on the demo map; its ports once it listens.
+// The test game server's match on the demo map, served through the relay
+// (the test relay peer beside it) as the client's built-in session provider
+// expects; its ports once it listens.
 class MatchServer {
 public:
     explicit MatchServer(const fs::path& folder)
         : ports_(folder / "ports"),
           process_(HelperProgram("test_game_server"),
-                   {ports_.string(), "--seconds", "240", "--match-lobby", GameRunDemoData().string()}) {
+                   {ports_.string(), "--seconds", "240", "--match-lobby", GameRunDemoData().string(), "--relay", "1"}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(std::ifstream(ports_) >> tcp_port_) && std::chrono::steady_clock::now() < deadline) {
+        while (!(std::ifstream(ports_) >> tcp_port_ >> udp_port_ >> relay_port_) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     std::uint32_t Port() const { return tcp_port_; }
+    std::uint32_t RelayPort() const { return relay_port_; }
     std::optional<int> Wait() { return process_.Wait(std::chrono::seconds(60)); }
 
 private:
     fs::path ports_;
     BackgroundProcess process_;
     std::uint32_t tcp_port_ = 0;
+    std::uint32_t udp_port_ = 0;
+    std::uint32_t relay_port_ = 0;
 };
 
-ProcessResult RunClient(const fs::path& folder, std::uint32_t port) {
+ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_t relayPort = 38010) {
     ProcessOptions options;
     options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
     return RunProgram(ClientProgram(),
-                      {"--data",
+                      {"--relay-port",
+                       std::to_string(relayPort),
+                       "--data",
                        GameRunDemoData().string(),
                        "--renderer",
                        "d3d9",
@@ -96,12 +104,17 @@ TEST(GameRunWindowsTest, TheClientLogsInSpawnsAndEndsAfterItsFramesAgainstTheSer
     TempDir folder;
     MatchServer server(folder.Path());
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
-    const ProcessResult result = RunClient(folder / "player", server.Port());
+    ASSERT_NE(server.RelayPort(), 0u) << "the relay did not start";
+    const ProcessResult result = RunClient(folder / "player", server.Port(), server.RelayPort());
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(server.Wait(), 0) << "the server saw a whole game";
     // The summary goes to standard output, which the log takes over.
     const std::string log = ReadFile(folder / "player" / "client.log");
     EXPECT_TRUE(std::regex_search(log, std::regex("120 frames, 1 spawns, 0 deaths"))) << log;
+    // The built-in session provider bound the relay and released readiness.
+    const std::string network = ReadFile(folder / "player" / "client-network.log");
+    EXPECT_NE(network.find("Relay bound; server tick rate "), std::string::npos) << network;
+    EXPECT_NE(network.find("session bootstrap ready"), std::string::npos) << network;
 
     // Each frame's own lines come in their fixed order at the frame's time;
     // the packets of the next frame are read later (their time is read

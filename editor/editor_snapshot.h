@@ -27,8 +27,13 @@ struct EditorSnapshot {
     // The cave bytes + 4 per height and texture id + 48 per object + 64 per
     // tuft + per mesh 24 per vertex, 12 per face and 4 per paint entry.
     std::uint64_t EstimatedBytes() const;
+    // The estimate of a snapshot of the map, before taking it.
+    static std::uint64_t EstimatedBytesOf(const EditableMap& map);
 
     static EditorSnapshot Of(const EditableMap& map);
+    // Copies the map's parts in, into the storage this snapshot already holds
+    // where it is large enough.
+    void Assign(const EditableMap& map);
     // Puts the snapshot's parts back into the map.
     void RestoreInto(EditableMap& map) const;
 };

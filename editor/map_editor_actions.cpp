@@ -32,16 +32,23 @@ EditorSnapshot MapEditor::TakeSnapshot() const {
 }
 
 void MapEditor::PushUndo() {
-    undo_stack.push_back(TakeSnapshot());
-    redo_stack.clear();
-    if (undo_stack.size() > 1) {
-        std::uint64_t total = 0;
-        for (const EditorSnapshot& entry : undo_stack) total += entry.EstimatedBytes();
-        while (undo_stack.size() > 1 && (undo_stack.size() > kMaxUndoEntries || total > kMaxUndoBytes)) {
-            total -= undo_stack.front().EstimatedBytes();
-            undo_stack.pop_front();
-        }
+    // The oldest entries that the new one pushes out (beyond 32 entries or
+    // 64 MiB; the new one always stays) go first, and the last of them, or a
+    // dropped redo entry, lends its storage to the copy: on a large map a
+    // full history then copies into memory it holds instead of fresh pages.
+    const std::uint64_t incoming = EditorSnapshot::EstimatedBytesOf(map);
+    std::uint64_t total = 0;
+    for (const EditorSnapshot& entry : undo_stack) total += entry.EstimatedBytes();
+    EditorSnapshot entry;
+    while (!undo_stack.empty() && (undo_stack.size() + 1 > kMaxUndoEntries || total + incoming > kMaxUndoBytes)) {
+        total -= undo_stack.front().EstimatedBytes();
+        entry = std::move(undo_stack.front());
+        undo_stack.pop_front();
     }
+    if (entry.heights.capacity() == 0 && !redo_stack.empty()) entry = std::move(redo_stack.back());
+    redo_stack.clear();
+    entry.Assign(map);
+    undo_stack.push_back(std::move(entry));
     unsaved_changes = true;
 }
 

@@ -9,7 +9,7 @@ template <class T, class... Format>
 void Append(std::string& out, T value, Format... format) {
     char buffer[40];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));  // (pointer, count): no range replace
 }
 
 }  // namespace

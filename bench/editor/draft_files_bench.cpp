@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "bench/editor/large_land.h"
@@ -30,13 +31,16 @@ void BM_WriteLand2048(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// The peer: the same floats through std::to_chars (9 digits) into one buffer.
+// The peer: the same floats through std::to_chars (9 digits) into a new
+// buffer of the same reserve, as the writer's result is new memory each time
+// (its first touch of fresh pages is part of both).
 void BM_ToCharsFloats2048(benchmark::State& state) {
     const assets::LandGrid land = LargeLand();
-    std::string out(land.heights.size() * 16, '\0');
     for (auto _ : state) {
-        char* at = out.data();
-        char* end = out.data() + out.size();
+        const std::size_t size = land.heights.size() * 16 + 64;
+        const std::unique_ptr<char[]> out(new char[size]);  // left uninitialised, as a reserve is
+        char* at = out.get();
+        char* end = out.get() + size;
         for (float h : land.heights) {
             at = std::to_chars(at, end, static_cast<double>(h), std::chars_format::general, 9).ptr;
             *at++ = '\n';

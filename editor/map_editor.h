@@ -11,7 +11,8 @@
 //
 //   network:          StepLive(session, now)           (every frame, editor on or off)
 //   session_and_input Enter / Deactivate on F9; HandleInput(event, pointer, free flight) per event
-//   remaining_render: Update(camera, pointer, dt); DrawScene(camera, options, shading);
+//   remaining_render: Update(camera, pointer, dt); SetRenderSettings(preferences);
+//                     DrawScene(camera, options, shading);
 //                     DrawBrushOutline(canvas, camera); DrawGui(backend, viewport)
 //
 // Pointer positions are interface units (a screen 480 high, the editor
@@ -140,6 +141,12 @@ public:
     // ten a second). dt in seconds.
     void Update(const Camera& camera, float pointerX, float pointerY, float dt);
 
+    // The player's render preferences for the editor's renderer: a change of
+    // the three shading switches marks its lighting and shades dirty, one of
+    // terrain shading its lighting; the model detail is at most 2 (a negative
+    // value counts as large). The seam blending is set on scene_renderer.
+    void SetRenderSettings(bool staticLighting, bool paletteShading, bool dynamicLighting, std::int32_t anisotropy,
+                           bool terrainShading, std::int32_t modelLod, std::int32_t shadows, bool skybox);
     // Brings the scene and renderer up to date with the map.
     void RebuildScene();
     // Draws the edited map with the objects, the Live player's tank, the

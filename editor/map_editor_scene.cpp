@@ -23,6 +23,16 @@ ScenePose PoseOf(const MapObject& object) {
 
 }  // namespace
 
+void MapEditor::SetRenderSettings(bool staticLighting, bool paletteShading, bool dynamicLighting,
+                                  std::int32_t anisotropy, bool terrainShading, std::int32_t modelLod,
+                                  std::int32_t shadows, bool skybox) {
+    scene_renderer.SetShadingSwitches(staticLighting, paletteShading, dynamicLighting, anisotropy);
+    scene_renderer.SetLightingEnabled(terrainShading);
+    scene_renderer.model_lod = static_cast<std::uint32_t>(modelLod) > 2u ? 2 : modelLod;
+    scene_renderer.shadows = shadows;
+    scene_renderer.skybox = skybox ? 1 : 0;
+}
+
 void MapEditor::RebuildScene() {
     if (!map_copy) return;
     map_copy->land = map.land;

@@ -37,6 +37,39 @@ protected:
     Camera camera_ = Camera::LookAt({1000.0f, 900.0f, 260.0f}, {1000.0f, 1200.0f, 120.0f}, 640, 480);
 };
 
+TEST(MapEditorRenderSettings, SwitchesMarkTheEditorsLightingAndTheDetailStaysWithinTwo) {
+    EditorRig rig;
+    SceneRenderer& renderer = rig.editor->scene_renderer;
+    struct Case {
+        bool static_lighting, palette_shading, dynamic_lighting, terrain_shading;
+        std::int32_t model_lod;
+        std::uint8_t lighting_dirty, shades_dirty;
+        std::int32_t stored_lod;
+    };
+    // Applied in order; each starts with clean flags.
+    const Case cases[] = {
+        {true, true, true, true, 1, 0, 0, 1},     // the renderer's defaults: nothing to redo
+        {false, true, true, true, 2, 1, 1, 2},    // a shading switch: lighting and shades
+        {false, true, true, false, 3, 1, 0, 2},   // terrain shading: lighting only; 3 is above the limit
+        {false, true, true, false, -1, 0, 0, 2},  // -1 counts as a large value
+        {false, true, true, false, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        renderer.lighting_dirty = 0;
+        renderer.shades_dirty = 0;
+        rig.editor->SetRenderSettings(k.static_lighting, k.palette_shading, k.dynamic_lighting, 8, k.terrain_shading,
+                                      k.model_lod, 2, true);
+        EXPECT_EQ(renderer.lighting_dirty, k.lighting_dirty) << k.model_lod;
+        EXPECT_EQ(renderer.shades_dirty, k.shades_dirty) << k.model_lod;
+        EXPECT_EQ(renderer.model_lod, k.stored_lod) << k.model_lod;
+        EXPECT_EQ(renderer.static_lighting, k.static_lighting ? 1 : 0);
+        EXPECT_EQ(renderer.terrain_shading, k.terrain_shading ? 1 : 0);
+    }
+    EXPECT_EQ(renderer.anisotropy, 8);
+    EXPECT_EQ(renderer.shadows, 2);
+    EXPECT_EQ(renderer.skybox, 1);
+}
+
 TEST_F(MapEditorSceneTest, TheSceneIsBuiltOnceAndRefreshedAfterEdits) {
     editor().DrawScene(camera_, {}, 1);
     const std::size_t terrain = editor().scene.terrain_triangle_count;

@@ -37,6 +37,10 @@ void BM_PushUndo2048(benchmark::State& state) {
     quarrix::test::RecordingBackend backend(640, 480);
     MapEditor editor(backend, {}, {});
     editor.map.land = LargeLand();
+    // A history that is full by its 64 MiB (two entries of this map), as in
+    // use: each new entry then takes the storage of the one it pushes out.
+    editor.PushUndo();
+    editor.PushUndo();
     for (auto _ : state) {
         editor.PushUndo();
         benchmark::DoNotOptimize(editor.undo_stack.back().heights.data());

@@ -65,10 +65,12 @@ void Canvas::AllocateBlend() {
 void Canvas::Clear(std::uint8_t color) {
     std::fill(pixels_.begin(), pixels_.end(), color);
     std::fill(mask_.begin(), mask_.end(), std::uint8_t{0});
-    if (blend_active_) {
-        std::fill(blend_.begin(), blend_.end(), BlendEntry{});
-        blend_active_ = false;
+    if (blend_active_ && blended_begin_ < blended_end_) {
+        std::fill(blend_.begin() + static_cast<std::ptrdiff_t>(blended_begin_),
+                  blend_.begin() + static_cast<std::ptrdiff_t>(blended_end_), BlendEntry{});
     }
+    blend_active_ = false;
+    blended_begin_ = blended_end_ = 0;
 }
 
 void Canvas::SetClip(const Rect& rect) {
@@ -206,6 +208,7 @@ void Canvas::ShadeBlend(const Rect& rect, float shadeA, float shadeB, float fact
     const auto rowB = palette_->ShadeRow(shadeB);
     AllocateBlend();
     blend_active_ = true;
+    MarkBlended(Offset(area.x0, area.y0), Offset(area.x1, area.y1) + 1);
     const float clamped = std::clamp(factor, 0.0f, 1.0f);
     for (std::int32_t y = area.y0; y <= area.y1; ++y) {
         const std::size_t begin = Offset(area.x0, y);
@@ -287,6 +290,44 @@ void Canvas::LayerCopy(const Canvas& source, const Rect& sourceRect, Point desti
     }
 }
 
+void Canvas::LayerStretchColumn(const Canvas& source, std::int32_t sourceX, std::int32_t sourceY0,
+                                std::int32_t sourceY1, Point destination, std::int32_t width) {
+    if (&source == this) throw std::invalid_argument("UI layer copy requires distinct canvases");
+    if (width <= 0 || sourceY1 < sourceY0 || clip_.Empty()) return;
+    if (sourceX < 0 || sourceX >= static_cast<std::int32_t>(source.width_)) return;
+    const std::int64_t x0 = std::max<std::int64_t>(destination.x, clip_.x0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{destination.x} + width - 1, clip_.x1);
+    if (x0 > x1) return;
+    const std::int64_t sy0 = sourceY0;
+    const std::int64_t dy = destination.y;
+    const std::int64_t nBegin = std::max({std::int64_t{0}, -sy0, clip_.y0 - dy});
+    const std::int64_t nEnd =
+        std::min({std::int64_t{sourceY1} - sy0, std::int64_t{source.height_} - 1 - sy0, clip_.y1 - dy});
+    const auto count = static_cast<std::size_t>(x1 - x0 + 1);
+    for (std::int64_t n = nBegin; n <= nEnd; ++n) {
+        const std::size_t from = source.Offset(sourceX, static_cast<std::int32_t>(sy0 + n));
+        if (!source.mask_.empty() && source.mask_[from] == 0) continue;
+        FillLayerRun(source, from, Offset(static_cast<std::int32_t>(x0), static_cast<std::int32_t>(dy + n)), count);
+    }
+}
+
+void Canvas::FillLayerRun(const Canvas& source, std::size_t from, std::size_t to, std::size_t count) {
+    std::memset(&pixels_[to], source.pixels_[from], count);
+    if (!mask_.empty()) std::memset(&mask_[to], source.mask_.empty() ? 255 : source.mask_[from], count);
+    if (!source.blend_.empty()) AllocateBlend();
+    if (blend_.empty()) return;
+    if (source.blend_active_) {
+        const BlendEntry entry = source.blend_[from];
+        std::fill_n(&blend_[to], count, entry);
+        if (entry.Blended()) {
+            blend_active_ = true;
+            MarkBlended(to, to + count);
+        }
+    } else if (blend_active_) {
+        std::fill_n(&blend_[to], count, BlendEntry{});
+    }
+}
+
 void Canvas::CopyLayerRun(const Canvas& source, std::size_t from, std::size_t to, std::size_t count) {
     std::memcpy(&pixels_[to], &source.pixels_[from], count);
     if (!mask_.empty()) {
@@ -300,6 +341,7 @@ void Canvas::CopyLayerRun(const Canvas& source, std::size_t from, std::size_t to
     if (blend_.empty()) return;
     if (source.blend_active_) {
         std::copy_n(&source.blend_[from], count, &blend_[to]);
+        MarkBlended(to, to + count);
         if (!blend_active_) {
             blend_active_ =
                 std::any_of(&blend_[to], &blend_[to] + count, [](const BlendEntry& e) { return e.Blended(); });

@@ -14,6 +14,7 @@
 // strip maps) in canvas_pictures.cpp, text in canvas_text.cpp and the RGBA
 // conversion in canvas_rgba.cpp.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -121,6 +122,11 @@ public:
     // off it or of zero coverage) to destination, with coverage and blend
     // entries. Throws "UI layer copy requires distinct canvases" for itself.
     void LayerCopy(const Canvas& source, const Rect& sourceRect, Point destination);
+    // The same as LayerCopy of the column (sourceX, sourceY0)-(sourceX,
+    // sourceY1) to every x from destination.x to destination.x + width - 1,
+    // one pass over the column instead of one per copy.
+    void LayerStretchColumn(const Canvas& source, std::int32_t sourceX, std::int32_t sourceY0, std::int32_t sourceY1,
+                            Point destination, std::int32_t width);
 
     // --- pictures ---
 
@@ -182,6 +188,9 @@ private:
     // Copies `count` covered pixels of another canvas (indices, coverage and
     // blend entries) from source offset `from` to offset `to`.
     void CopyLayerRun(const Canvas& source, std::size_t from, std::size_t to, std::size_t count);
+    // Copies one covered pixel of another canvas (index, coverage and blend
+    // entry) from source offset `from` to the `count` offsets from `to`.
+    void FillLayerRun(const Canvas& source, std::size_t from, std::size_t to, std::size_t count);
     // Copies one run of source indices into a row by the pixel write rule.
     void CopyRun(std::size_t offset, const std::uint8_t* source, std::size_t count);
     void FillClipped(const Rect& rect, std::uint8_t color, std::uint8_t maskValue);
@@ -194,6 +203,11 @@ private:
         if (blend_active_) blend_[offset] = BlendEntry{};
     }
     void AllocateBlend();
+    // Widens the span of blend entries that may be blended to take [begin, end).
+    void MarkBlended(std::size_t begin, std::size_t end) {
+        blended_begin_ = blended_begin_ < blended_end_ ? std::min(blended_begin_, begin) : begin;
+        blended_end_ = std::max(blended_end_, end);
+    }
     bool ConvertToRgba(ge::renderer::ImageLevel& out, bool transparent,
                        const std::vector<std::uint32_t>* previous) const;
     void DrawGlyphs(UiResources& resources, UiFont font, std::int32_t x, std::int32_t y, std::string_view text,
@@ -207,6 +221,10 @@ private:
     std::vector<std::uint8_t> mask_;
     std::vector<BlendEntry> blend_;
     bool blend_active_ = false;
+    // Every blend entry outside [blended_begin_, blended_end_) is reset, so
+    // that Clear resets only that span.
+    std::size_t blended_begin_ = 0;
+    std::size_t blended_end_ = 0;
 };
 
 // Narrows the canvas's clip to its intersection with rect for the scope and

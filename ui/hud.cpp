@@ -202,9 +202,7 @@ void Hud::DrawWideFrame(Canvas& canvas, UiResources& resources, const HudSnapsho
     Work(resources).DrawStripMap(resources.GetStripMap("zodedadade_cockpit"), 0, 0);
     canvas.LayerCopy(*work_, {0, 0, kStretchedColumn - 1, 479}, {0, 0});
     canvas.LayerCopy(*work_, {kStretchedColumn, 0, 639, 479}, {e + kStretchedColumn, 0});
-    for (std::int32_t x = kStretchedColumn; x < kStretchedColumn + e; ++x) {
-        canvas.LayerCopy(*work_, {kStretchedColumn, 0, kStretchedColumn, 479}, {x, 0});
-    }
+    canvas.LayerStretchColumn(*work_, kStretchedColumn, 0, 479, {kStretchedColumn, 0}, e);
     panel_.Draw(canvas, resources, s.messageLines, static_cast<std::int32_t>(s.team), timeMs, s.chatChannel);
     DrawStatusLine(Work(resources), resources, s);
     canvas.LayerCopy(*work_, {0, 460, 299, 479}, {0, 460});

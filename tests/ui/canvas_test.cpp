@@ -214,6 +214,25 @@ TEST(CanvasTest, ShadeBlendClampsFactorAndChainsSecondColours) {
     EXPECT_EQ(canvas.Blend()[1], BlendEntry{});
 }
 
+// Clear resets every blended entry however it came: blended in place, copied
+// from a layer or stretched from a column, in separate places of the canvas.
+TEST(CanvasTest, ClearResetsBlendsFromEveryRoute) {
+    Canvas layer(DemoShadedPalette(), 8, 8, true);
+    layer.FillRect({0, 0, 7, 7}, 20);
+    layer.ShadeBlend({0, 0, 7, 7}, 1.0f, 1.0f, 0.5f);
+    Canvas canvas(DemoShadedPalette(), 16, 16, true);
+    for (int round = 0; round < 2; ++round) {
+        canvas.ShadeBlend({12, 1, 14, 2}, 1.0f, 1.0f, 0.25f);
+        canvas.LayerCopy(layer, {0, 0, 1, 1}, {1, 5});
+        canvas.LayerStretchColumn(layer, 3, 0, 2, {6, 12}, 4);
+        ASSERT_TRUE(canvas.BlendActive());
+        canvas.Clear(0);
+        EXPECT_FALSE(canvas.BlendActive());
+        EXPECT_TRUE(std::ranges::all_of(canvas.Blend(), [](const BlendEntry& e) { return e == BlendEntry{}; }))
+            << round;
+    }
+}
+
 TEST(CanvasTest, ShadeBlendChecksBeforeAllocatingAndOnlyWhenVisible) {
     Canvas canvas(DemoShadedPalette(), 10, 10, false);
     canvas.ShadeBlend({20, 20, 30, 30}, kNaN, kNaN, kNaN);  // fully clipped: no check
@@ -295,6 +314,46 @@ TEST(CanvasTest, LayerCopyStopsAtEveryEdgeOfTheDestinationClip) {
             EXPECT_EQ(destination.Mask()[static_cast<std::size_t>(y * 5 + x)], inside ? 255 : 0) << x << "," << y;
         }
     }
+}
+
+// Stretching a column gives what one layer copy per destination column gives:
+// covered rows only, with coverage and blend entries, inside both canvases
+// and the destination clip.
+TEST(CanvasTest, LayerStretchColumnEqualsOneCopyPerColumn) {
+    Canvas source(DemoShadedPalette(), 4, 6, true);
+    source.FillRect({0, 0, 3, 5}, 20);
+    source.FillRectWithMask({2, 1, 2, 1}, 21, 128);
+    source.FillRectWithMask({2, 2, 2, 2}, 22, 0);  // no coverage: skipped
+    source.ShadeBlend({2, 3, 2, 3}, 1.0f, 1.0f, 0.5f);
+    struct Case {
+        std::int32_t sourceY0, sourceY1;
+        Point destination;
+        std::int32_t width;
+        Rect clip;
+        bool destinationBlended;
+    };
+    for (const Case c : {
+             Case{0, 5, {1, 0}, 5, {0, 0, 7, 7}, false},
+             Case{-2, 9, {-3, 2}, 12, {1, 1, 6, 6}, false},  // off the source, the canvas and the clip
+             Case{1, 4, {5, 6}, 3, {0, 0, 7, 7}, true},      // past the bottom edge
+             Case{0, 5, {2, 0}, 0, {0, 0, 7, 7}, false},     // no width
+         }) {
+        Canvas expected(DemoShadedPalette(), 8, 8, true);
+        expected.Clear(99);
+        if (c.destinationBlended) expected.ShadeBlend({0, 0, 7, 7}, 1.0f, 1.0f, 0.25f);
+        expected.SetClip(c.clip);
+        Canvas stretched = expected;
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            expected.LayerCopy(source, {2, c.sourceY0, 2, c.sourceY1}, {c.destination.x + x, c.destination.y});
+        }
+        stretched.LayerStretchColumn(source, 2, c.sourceY0, c.sourceY1, c.destination, c.width);
+        EXPECT_TRUE(std::ranges::equal(stretched.Pixels(), expected.Pixels())) << c.destination.x;
+        EXPECT_TRUE(std::ranges::equal(stretched.Mask(), expected.Mask())) << c.destination.x;
+        EXPECT_TRUE(std::ranges::equal(stretched.Blend(), expected.Blend())) << c.destination.x;
+        EXPECT_EQ(stretched.BlendActive(), expected.BlendActive());
+    }
+    ExpectInvalidArgument([&] { source.LayerStretchColumn(source, 0, 0, 1, {0, 0}, 1); },
+                          "UI layer copy requires distinct canvases");
 }
 
 TEST(CanvasTest, ToRgbaAppliesAlphaRulesAndRoundsBlends) {

@@ -230,5 +230,44 @@ TEST_F(RelayPacketsTest, ReadinessIsReleasedOnceWhileLoadingTheWorld) {
     EXPECT_TRUE(driver.host.Logged("session bootstrap ready"));
 }
 
+TEST_F(RelayPacketsTest, AReplacementWorldDelaysReadinessUnlessAnotherComesNearItsEnd) {
+    // A new world while one is loaded (at 1000) holds readiness until 9000; a
+    // further new world within 1000 ms of that end lifts the hold.
+    const struct {
+        std::uint64_t second_world_at;  // 0: none
+        std::uint64_t released_at;
+    } cases[] = {{0, 9000}, {7500, 9000}, {8000, 8010}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second_world_at);
+        RelayDriver fresh;
+        fresh.host.movement_defaults.size = sizeof(ModMovementTuning);
+        fresh.host.hello_key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+        fresh.session.hostTime = 1000;
+        fresh.session.connectionState = 7;
+        fresh.Event(QUARRIX_MOD_EVENT_SESSION_START);
+        auto incoming = [&](const RelayBytes& bytes) {
+            fresh.Info().onIncomingPacket(fresh.Info().userData, kTcp, bytes.data(),
+                                          static_cast<std::uint32_t>(bytes.size()));
+        };
+        incoming(WriteServerMessage(RelaySessionScript().settings));
+        fresh.Event(QUARRIX_MOD_EVENT_WORLD_LOADED);
+        const RelayBytes newWorld = WriteServerMessage(protocol::NewWorld{"melee", 6, 6, 1.0f});
+        incoming(newWorld);
+        relay::Key key{};
+        key.fill(0x21);
+        fresh.Tick(1000);
+        fresh.host.inbox.push_back(relay::BindReply(77, key, 20));
+        fresh.host.inbox.push_back(relay::DefaultJumpTuning(77, key));
+        std::uint64_t released = 0;
+        for (std::uint64_t now = 1010; now <= 9500 && released == 0; now += 10) {
+            fresh.Tick(now);
+            if (!fresh.host.readiness.empty()) released = now;
+            if (now == c.second_world_at) incoming(newWorld);  // at the session time of this tick
+        }
+        EXPECT_EQ(released, c.released_at);
+        EXPECT_TRUE(fresh.host.failures.empty()) << fresh.host.failures.front();
+    }
+}
+
 }  // namespace
 }  // namespace quarrix::test

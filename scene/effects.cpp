@@ -66,6 +66,12 @@ Effects::~Effects() {
     for (const auto& [name, handle] : textures_) backend_->ReleaseTexture(handle);
 }
 
+const server::protocol::SessionSettings* Effects::Settings(const GameSession& session) const {
+    const auto& settings = session.ConnectionOf().GetDecoder().Settings();
+    if (settings) return &*settings;
+    return session.ReplayPlayback() && replay_settings_ ? &*replay_settings_ : nullptr;
+}
+
 void Effects::ClearTransient() {
     debris_.clear();
     sprites_.clear();
@@ -180,7 +186,7 @@ void Effects::PlayGunFire(GameSession& session, const Entity& entity, const Effe
     std::uint64_t interval = 100;
     if (entity.unit_kind == fx::kKindGunTurret) {
         interval = 80;
-    } else if (const server::protocol::SessionSettings* settings = fx::SettingsOf(session)) {
+    } else if (const server::protocol::SessionSettings* settings = Settings(session)) {
         const std::int64_t set = entity.id == session.OwnVehicleId()
                                      ? static_cast<std::int64_t>(session.Gauges().weapon_set)
                                      : static_cast<std::int64_t>(entity.status_value_1);

@@ -312,6 +312,9 @@ public:
     std::mt19937& Random() { return random_; }
 
 private:
+    // The connection's settings record; during playback, which never fills
+    // the connection's, the last one the recording showed.
+    const server::protocol::SessionSettings* Settings(const GameSession& session) const;
     void ClearTransient();
     ge::renderer::DrawState EffectState(bool alphaBlended, bool clampAddress) const;
     void Submit(const std::vector<ge::renderer::Vertex>& vertices, const std::string& texture,
@@ -347,11 +350,16 @@ private:
     Audio* audio_;
     assets::ZipArchive bitmap_archive_;
     std::filesystem::path data_folder_;
+    // The loaded world a trace world was built for: the generation of its
+    // bitmap library, which no later world shares (an address can be reused),
+    // and the session's terrain revision, which the map editor raises.
+    struct TraceWorldKey {
+        std::uint64_t world_generation = 0;
+        std::uint64_t terrain_revision = 0;
+        bool operator==(const TraceWorldKey&) const = default;
+    };
     std::unique_ptr<physics::World> trace_world_;
-    // The loaded world the trace world was built for: its land's generation
-    // and address together, so that a later world at the same address is
-    // told apart.
-    std::optional<std::pair<const assets::WorldAssets*, std::uint64_t>> trace_world_key_;
+    std::optional<TraceWorldKey> trace_world_key_;
     std::map<std::string, physics::CollisionShape, std::less<>> collision_shapes_;
     std::map<std::string, std::vector<std::array<EffectVector, 2>>, std::less<>> hitbox_edges_;
     assets::Palette palette_;
@@ -379,6 +387,7 @@ private:
     float watched_health_ = 0.0f;
     std::uint64_t last_health_warning_ = 0;
     std::array<IncomingSlot, kIncomingSlots> incoming_{};
+    std::optional<server::protocol::SessionSettings> replay_settings_;
     EffectsStatistics statistics_;
 };
 

@@ -281,7 +281,7 @@ void Effects::Draw(GameSession& session, const Camera& camera, std::uint64_t now
     std::erase_if(last_gun_sound_, gone);
     firing_units_.clear();
 
-    const server::protocol::SessionSettings* settings = fx::SettingsOf(session);
+    const server::protocol::SessionSettings* settings = Settings(session);
     if (settings != nullptr) DrawBeams(session, camera, now, *settings);
     DrawSprites(camera, now, settings != nullptr ? settings->gravity : fx::kDefaultGravity);
 }
@@ -400,7 +400,7 @@ void Effects::DrawUnit(GameSession& session, const Entity& entity, const Camera&
             } else {
                 KeepLoop(frameLoops, loopBase + kEngineLoop, kind == fx::kKindScout ? "SCOUT" : "TANK", fx::At(p));
             }
-            const server::protocol::SessionSettings* settings = fx::SettingsOf(session);
+            const server::protocol::SessionSettings* settings = Settings(session);
             if (physicsDebug && settings != nullptr && !watchedInCockpit) {
                 // The lists hold tanks and scouts; a bomber hovers on the
                 // tank's jets (as the prediction gives it), so it shows those.
@@ -448,9 +448,9 @@ void Effects::DrawUnit(GameSession& session, const Entity& entity, const Camera&
         KeepLoop(frameLoops, loopBase + kAmbienceLoop, ambience, fx::At(p));
     }
 
-    if ((fx::IsVehicle(kind) || kind == fx::kKindGunTurret) && fx::SettingsOf(session) != nullptr) {
+    if ((fx::IsVehicle(kind) || kind == fx::kKindGunTurret) && Settings(session) != nullptr) {
         SimulateGun(session, entity, pose, camera, now);
-        if (fx::IsSlotSelected(session, fx::SelectionOf(session, entity, watched_unit_), 11)) {
+        if (fx::IsSlotSelected(Settings(session), fx::SelectionOf(session, entity, watched_unit_), 11)) {
             DrawLaser(session, entity, camera, now);
         }
     }

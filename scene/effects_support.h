@@ -32,12 +32,6 @@ inline constexpr std::int32_t kKindDarklight = 35;
 
 inline constexpr float kDefaultGravity = 160.0f;
 
-// The settings record of the connection's decoder, or null.
-inline const server::protocol::SessionSettings* SettingsOf(const GameSession& session) {
-    const auto& settings = session.ConnectionOf().GetDecoder().Settings();
-    return settings ? &*settings : nullptr;
-}
-
 inline bool IsVehicle(std::int32_t kind) {
     return kind == kKindTank || kind == kKindScout || kind == kKindBomber;
 }
@@ -114,10 +108,11 @@ inline WeaponSelection SelectionOf(const GameSession& session, const Entity& ent
     }
     return {entity.status_value_1, static_cast<std::uint32_t>(entity.status_value_3)};
 }
-inline bool IsSlotSelected(const GameSession& session, const WeaponSelection& selection, std::uint32_t slot) {
+inline bool IsSlotSelected(const server::protocol::SessionSettings* settings, const WeaponSelection& selection,
+                           std::uint32_t slot) {
     if (selection.set < 0 || selection.set > 3) return false;
-    return server::protocol::IsWeaponSlotSelected(session.ConnectionOf().GetDecoder().Settings(),
-                                                  static_cast<std::uint32_t>(selection.set), slot, selection.mask);
+    return server::protocol::IsWeaponSlotSelected(settings, static_cast<std::uint32_t>(selection.set), slot,
+                                                  selection.mask);
 }
 
 }  // namespace quarrix::client::fx

@@ -49,14 +49,14 @@ float StripHalfWidth(const Camera& camera, const EffectVector& a, const EffectVe
 
 void Effects::SimulateGun(GameSession& session, const Entity& entity, const EffectPose& pose, const Camera& camera,
                           std::uint64_t now) {
-    const server::protocol::SessionSettings& settings = *fx::SettingsOf(session);
+    const server::protocol::SessionSettings& settings = *Settings(session);
     const std::int32_t id = entity.id;
     const bool firing = firing_units_.contains(id);
     const bool cockpit = id == watched_unit_ && first_person_;
     const fx::WeaponSelection selection = fx::SelectionOf(session, entity, watched_unit_);
 
     if (firing) DrawGunBlast(session, entity, camera, cockpit, now);
-    if (selection.set < 0 || selection.set > 3 || (!firing && !fx::IsSlotSelected(session, selection, 0))) {
+    if (selection.set < 0 || selection.set > 3 || (!firing && !fx::IsSlotSelected(&settings, selection, 0))) {
         next_shot_.erase(id);
         return;
     }
@@ -102,6 +102,8 @@ void Effects::SimulateGun(GameSession& session, const Entity& entity, const Effe
     std::optional<physics::SegmentHit> trace;
     if (Prediction* prediction = session.GetPrediction()) {
         trace = prediction->CastSegment(shot.start, shot.end, static_cast<std::uint32_t>(id), 0);
+    } else if (session.ReplayPlayback()) {
+        trace = CastSegment(session, shot.start, shot.end, id);
     }
     if (trace && trace->hit) {
         end = trace->point;
@@ -235,7 +237,7 @@ void Effects::DrawBeams(GameSession& session, const Camera& camera, std::uint64_
 
     const auto qualifies = [&](const Entity* scout) {
         return scout != nullptr && scout->unit_kind == fx::kKindScout && fx::IsLive(*scout) &&
-               fx::IsSlotSelected(session, fx::SelectionOf(session, *scout, watched_unit_), 1);
+               fx::IsSlotSelected(&settings, fx::SelectionOf(session, *scout, watched_unit_), 1);
     };
     for (const auto& [id, entity] : session.World().Entities()) {
         if (qualifies(&entity) && !beams_.contains(id)) beams_[id].team = entity.team;

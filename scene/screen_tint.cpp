@@ -15,6 +15,9 @@ void ScreenTint::Update(std::uint64_t now, const float* watchedHealth, const Fad
         } else if (mode_ != kDeathFade) {
             current_ = {1.0f, 1.0f, 1.0f};
             mode_ = kNone;
+        } else if (duration_ != 0) {
+            // A death fade ends on its colour, however long the last frame took.
+            current_ = to_;
         }
     }
     if (watchedHealth == nullptr) return;

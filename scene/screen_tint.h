@@ -5,7 +5,9 @@
 // frame with Apply.
 //
 //   rest --health drop--> hit flash --fade ends--> rest
-//   any  --health 0-----> death fade (holds its colour until put at rest)
+//   any  --health 0-----> death fade (ends on the map's death colour and holds
+//                          it until put at rest; a fade time of 0 holds the
+//                          colour of the moment)
 
 #include <array>
 #include <cstdint>

@@ -15,7 +15,11 @@ std::uint32_t CountedWeaponSlots(const SessionSettings& settings, std::uint32_t 
 
 bool IsWeaponSlotSelected(const std::optional<SessionSettings>& settings, std::uint32_t set, std::uint32_t slot,
                           std::uint32_t mask) {
-    if (!settings || set >= kWeaponSetCount || slot >= kWeaponSlotCount) return false;
+    return IsWeaponSlotSelected(settings ? &*settings : nullptr, set, slot, mask);
+}
+
+bool IsWeaponSlotSelected(const SessionSettings* settings, std::uint32_t set, std::uint32_t slot, std::uint32_t mask) {
+    if (settings == nullptr || set >= kWeaponSetCount || slot >= kWeaponSlotCount) return false;
     const std::uint32_t counted = CountedWeaponSlots(*settings, set, kSlotInRawMask);
     if ((counted & (1u << slot)) == 0) return false;
     // The slot's bit is its rank among the counted slots below it.

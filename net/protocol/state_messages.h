@@ -272,6 +272,8 @@ std::uint32_t CountedWeaponSlots(const SessionSettings& settings, std::uint32_t 
 // a slot that has no bit.
 bool IsWeaponSlotSelected(const std::optional<SessionSettings>& settings, std::uint32_t set, std::uint32_t slot,
                           std::uint32_t mask);
+// The same for settings held elsewhere (null: none).
+bool IsWeaponSlotSelected(const SessionSettings* settings, std::uint32_t set, std::uint32_t slot, std::uint32_t mask);
 
 }  // namespace quarrix::server::protocol
 

@@ -39,19 +39,6 @@ void WriteLineLocked(std::string_view message) {
 
 const char* ProgramVersion() { return QUARRIX_VERSION_TEXT; }
 
-std::string UtcTimestamp(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
-    char buffer[32];
-    const std::size_t length = std::strftime(buffer, sizeof buffer, format, &utc);
-    return std::string(buffer, length);
-}
-
 std::string EscapeLogText(std::string_view message) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

@@ -11,13 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/utc_timestamp.h"
+
 namespace quarrix::client {
 
 // The release version text ("1.0.235"), empty in a development build.
 const char* ProgramVersion();
-
-// The current UTC time formatted with strftime's rules (at most 31 characters).
-std::string UtcTimestamp(const char* format);
 
 // The message as it is written: control characters become visible escapes
 // (\n, \r, \t, \xNN), so that no text from outside can split or forge a line.

@@ -1,15 +1,19 @@
 #include "base/json_string.h"
 
 namespace quarrix::client {
+namespace {
 
-std::string JsonString(std::string_view text) {
+std::string QuoteJsonText(std::string_view text, bool letterEscapes) {
     static const char kHexDigits[] = "0123456789abcdef";
     std::string literal;
     literal.reserve(text.size() + 2);
     literal += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32) {
+        if (letterEscapes && (c == '\n' || c == '\r' || c == '\t')) {
+            literal += '\\';
+            literal += c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
+        } else if (byte < 32) {
             literal += "\\u00";
             literal += kHexDigits[byte >> 4];
             literal += kHexDigits[byte & 15];
@@ -20,6 +24,16 @@ std::string JsonString(std::string_view text) {
     }
     literal += '"';
     return literal;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+    return QuoteJsonText(text, false);
+}
+
+std::string JsonQuote(std::string_view text) {
+    return QuoteJsonText(text, true);
 }
 
 }  // namespace quarrix::client

@@ -1,7 +1,8 @@
 #pragma once
-// The one writer of JSON string literals for the game run's JSON outputs (the
+// The writers of JSON string literals: for the game run's JSON outputs (the
 // trace, the session script log, the state dump, the packet trace and the
-// profile settings).
+// profile settings), and with letter escapes for the map project and the bug
+// report.
 
 #include <string>
 #include <string_view>
@@ -13,5 +14,10 @@ namespace quarrix::client {
 // quote and a backslash get a backslash before them. Bytes of 128 and above
 // pass unchanged, so UTF-8 stays UTF-8; "/" and 127 are not escaped. Never fails.
 std::string JsonString(std::string_view text);
+
+// The same, but line feed, carriage return and tab are written as \n, \r and
+// \t (a backslash and a letter): the form the map project and the bug report
+// service read.
+std::string JsonQuote(std::string_view text);
 
 }  // namespace quarrix::client

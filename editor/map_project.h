@@ -16,18 +16,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_string.h"  // JsonQuote
+
 namespace quarrix::client {
 
 struct StaticGeometry;
 
 // The maker's page where a saved map project is uploaded.
 inline constexpr std::string_view kMapUploadPage = "https://quarrix.net/admin/map-control#map-project-upload";
-
-// A JSON string literal of the bytes: '"' and '\' escaped by a backslash,
-// line feed, carriage return and tab as \n, \r and \t, every other byte
-// below 0x20 as \u00xx (lower-case hexadecimal), everything else (0x7F and
-// bytes of 0x80 and above included) copied; not checked as UTF-8.
-std::string JsonQuote(std::string_view bytes);
 
 // A JSON array of the text's lines, each without its '\n' and one final
 // '\r'; a text ending in '\n' has no empty last element, an empty text gives [].

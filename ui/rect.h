@@ -24,6 +24,11 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// The point lies in the rectangle, edges included.
+inline bool RectContains(const Rect& rect, std::int32_t x, std::int32_t y) {
+    return x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1;
+}
+
 // May be empty.
 inline Rect IntersectRects(const Rect& a, const Rect& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};

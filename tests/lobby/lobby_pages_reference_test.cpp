@@ -37,6 +37,7 @@ TEST(LobbyPagesReference, ScenesMatchTheirChecksums) {
         {"units-tank-link", 4175798534u},
         {"units-scrolled", 3618124390u},
         {"units-no-previous", 2362035615u},
+        {"bug-report-dialog", 1115858582u},
     };
     for (const auto& scene : tools::LobbyScenes()) {
         const auto found = expected.find(std::string(scene.name));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lobby/bug_report_dialog.h"
 #include "lobby/clan_requests.h"
 #include "lobby/json.h"
 #include "lobby/lobby_pages.h"
@@ -212,6 +213,28 @@ void RankedLongNotice(ui::Canvas& canvas, ui::UiResources& resources) {
                true, notice);
 }
 
+// The bug report dialog over the title screen: the category list unfolded on
+// its third row, an 800-byte description (its last 11 of 13 lines shown, the
+// caret after the last) and a status message.
+void BugReportDialogScene(client::ui::Canvas& canvas, client::ui::UiResources& resources) {
+    canvas.DrawBitmap(resources.GetBitmap("title_screen"), 0, 0, 0, 1.0f, ui::kBitmapOpaque);
+    ui::BugReportDialog dialog;
+    dialog.Open();
+    dialog.server = "game.example:2627";
+    dialog.map = "melee";
+    dialog.clientVersion = "1.0.235";
+    dialog.replay = "player #7, 1234s into session";
+    std::string description;
+    while (description.size() < 800) description += "The hover tank sank into the river bank near C4 and bounced. ";
+    description.resize(800);
+    dialog.description = description;
+    dialog.message = "Could not capture screen. Trying again...";
+    dialog.listOpen = true;
+    dialog.highlighted = 2;
+    dialog.category = 1;
+    dialog.Draw(canvas, resources, 1000);
+}
+
 }  // namespace
 
 const std::vector<ReferenceScene>& LobbyScenes() {
@@ -233,6 +256,7 @@ const std::vector<ReferenceScene>& LobbyScenes() {
             {"ranked-match", RankedMatch},
             {"ranked-void-history", RankedVoidHistory},
             {"ranked-long-notice", RankedLongNotice},
+            {"bug-report-dialog", BugReportDialogScene},
         };
         AppendLobbyDocumentScenes(all);
         return all;

@@ -63,6 +63,16 @@ TEST(ReferenceScenesTest, ScenesMatchTheirChecksums) {
         {"tactical-map-marker-hover", 440859490u},
         {"tactical-map-embedded", 3196850215u},
         {"radar-markers", 3824887453u},
+        {"game-menu-main", 2761004084u},
+        {"game-menu-options", 3611797378u},
+        {"game-menu-display", 1201827154u},
+        {"game-menu-audio", 2043248348u},
+        {"game-menu-controls", 280575206u},
+        {"game-menu-graphics", 2832432240u},
+        {"help-topics", 247061437u},
+        {"help-message-of-the-day", 3646687814u},
+        {"load-select-own-pad", 1359141611u},
+        {"load-select-enemy-pad", 3732923743u},
     };
     UiResources resources(test::DemoDataFolder());
     for (const auto& scene : tools::ReferenceScenes()) {

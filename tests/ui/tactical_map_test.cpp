@@ -11,13 +11,11 @@
 
 #include "base/protected_text.h"
 #include "session/game_session.h"
-#include "session/prediction_seam.h"
 #include "session/targeting.h"
-#include "support/scripted_transport.h"
 #include "support/server_message_writer.h"
-#include "support/test_match.h"
 #include "tools/ui_canvas_png/observer_scene.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_match.h"
 
 namespace quarrix::client::ui {
 namespace {
@@ -25,62 +23,21 @@ namespace {
 namespace protocol = server::protocol;
 namespace qt = quarrix::test;
 
-constexpr std::uint32_t kTank = 1;
-constexpr std::uint32_t kPlayer = 7;  // the test server's own player
+constexpr std::uint32_t kTank = test::UiMatch::kTank;
 
-// A match on the test game server whose settings make kinds 25, 26 and the
-// bombardment buildable; the own tank of team 1 spawned with its prediction.
-class MapMatch {
-public:
-    explicit MapMatch(const qt::GameServerScript& script = Script())
-        : transport_(std::make_shared<qt::TransportScript>()),
-          server_(qt::MakeScriptedLink(transport_), script),
-          session_(test::DemoDataFolder(), qt::MakeScriptedTransportFactory(transport_)),
-          match_(server_, qt::MatchSetup{test::DemoDataFolder(), kTank}) {
-        session_.SetPredictionFactory(MakePrediction);
-    }
-    static qt::GameServerScript Script() {
-        qt::GameServerScript script;
-        script.settings.unit_kinds[25].build_minutes = 1.5f;
-        script.settings.unit_kinds[26].build_minutes = 2.0f;
-        script.settings.unit_kinds[14].build_minutes = 3.0f;
-        script.settings.unit_kinds[30].build_minutes = -1.0f;  // not buildable
-        script.world.grid_width = 8;
-        script.world.grid_height = 8;
-        script.world.world_value = 0.5f;  // the grid covers the land's middle half
-        return script;
-    }
-    // Connected with the world loaded.
-    bool Load() {
-        session_.Connect(net::ConnectionSettings{}, now);
-        for (int i = 0; i < 500 && session_.ConnectionOf().GetState() != net::ConnectionState::Ready; ++i) Frame();
-        for (int i = 0; i < 20 && session_.Assets() == nullptr; ++i) Frame();
-        return session_.Assets() != nullptr;
-    }
-    bool Start() {
-        if (!Load()) return false;
-        tools::AddPlayer(session_, kPlayer, "Ace", 1);
-        for (int i = 0; i < 20 && session_.OwnVehicleId() == 0; ++i) Frame();
-        session_.HandleMessage({30, protocol::PlayerVehicle{kPlayer, kTank}}, now);
-        return session_.OwnVehicleId() == static_cast<std::int32_t>(kTank) && session_.OwnTeam() == 1;
-    }
-    void Frame() {
-        session_.Pump(now);
-        session_.Tick(now);
-        server_.Pump(now);
-        match_.Pump(now);
-        now += 20;
-    }
-    void Send(const net::Packet& packet) { session_.HandleMessage(packet, now); }
-    GameSession& Session() { return session_; }
-    std::uint64_t now = 100000;
-
-private:
-    std::shared_ptr<qt::TransportScript> transport_;
-    qt::TestGameServer server_;
-    GameSession session_;
-    qt::TestMatch match_;
-};
+// Settings that make kinds 25, 26 and the bombardment buildable, on an 8 x 8
+// grid over the land's middle half.
+qt::GameServerScript MapScript() {
+    qt::GameServerScript script;
+    script.settings.unit_kinds[25].build_minutes = 1.5f;
+    script.settings.unit_kinds[26].build_minutes = 2.0f;
+    script.settings.unit_kinds[14].build_minutes = 3.0f;
+    script.settings.unit_kinds[30].build_minutes = -1.0f;  // not buildable
+    script.world.grid_width = 8;
+    script.world.grid_height = 8;
+    script.world.world_value = 0.5f;
+    return script;
+}
 
 protocol::TimedObject Ship(std::uint32_t id, std::uint32_t health, std::uint32_t firstJob, std::uint32_t firstMs) {
     protocol::TimedObject ship;
@@ -93,7 +50,7 @@ protocol::TimedObject Ship(std::uint32_t id, std::uint32_t health, std::uint32_t
 }
 
 TEST(TacticalMapSnapshotTest, AMatchSeenByTheMap) {
-    MapMatch match;
+    test::UiMatch match(MapScript());
     ASSERT_TRUE(match.Start());
     GameSession& session = match.Session();
     // Two own ships (one destroyed) and an enemy ship, with names.
@@ -166,11 +123,11 @@ TEST(TacticalMapSnapshotTest, GridOfOddWorldMessages) {
     // A grid count of 1 gives one column or row (the decoder refuses 0); a map
     // scale of 0 or below counts as 1.
     for (const float scale : {0.0f, -2.0f}) {
-        qt::GameServerScript script = MapMatch::Script();
+        qt::GameServerScript script = MapScript();
         script.world.grid_width = 1;
         script.world.grid_height = 1;
         script.world.world_value = scale;
-        MapMatch match(script);
+        test::UiMatch match(script);
         ASSERT_TRUE(match.Load());
         const MapGrid grid = MapGrid::FromSession(match.Session());
         EXPECT_EQ(grid.columns, 1) << scale;

@@ -26,6 +26,16 @@ inline UiInput Key(std::string name, bool down = true, bool repeat = false) {
     return event;
 }
 
+// A key event by its interface code.
+inline UiInput KeyCode(UiKey key, bool down = true, bool repeat = false) {
+    UiInput event;
+    event.kind = kUiKey;
+    event.key = key;
+    event.down = down;
+    event.repeat = repeat;
+    return event;
+}
+
 inline UiInput Pointer(std::int32_t x, std::int32_t y) {
     UiInput event;
     event.kind = kUiPointer;

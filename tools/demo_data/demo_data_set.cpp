@@ -13,9 +13,11 @@
 #include "tools/demo_data/demo_palette.h"
 #include "tools/demo_data/demo_shapes.h"
 #include "tools/demo_data/entry_screen_pictures.h"
+#include "tools/demo_data/game_menu_pictures.h"
 #include "tools/demo_data/demo_sounds.h"
 #include "tools/demo_data/effect_pictures.h"
 #include "tools/demo_data/interface_pictures.h"
+#include "tools/demo_data/load_select_pictures.h"
 #include "tools/demo_data/lobby_pictures.h"
 #include "tools/demo_data/movement_tables_writer.h"
 #include "tools/demo_data/sky_pictures.h"
@@ -57,6 +59,8 @@ FileSet BuildDemoDataSet() {
     AddCockpitPictures(packs);
     AddEntryScreenPictures(packs);
     AddTacticalMapPictures(packs);
+    AddGameMenuPictures(packs);
+    AddLoadSelectPictures(packs);
     AddShapePictures(packs, palette);
     AddSkyPictures(packs, palette);
     AddLobbyData(packs, files);
@@ -68,6 +72,7 @@ FileSet BuildDemoDataSet() {
     AddDemoSounds(files);
     AddMovementTables(files);
     AddKeymaps(files);
+    AddHelpFiles(files);
     return files;
 }
 

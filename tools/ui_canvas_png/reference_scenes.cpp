@@ -4,6 +4,7 @@
 
 #include "base/protected_text.h"
 #include "tools/ui_canvas_png/cockpit_scenes.h"
+#include "tools/ui_canvas_png/game_menu_scenes.h"
 #include "tools/ui_canvas_png/hud_scenes.h"
 #include "tools/ui_canvas_png/showcase.h"
 #include "tools/ui_canvas_png/tactical_map_scenes.h"
@@ -119,6 +120,7 @@ const std::vector<ReferenceScene>& ReferenceScenes() {
         };
         for (const ReferenceScene& scene : CockpitScenes()) all.push_back(scene);
         for (const ReferenceScene& scene : TacticalMapScenes()) all.push_back(scene);
+        for (const ReferenceScene& scene : GameMenuScenes()) all.push_back(scene);
         return all;
     }();
     return scenes;

@@ -179,6 +179,14 @@ struct TracerStreak {
     float u_to = 1.0f;
 };
 
+// The edges of a collision shape for the hitbox overlay: its vertices (in the
+// unit's frame) and each distinct side of its triangles as a pair of vertex
+// indices, smaller first, in ascending order.
+struct HitboxOutline {
+    std::vector<EffectVector> vertices;
+    std::vector<std::array<std::uint32_t, 2>> edges;
+};
+
 // The name followed by n in decimal with at least three digits: ("warp", 7)
 // gives "warp007".
 std::string FrameSpriteName(std::string_view name, std::uint32_t n);
@@ -339,7 +347,7 @@ private:
     void OnEvents(const server::protocol::EntityList& events, GameSession& session, std::uint64_t now);
     void FreeIncomingSlots();
     const physics::CollisionShape& CachedCollisionShape(const std::string& shapeName);
-    const std::vector<std::array<EffectVector, 2>>& HitboxEdges(const std::string& shapeName);
+    const HitboxOutline& HitboxEdges(const std::string& shapeName);
 
     std::vector<DebrisPiece> debris_;
     ge::renderer::Backend* backend_;
@@ -361,7 +369,9 @@ private:
     std::unique_ptr<physics::World> trace_world_;
     std::optional<TraceWorldKey> trace_world_key_;
     std::map<std::string, physics::CollisionShape, std::less<>> collision_shapes_;
-    std::map<std::string, std::vector<std::array<EffectVector, 2>>, std::less<>> hitbox_edges_;
+    std::map<std::string, HitboxOutline, std::less<>> hitbox_edges_;
+    // The overlay's vertices, kept between frames so that their storage is reused.
+    std::vector<ge::renderer::Vertex> hitbox_vertices_;
     assets::Palette palette_;
     std::map<std::string, std::uint64_t, std::less<>> textures_;
     std::vector<Sprite> sprites_;

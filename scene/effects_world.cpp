@@ -134,7 +134,7 @@ std::vector<gr::SceneLight> Effects::CollectLights(GameSession& session, std::ui
 
 // --- The hitbox overlay ------------------------------------------------------------------------
 
-const std::vector<std::array<EffectVector, 2>>& Effects::HitboxEdges(const std::string& shapeName) {
+const HitboxOutline& Effects::HitboxEdges(const std::string& shapeName) {
     if (const auto found = hitbox_edges_.find(shapeName); found != hitbox_edges_.end()) return found->second;
     const physics::CollisionShape shape = LoadCollisionShapes(data_folder_, shapeName);
     std::set<std::pair<std::uint32_t, std::uint32_t>> pairs;
@@ -145,10 +145,11 @@ const std::vector<std::array<EffectVector, 2>>& Effects::HitboxEdges(const std::
             if (a < count && b < count && a != b) pairs.emplace(std::min(a, b), std::max(a, b));
         }
     }
-    std::vector<std::array<EffectVector, 2>> edges;
-    edges.reserve(pairs.size());
-    for (const auto& [a, b] : pairs) edges.push_back({shape.vertices[a], shape.vertices[b]});
-    return hitbox_edges_.emplace(shapeName, std::move(edges)).first->second;
+    HitboxOutline outline;
+    outline.vertices.assign(shape.vertices.begin(), shape.vertices.end());
+    outline.edges.reserve(pairs.size());
+    for (const auto& [a, b] : pairs) outline.edges.push_back({a, b});
+    return hitbox_edges_.emplace(shapeName, std::move(outline)).first->second;
 }
 
 void Effects::DrawHitboxes(GameSession& session, const Camera& camera, std::uint64_t now, bool show) {
@@ -156,29 +157,40 @@ void Effects::DrawHitboxes(GameSession& session, const Camera& camera, std::uint
     statistics_.hitbox_edges = 0;
     if (!show || session.Assets() == nullptr) return;
     const float limit = camera.near_plane + 0.001f;
-    std::vector<gr::Vertex> vertices;
+    std::vector<gr::Vertex>& vertices = hitbox_vertices_;
+    vertices.clear();
+    std::vector<EffectVector> world;
+    std::vector<ProjectedPoint> projected;
     for (const auto& [id, entity] : session.World().Entities()) {
         if (!fx::IsLive(entity)) continue;
         const std::string shapeName = EntityShapeName(entity);
         if (shapeName.empty()) continue;
-        const std::vector<std::array<EffectVector, 2>>& edges = HitboxEdges(shapeName);
+        const HitboxOutline& outline = HitboxEdges(shapeName);
         const EffectPose pose = UnitPose(session, entity, now);
         const fx::Rotation r(pose.orientation);
+        // Each corner is placed and projected once; edges share them.
+        world.resize(outline.vertices.size());
+        projected.resize(outline.vertices.size());
+        for (std::size_t v = 0; v < outline.vertices.size(); ++v) {
+            world[v] = pose.position + r * outline.vertices[v];
+            projected[v] = Camera::Project(fx::ToVec3f(world[v]), camera);
+        }
         const std::uint32_t color = HitboxColor(entity.team);
         std::int32_t drawn = 0;
-        for (const auto& [localA, localB] : edges) {
-            EffectVector a = pose.position + r * localA, b = pose.position + r * localB;
-            ProjectedPoint pa = Camera::Project(fx::ToVec3f(a), camera);
-            ProjectedPoint pb = Camera::Project(fx::ToVec3f(b), camera);
+        for (const auto& [ia, ib] : outline.edges) {
+            ProjectedPoint pa = projected[ia], pb = projected[ib];
             if ((pa.depth < limit && pb.depth < limit) ||
                 (pa.depth > camera.far_plane && pb.depth > camera.far_plane)) {
                 continue;
             }
+            // An end behind the near plane moves along the edge onto it.
             if (pa.depth < limit) {
-                a = a + (b - a) * ((limit - pa.depth) / (pb.depth - pa.depth));
+                const EffectVector a =
+                    world[ia] + (world[ib] - world[ia]) * ((limit - pa.depth) / (pb.depth - pa.depth));
                 pa = Camera::Project(fx::ToVec3f(a), camera);
             } else if (pb.depth < limit) {
-                b = b + (a - b) * ((limit - pb.depth) / (pa.depth - pb.depth));
+                const EffectVector b =
+                    world[ib] + (world[ia] - world[ib]) * ((limit - pb.depth) / (pa.depth - pb.depth));
                 pb = Camera::Project(fx::ToVec3f(b), camera);
             }
             const float dx = pb.screen_x - pa.screen_x, dy = pb.screen_y - pa.screen_y;

@@ -2,6 +2,11 @@
 // flight, 64 flying vehicles with thrusters and engine hums, 16 of them firing
 // their guns every frame, against the 16.7 ms of a 60 Hz frame (the aim is
 // under 1 ms). The counters give the draw calls and sprites of a pass.
+//
+// The reactions, which run inside the network pump for every message: an
+// entity-state message of 256 updates (hits and new projectiles) and a
+// removal of 64 units (wrecks and bursts); and the hitbox overlay of 256
+// units, each against the same frame budget.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -100,6 +105,85 @@ void BM_EffectsDrawBusyMatch(benchmark::State& state) {
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_EffectsDrawBusyMatch)->Unit(benchmark::kMillisecond);
+
+// 256 units in the table: tanks, scouts and structures, every kind the
+// reactions and the overlay look at.
+void Populate(BusyMatch& match, std::int32_t firstId, std::int32_t count) {
+    const float ground = match.session.Assets()->land.HeightAt(1280.0f, 1280.0f);
+    for (std::int32_t i = 0; i < count; ++i) {
+        Entity& unit = match.session.World().Entities()[firstId + i];
+        unit.id = firstId + i;
+        unit.unit_kind = i % 3 == 2 ? 25 : i % 2;
+        unit.team = unit.definition_team = 1 + i % 2;
+        unit.health = 1.0f;
+        unit.position = {1100.0f + 20.0f * static_cast<float>(i % 16), 1100.0f + 20.0f * static_cast<float>(i / 16),
+                         ground + 20.0f};
+        unit.velocity = {5.0f, 0.0f, 0.0f};
+        unit.written_mask |= kPositionGroupBit;
+    }
+}
+
+// The message once per iteration, each time on freshly reset effects.
+void React(benchmark::State& state, BusyMatch& match, const net::Packet& packet) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        match.audio.StopAll();
+        match.effects->Reset();
+        match.effects->SetActive(true);
+        state.ResumeTiming();
+        match.effects->OnPacket(packet, match.session, match.now);
+    }
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
+}
+
+void BM_EffectsOnPacketEntityStates(benchmark::State& state) {
+    BusyMatch match;
+    Populate(match, 1000, 192);
+    server::protocol::Update update;
+    update.sequence = 500000;
+    for (std::int32_t i = 0; i < 256; ++i) {
+        server::protocol::EntityRecord record;
+        // 192 hits on known units, 64 new hunters.
+        record.id = static_cast<std::uint32_t>(i < 192 ? 1000 + i : 5000 + i);
+        record.unit_kind = i < 192 ? -1 : 8;
+        if (i < 192) record.health = 0.5f;
+        record.position = server::protocol::QuantizedVector{{1200.0f + static_cast<float>(i), 1200.0f, 50.0f}, {}};
+        update.entities.push_back(record);
+    }
+    const net::Packet packet{14, update};
+    React(state, match, packet);
+    state.counters["updates"] = 256;
+}
+BENCHMARK(BM_EffectsOnPacketEntityStates)->Unit(benchmark::kMillisecond);
+
+void BM_EffectsOnPacketRemovals(benchmark::State& state) {
+    BusyMatch match;
+    Populate(match, 1000, 64);
+    server::protocol::EntitiesRemoved removals{600000, {}};
+    for (std::uint32_t i = 0; i < 64; ++i) removals.entities.push_back({1000 + i, 1});
+    const net::Packet packet{21, removals};
+    React(state, match, packet);
+    state.counters["debris"] = static_cast<double>(match.effects->Debris().size());
+}
+BENCHMARK(BM_EffectsOnPacketRemovals)->Unit(benchmark::kMillisecond);
+
+void BM_EffectsDrawHitboxes(benchmark::State& state) {
+    BusyMatch match;
+    match.session.World().Entities().clear();
+    Populate(match, 1000, 256);
+    match.effects->DrawHitboxes(match.session, match.camera, match.now, true);  // the edge lists made once
+    for (auto _ : state) {
+        state.PauseTiming();
+        match.backend.ClearCalls();
+        state.ResumeTiming();
+        match.effects->DrawHitboxes(match.session, match.camera, match.now, true);
+    }
+    state.counters["edges"] = match.effects->Statistics().hitbox_edges;
+    state.counters["draw_calls"] =
+        static_cast<double>(match.backend.CallsOf<quarrix::test::DrawPrimitivesCall>().size());
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
+}
+BENCHMARK(BM_EffectsDrawHitboxes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quarrix::client::bench

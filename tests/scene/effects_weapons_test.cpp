@@ -169,5 +169,22 @@ TEST_F(EffectsWeapons, ALaserOfSlot11IsThirtyStripsAlongTheGun) {
     EXPECT_EQ(effects_->Statistics().weapon_fires, 0u);  // the gun is not selected
 }
 
+TEST_F(EffectsWeapons, AGunTurretReportedFiringShootsEveryFrameWhateverItsNextShot) {
+    Armed(9, 30, 2, 0);  // nothing selected: it fires only while the server says so
+    server::protocol::EntityListEntry fire;
+    fire.kind = 5;  // weapon 0, the gun
+    fire.attached_id = 9;
+    for (int frame = 0; frame < 3; ++frame) {
+        effects_->OnPacket({13, server::protocol::EntityList{{fire}}}, session_, now_);
+        const std::uint64_t fires = effects_->Statistics().weapon_fires;
+        Frame(20);
+        EXPECT_EQ(effects_->Statistics().weapon_fires, fires + 1) << frame;
+        EXPECT_EQ(effects_->NextShots().at(9), now_ + 100);
+    }
+    // No longer reported: it stops and forgets its next shot.
+    Frame(20);
+    EXPECT_FALSE(effects_->NextShots().contains(9));
+}
+
 }  // namespace
 }  // namespace quarrix::client

@@ -1,7 +1,8 @@
 // The effects through the Direct3D 9Ex backend: the demo map drawn, then an
 // explosion, a tank's tracers and a scout's beam over it, read back where the
-// camera puts them. The frame is written beside the test program as
-// effects_frame.png for review.
+// camera puts them; and the screen tint over the finished frame. The frames
+// are written beside the test program as effects_frame.png, tint_hit.png and
+// tint_death.png for review.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,69 @@ TEST_F(EffectsD3d9, AnExplosionTracersAndAScoutBeamLightUpTheMapWhereTheyAre) {
         }
     }
     EXPECT_GT(reddened.size(), 20u);
+}
+
+TEST_F(EffectsD3d9, TheScreenTintReddensAHitAndScalesADeathFadeOverTheFrame) {
+    LoadReplayWorld();
+    const assets::WorldAssets& world = *session_.Assets();
+    ge::renderer::RegisterD3d9Backend();
+    std::unique_ptr<ge::renderer::Backend> backend = ge::renderer::CreateBackend("d3d9", 640, 480, false);
+    ASSERT_NE(backend, nullptr);
+    Scene scene(world, {});
+    scene.triangles.resize(scene.terrain_triangle_count);
+    SceneRenderer renderer(backend.get());
+    renderer.Upload(world, scene, true, false);
+    const float ground = world.land.HeightAt(1290.0f, 1290.0f);
+    Camera camera = Camera::LookAt({1280.0f, 1130.0f, ground + 90.0f}, {1290.0f, 1290.0f, ground + 10.0f}, 640, 480);
+    camera.far_plane = scene.FarPlaneDistance(camera, 0, 1);
+
+    // A hit from full health to 0.9 with a hit colour whose red is 2: a = 0.389.
+    ScreenTint::Fades fades;
+    fades.hit_color = {2.0f, 1.0f, 1.0f};
+    fades.hit_time_ms = 500;
+    fades.death_color = {0.5f, 0.75f, 1.0f};
+    fades.death_time_ms = 100;
+    const float full = 1.0f, hit = 0.9f, dead = 0.0f;
+    ScreenTint flash;
+    flash.Update(0, &full, fades);
+    flash.Update(10, &hit, fades);
+    flash.Update(10, &hit, fades);
+    ScreenTint death;
+    death.Update(0, &full, fades);
+    death.Update(10, &dead, fades);
+    death.Update(200, &dead, fades);
+
+    struct Case {
+        const ScreenTint* tint;
+        const char* picture;
+        std::array<double, 3> scale, addition;
+    };
+    const double a = 0.35 * (1.0 / 0.9);
+    const Case cases[] = {
+        {&flash, "tint_hit.png", {1 - a, 1 - a, 1 - a}, {a, 0, 0}},
+        {&death, "tint_death.png", {0.5, 0.75, 1.0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        renderer.Draw(world, scene, camera, true, SceneDrawOptions{});
+        std::vector<std::uint32_t> before;
+        ASSERT_TRUE(backend->ReadFrame(before)) << backend->LastError();
+        c.tint->Apply(*backend);
+        std::vector<std::uint32_t> after;
+        ASSERT_TRUE(backend->ReadFrame(after)) << backend->LastError();
+        WritePng(quarrix::test::HelperProgram("scene_tests").parent_path() / c.picture, 640, 480, after);
+        // Every pixel: colour x scale + addition, in 8 bits.
+        int worst = 0;
+        for (std::size_t i = 0; i < before.size(); i += 97) {
+            for (int channel = 0; channel < 3; ++channel) {
+                const double value = (before[i] >> (8 * channel)) & 0xFF;
+                const double expected = std::clamp(value * c.scale[channel] + 255.0 * c.addition[channel], 0.0, 255.0);
+                const int got = static_cast<int>((after[i] >> (8 * channel)) & 0xFF);
+                worst = std::max(worst, std::abs(got - static_cast<int>(std::lround(expected))));
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ void DownloadFile(const std::string& requestPath, const std::filesystem::path& d
         file.write(block.data(), static_cast<std::streamsize>(read));
         if (!file) assets::ThrowAssetError("Cannot write map cache");
     }
+    if (BodyWasCut(request.get(), total)) assets::ThrowAssetError("Map download interrupted. Reconnect to retry.");
     file.close();
     if (!file) assets::ThrowAssetError("Cannot finish map download");
 }

@@ -63,6 +63,9 @@ public:
             response.body.append(chunk, read);
             if (response.body.size() > request.max_body_bytes) throw WebError(WebStep::kBodyTooLarge, 0);
         }
+        if (request.method != "HEAD" && status != 204 && status != 304 && BodyWasCut(handle.get(), response.body.size())) {
+            throw WebError(WebStep::kRead, ERROR_WINHTTP_CONNECTION_ERROR);
+        }
         return response;
     }
 };

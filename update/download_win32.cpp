@@ -1,11 +1,7 @@
-// clang-format off
-#include "base/windows_win32.h"
-#include <winhttp.h>
-// clang-format on
-
 #include <fstream>
 #include <vector>
 
+#include "base/internet_handle_win32.h"
 #include "update/feed_text.h"
 #include "update/update_client.h"
 
@@ -15,20 +11,7 @@ namespace {
 constexpr wchar_t kUserAgent[] = L"QuarrixUpdate/1.2";
 constexpr DWORD kPieceSize = 65536;
 
-class Handle {
-public:
-    explicit Handle(HINTERNET handle) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ != nullptr) WinHttpCloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HINTERNET get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HINTERNET handle_;
-};
+using quarrix::client::InternetHandle;
 
 std::wstring LastErrorText() { return NetworkErrorText(GetLastError()); }
 
@@ -71,16 +54,16 @@ void DownloadWithWinHttp(const std::wstring& address, const std::filesystem::pat
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     if (!secure && !IsLocalHost(hostName)) throw L"Update addresses must use HTTPS: " + address;
 
-    const Handle session(
+    const InternetHandle session(
         WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) throw L"Could not start a network session: " + LastErrorText();
     WinHttpSetTimeouts(session.get(), 10000, 15000, 30000, 60000);
-    const Handle connection(WinHttpConnect(session.get(), hostName.c_str(), parts.nPort, 0));
+    const InternetHandle connection(WinHttpConnect(session.get(), hostName.c_str(), parts.nPort, 0));
     if (!connection) throw L"Could not reach " + hostName + L": " + LastErrorText();
 
     const std::wstring object =
         std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) + std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    const Handle request(WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+    const InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                             WINHTTP_DEFAULT_ACCEPT_TYPES,
                                             WINHTTP_FLAG_REFRESH | (secure ? WINHTTP_FLAG_SECURE : 0)));
     if (!request || !WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
@@ -105,6 +88,11 @@ void DownloadWithWinHttp(const std::wstring& address, const std::filesystem::pat
             if (!WinHttpReadData(request.get(), piece.data(), kPieceSize, &read))
                 throw L"The download of " + address + L" was interrupted: " + LastErrorText();
             if (read == 0) {
+                const std::optional<std::uint64_t> announced = quarrix::client::AnnouncedBodyLength(request.get());
+                if (announced.has_value() && total < *announced) {
+                    throw L"The download of " + address + L" was interrupted: the server sent " +
+                        std::to_wstring(total) + L" of " + std::to_wstring(*announced) + L" bytes.";
+                }
                 file.close();
                 if (!file) throw L"Could not write " + target.wstring();
                 return;

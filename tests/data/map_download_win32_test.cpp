@@ -55,6 +55,7 @@ TEST_F(MapServiceTest, DownloadsOnlyWholeBodiesOfStatus200WithinTheirLimits) {
         {"/redirect", 4096, "Map revision unavailable. Reconnect to retry.", 0},
         {"/missing", 4096, "Map revision unavailable. Reconnect to retry.", 0},
         {"/stall", 4096, "Map download interrupted. Reconnect to retry.", 0},
+        {"/cut", 4096, "Map download interrupted. Reconnect to retry.", 0},
         {"/trickle", 4096, "Map download timed out. Reconnect to retry.", 0},
     };
     for (const Case& c : cases) {

@@ -85,6 +85,8 @@ TEST(ServiceClientWinHttp, StatusesBodiesAndLimits) {
         {"GET", "/api/v1/clans/moved", "Clan request was rejected"},  // 302, not followed
         {"GET", "/api/v1/clans/exact", ""},
         {"GET", "/api/v1/clans/oversize", "Clan service response is too large"},
+        // Whole JSON, but the connection closed before the announced length.
+        {"GET", "/api/v1/clans/cut", "Clan service response was interrupted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -30,8 +30,11 @@ included, matched exactly):
      "length": 100,                      # Content-Length to announce instead
                                          # of the body's own
      "byte_interval_ms": 100,            # send the body a byte at a time
-     "hold_ms": 20000}                   # keep the connection this long after
+     "hold_ms": 20000,                   # keep the connection this long after
                                          # the body, sending nothing
+     "cut": true}                        # close the connection at once after
+                                         # the body (with "length": a body cut
+                                         # short, no TLS close_notify)
 
 A route may instead hold "replies": a list of replies with the fields above
 but method and path, answered in turn; the last one answers every request
@@ -172,6 +175,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if route.get("hold_ms"):
                 self.wfile.flush()
                 time.sleep(route["hold_ms"] / 1000.0)
+                self.close_connection = True
+            if route.get("cut"):
+                self.wfile.flush()
                 self.close_connection = True
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass  # the client gave up first (a time-out test)

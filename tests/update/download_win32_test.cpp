@@ -128,7 +128,7 @@ std::wstring HttpsAddress(LocalWebServer server, const std::wstring& path) {
     return L"https://127.0.0.1:" + std::to_wstring(LocalWebEndpoint(server).port) + path;
 }
 
-TEST(DownloadWin32Test, HttpsHoldsTheLimitAndTheCertificateCheck) {
+TEST(DownloadWin32Test, HttpsHoldsTheLimitTheWholeBodyAndTheCertificateCheck) {
     TempDir dir;
     const std::filesystem::path target = dir / "feed.download";
     const std::uint64_t limit = 4 * 1024 * 1024;
@@ -140,6 +140,11 @@ TEST(DownloadWin32Test, HttpsHoldsTheLimitAndTheCertificateCheck) {
     const std::wstring large = HttpsAddress(LocalWebServer::kHttps, L"/updates/large.txt");
     EXPECT_EQ(Failure([&] { DownloadWithWinHttp(large, target, limit, [](std::uint64_t) {}); }),
               L"The download of " + large + L" is larger than the feed allows.");
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    const std::wstring cut = HttpsAddress(LocalWebServer::kHttps, L"/updates/cut.txt");
+    EXPECT_EQ(Failure([&] { DownloadWithWinHttp(cut, target, limit, [](std::uint64_t) {}); }),
+              L"The download of " + cut + L" was interrupted: the server sent 1000 of 4096 bytes.");
     EXPECT_FALSE(std::filesystem::exists(target));
 
     const std::wstring untrusted = HttpsAddress(LocalWebServer::kUntrustedHttps, L"/updates/feed.txt");

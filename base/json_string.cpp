@@ -1,10 +1,11 @@
 #include "base/json_string.h"
 
+#include "base/hex_text.h"
+
 namespace quarrix::client {
 namespace {
 
 std::string QuoteJsonText(std::string_view text, bool letterEscapes) {
-    static const char kHexDigits[] = "0123456789abcdef";
     std::string literal;
     literal.reserve(text.size() + 2);
     literal += '"';
@@ -15,8 +16,7 @@ std::string QuoteJsonText(std::string_view text, bool letterEscapes) {
             literal += c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
         } else if (byte < 32) {
             literal += "\\u00";
-            literal += kHexDigits[byte >> 4];
-            literal += kHexDigits[byte & 15];
+            AppendHexByte(literal, byte);
         } else {
             if (c == '"' || c == '\\') literal += '\\';
             literal += c;

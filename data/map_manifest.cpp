@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/crypto.h"
+#include "base/hex_text.h"
 #include "data/asset_file.h"
 #include "data/map_cache_platform.h"
 
@@ -16,7 +17,6 @@ namespace quarrix::client::map_assets {
 namespace {
 
 constexpr std::string_view kMagic = "QUARRIX-MAP-1";
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 bool IsNameByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -90,7 +90,7 @@ bool IsMapName(std::string_view name) {
 }
 
 bool IsMapHash(std::string_view text) {
-    return text.size() == 64 && text.find_first_not_of(kHexDigits) == std::string_view::npos;
+    return text.size() == 64 && text.find_first_not_of(kLowerHexDigits) == std::string_view::npos;
 }
 
 std::filesystem::path CacheRoot() {
@@ -143,14 +143,7 @@ Manifest ParseManifest(std::string_view text, std::string_view expectedName) {
 }
 
 std::string HashFile(const std::filesystem::path& path) {
-    const crypto::Sha256Digest digest = crypto::Sha256File(path);
-    std::string hex;
-    hex.reserve(digest.size() * 2);
-    for (std::uint8_t byte : digest) {
-        hex += kHexDigits[byte >> 4];
-        hex += kHexDigits[byte & 0x0F];
-    }
-    return hex;
+    return HexLower(crypto::Sha256File(path));
 }
 
 bool VerifyFiles(const std::filesystem::path& folder, const Manifest& manifest) noexcept {

@@ -1,12 +1,13 @@
 #include "renderer/last_error.h"
 
+#include "base/hex_text.h"
+
 namespace ge::renderer {
 
 std::string FormatFailure(std::string_view step, std::uint32_t code) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string text(step);
     text += " (0x";
-    for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(code >> shift) & 0xFu];
+    text += quarrix::HexLower32(code);
     text += ')';
     return text;
 }

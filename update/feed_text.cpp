@@ -6,8 +6,6 @@
 namespace ge::update {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -38,16 +36,6 @@ std::wstring TrimWide(std::wstring_view text) {
     if (begin == std::wstring_view::npos) return {};
     const std::size_t end = text.find_last_not_of(kSpace);
     return std::wstring(text.substr(begin, end - begin + 1));
-}
-
-std::string HexLower(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const std::uint8_t byte : bytes) {
-        text.push_back(kHexDigits[byte >> 4]);
-        text.push_back(kHexDigits[byte & 0x0F]);
-    }
-    return text;
 }
 
 bool DecodeHex(std::string_view text, std::size_t byteCount, std::vector<std::uint8_t>* out) {

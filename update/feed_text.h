@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/hex_text.h"
+
 namespace ge::update {
 
 // `text` without the spaces, tabs, carriage returns and line feeds at either end.
 std::wstring TrimWide(std::wstring_view text);
 
-// Two lower-case hexadecimal digits per byte.
-std::string HexLower(std::span<const std::uint8_t> bytes);
+using quarrix::HexLower;
 
 // True when `text` is exactly 2 * `byteCount` lower-case hexadecimal digits;
 // then `out`, when given, receives the bytes.

@@ -163,7 +163,8 @@ void GameSession::OnPlayerRemoved(std::uint32_t playerId) {
 }
 
 // Group rating, then the first and the second ordering value, each
-// descending; equal players keep their order (so new ones their arrival).
+// descending (PlayerListBefore); equal players keep their order (so new ones
+// their arrival).
 void GameSession::SortPlayers() {
     auto rating = [this](const PlayerEntry& player) {
         for (const protocol::NamedValue& group : group_list_) {
@@ -174,12 +175,7 @@ void GameSession::SortPlayers() {
     std::stable_sort(player_order_.begin(), player_order_.end(), [&](std::uint32_t a, std::uint32_t b) {
         const PlayerEntry& pa = players_.at(a);
         const PlayerEntry& pb = players_.at(b);
-        const float ra = rating(pa);
-        const float rb = rating(pb);
-        if (ra != rb) return ra > rb;
-        if (pa.first_ordering_value != pb.first_ordering_value)
-            return pa.first_ordering_value > pb.first_ordering_value;
-        return pa.second_ordering_value > pb.second_ordering_value;
+        return PlayerListBefore(pa, rating(pa), pb, rating(pb));
     });
 }
 

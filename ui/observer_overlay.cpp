@@ -19,6 +19,7 @@ constexpr std::uint8_t kPanelColor = 14;
 constexpr std::int32_t kScreenHeight = 480;
 constexpr std::int32_t kRosterTop = 60;
 constexpr std::size_t kRosterRows = 8;
+constexpr std::int32_t kRosterWidth = 180;
 constexpr std::size_t kNameLength = 14;
 constexpr std::uint32_t kEnergyGroupBit = 0x80;
 
@@ -43,6 +44,30 @@ const Entity* LiveVehicle(const GameSession& session, std::uint32_t playerId) {
     return entity != nullptr && entity->Present() && entity->health > 0.0f ? entity : nullptr;
 }
 
+// A team's roster column: its players in player-table order and the first
+// one of the page of kRosterRows that holds the followed player.
+struct RosterPage {
+    std::vector<const PlayerEntry*> players;
+    std::size_t start = 0;
+    std::int32_t x = 0;
+};
+
+RosterPage TeamRoster(const GameSession& session, const ObserverCamera& observer, std::uint32_t team,
+                      std::int32_t width) {
+    RosterPage page;
+    for (const auto& [id, player] : session.Players()) {
+        if (player.team == team) page.players.push_back(&player);
+    }
+    page.x = team == 1 ? 10 : std::max(width - kRosterWidth, 320);
+    const auto followed = static_cast<std::uint32_t>(observer.FollowedPlayer());
+    for (std::size_t i = 0; i < page.players.size(); ++i) {
+        if (observer.FollowedPlayer() != 0 && page.players[i]->player_id == followed) {
+            page.start = i / kRosterRows * kRosterRows;
+        }
+    }
+    return page;
+}
+
 }  // namespace
 
 std::string FormatPercent(float value) {
@@ -63,7 +88,8 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
     };
 
     const bool following = observer.FollowedPlayer() != 0 || observer.FollowedEntityId() != 0;
-    const std::string_view mode = following ? (observer.FirstPerson() ? "FIRST PERSON" : "THIRD PERSON") : "FREE FLIGHT";
+    const std::string_view mode =
+        following ? (observer.FirstPerson() ? "FIRST PERSON" : "THIRD PERSON") : "FREE FLIGHT";
     add(10, 8, "OBSERVER | " + std::string(mode) + " | " + std::string(TeamFilterName(observer.TeamFilter())),
         kTextColor);
     add(10, h + 10, "PgUp/PgDn: player   F2: first/third person   Backspace: free flight", kTextColor);
@@ -74,16 +100,11 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
 
     const auto followed = static_cast<std::uint32_t>(observer.FollowedPlayer());
     for (const std::uint32_t team : {1u, 2u}) {
-        std::vector<const PlayerEntry*> players;
-        for (const auto& [id, player] : session.Players()) {
-            if (player.team == team) players.push_back(&player);
-        }
+        const RosterPage page = TeamRoster(session, observer, team, width);
+        const std::vector<const PlayerEntry*>& players = page.players;
         const std::size_t n = players.size();
-        const std::int32_t x = team == 1 ? 10 : std::max(width - 180, 320);
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (observer.FollowedPlayer() != 0 && players[i]->player_id == followed) start = i / kRosterRows * kRosterRows;
-        }
+        const std::int32_t x = page.x;
+        const std::size_t start = page.start;
         const std::uint8_t color = RosterTeamColor(team);
         add(x, kRosterTop, std::string(TeamName(team)) + " (" + std::to_string(n) + ")", color);
         for (std::size_t k = 1; k <= kRosterRows && start + k - 1 < n; ++k) {
@@ -140,6 +161,21 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
     return layout;
 }
 
+std::int32_t ObserverOverlay::PlayerAt(const GameSession& session, const ObserverCamera& observer, std::int32_t x,
+                                       std::int32_t y, std::int32_t width, std::int32_t rowHeight) {
+    if (!observer.OverlayShown() || rowHeight <= 0) return 0;
+    if (y < kRosterTop + rowHeight || y >= kRosterTop + (static_cast<std::int32_t>(kRosterRows) + 1) * rowHeight) {
+        return 0;
+    }
+    for (const std::uint32_t team : {1u, 2u}) {
+        const RosterPage page = TeamRoster(session, observer, team, width);
+        if (x < page.x || x >= page.x + kRosterWidth) continue;
+        const std::size_t row = page.start + static_cast<std::size_t>((y - kRosterTop) / rowHeight) - 1;
+        return row < page.players.size() ? static_cast<std::int32_t>(page.players[row]->player_id) : 0;
+    }
+    return 0;
+}
+
 void ObserverOverlay::Draw(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,
                            const ui::HudSnapshot& snapshot, const ObserverCamera& observer, std::uint64_t timeMs) {
     const std::int32_t unitId = observer.FollowedEntity(session);
@@ -165,8 +201,7 @@ void ObserverOverlay::Draw(ui::Canvas& canvas, ui::UiResources& resources, GameS
     if (!observer.OverlayShown()) return;
 
     const Layout layout = Arrange(session, observer, static_cast<std::int32_t>(canvas.Width()),
-                                  resources.FontCellSize(ui::kSmallFont).height,
-                                  unitTarget ? &*unitTarget : nullptr);
+                                  resources.FontCellSize(ui::kSmallFont).height, unitTarget ? &*unitTarget : nullptr);
     auto drawTexts = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Text& text = layout.texts[i];

@@ -53,6 +53,11 @@ public:
     // The whole overlay for the frame's snapshot (its camera places labels).
     static void Draw(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,
                      const ui::HudSnapshot& snapshot, const ObserverCamera& observer, std::uint64_t timeMs);
+    // The player whose roster row lies under an interface point of a canvas
+    // `width` wide with rows `rowHeight` tall; 0 for none, and while the
+    // observer hides the overlay.
+    static std::int32_t PlayerAt(const GameSession& session, const ObserverCamera& observer, std::int32_t x,
+                                 std::int32_t y, std::int32_t width, std::int32_t rowHeight);
     // A target overlay label over every live vehicle in front of the camera
     // and on the canvas, except the viewed one.
     static void DrawUnitLabels(ui::Canvas& canvas, ui::UiResources& resources, GameSession& session,

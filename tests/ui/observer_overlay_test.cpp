@@ -83,6 +83,27 @@ TEST(ObserverOverlay, TextsAndPlacesOfAFollowedPlayer) {
     EXPECT_TRUE(ObserverOverlay::Arrange(*match->session, idle, 640, 10).texts.empty());
 }
 
+TEST(ObserverOverlay, PlayerAtFindsTheDrawnRow) {
+    // Crimson's page holds players 9 to 12 (the ninth is followed); azure's
+    // column starts at x 460 on a 640 canvas and at 674 on an 854 one.
+    const auto match = tools::MakeObserverMatch();
+    const GameSession& session = *match->session;
+    struct Case {
+        std::int32_t x, y, width, player;
+    };
+    const Case cases[] = {
+        {10, 70, 640, 9},   {189, 79, 640, 9},  {20, 100, 640, 12}, {20, 110, 640, 0},  {20, 69, 640, 0},
+        {190, 70, 640, 0},  {460, 70, 640, 21}, {639, 90, 640, 23}, {459, 70, 640, 0},  {460, 100, 640, 0},
+        {674, 80, 854, 22}, {500, 80, 854, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ObserverOverlay::PlayerAt(session, match->observer, c.x, c.y, c.width, 10), c.player)
+            << c.x << "," << c.y << " on " << c.width;
+    }
+    match->observer.SetOverlayShown(false);
+    EXPECT_EQ(ObserverOverlay::PlayerAt(session, match->observer, 10, 70, 640, 10), 0);
+}
+
 TEST(ObserverOverlay, PanelNamesTheUnitsTarget) {
     const auto match = tools::MakeObserverMatch();
     ui::TargetInfo target;

@@ -44,6 +44,7 @@ quarrix_wine_test(data/static_geometry_test.cpp "the static geometry codec with 
 quarrix_wine_test(editor/map_editor_drafts_test.cpp "map drafts written and read back whole by the Windows runtime (bare line feeds)")
 quarrix_wine_test(display_tests              "the frame timer, PNG writer and window messages of Windows")
 quarrix_wine_test(lobby/briefing_document_test.cpp "briefing links resolved alike on both systems, documents read from Windows files")
+quarrix_wine_test(lobby/replay_browser_test.cpp "the replay folder listed through the Windows file system")
 quarrix_wine_test(lobby/lobby_pages_reference_test.cpp "reference picture checksums of the lobby pages")
 quarrix_wine_test(mods/mod_loading_test.cpp  "mod DLLs cross-built with mingw, loaded through LoadLibraryExW")
 quarrix_wine_test(mods/relay_socket_test.cpp  "a mod DLL's relay socket over Winsock")

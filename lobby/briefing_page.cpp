@@ -69,6 +69,10 @@ void LobbyPages::DrawBriefingFrame(Canvas& canvas) {
                       briefing.next.empty() ? 0.35f : 1.0f, kBitmapKeyZero);
 }
 
+void LobbyPages::DrawUnitsBriefing(Canvas& canvas) {
+    DrawBriefingFrame(canvas);
+}
+
 void LobbyPages::DrawBriefingPage(Canvas& canvas) {
     canvas.Clear(0);
     canvas.DrawBitmap(resources.GetBitmap("units_briefing_grid_left"), 71, 75, 0, 1.0f, kBitmapOpaque);

@@ -108,6 +108,9 @@ public:
 
     // Draws the current page on the 640 x 480 canvas; session may be null.
     void Draw(Canvas& canvas, const GameSession* session, std::uint64_t nowMs);
+    // The units page's frame (topic, previous and next buttons) alone, for an
+    // overlay over pictures drawn under it.
+    void DrawUnitsBriefing(Canvas& canvas);
     // Clicks, keys, wheel steps and typed text of the current page; true when
     // the event was consumed.
     bool HandleInput(const UiInput& event, std::uint64_t nowMs);

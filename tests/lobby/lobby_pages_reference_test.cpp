@@ -38,6 +38,12 @@ TEST(LobbyPagesReference, ScenesMatchTheirChecksums) {
         {"units-scrolled", 3618124390u},
         {"units-no-previous", 2362035615u},
         {"bug-report-dialog", 1115858582u},
+        {"menu-server-prompt", 1094547644u},
+        {"menu-password-prompt", 1864673119u},
+        {"menu-replay-browser", 2415971179u},
+        {"menu-teams", 134637267u},
+        {"menu-entry", 4131228636u},
+        {"menu-ranked-banner", 2066934040u},
     };
     for (const auto& scene : tools::LobbyScenes()) {
         const auto found = expected.find(std::string(scene.name));

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "tools/demo_data/demo_palette.h"
+#include "tools/demo_data/lobby_pictures.h"
 #include "tools/demo_data/procedural.h"
 #include "tools/demo_data/strip_map_writer.h"
 
@@ -153,17 +154,32 @@ void AddCockpitFrame(StoredZipWriter& zip) {
     zip.Add("zodedadade_cockpit", frame);
 }
 
-// A full-screen frame of the lobby and briefing screens: a steel plate with
-// rectangular windows where the page draws. Each window has a dark rim with a
-// light bevel outside it; the plate's own edge is bevelled too.
-struct Window {
-    int x0, y0, x1, y1;  // inclusive
-};
+void AddScreenFrame(StoredZipWriter& zip, const char* name, std::initializer_list<Window> windows, std::uint32_t seed) {
+    const ScreenFrame frame = MakeScreenFrame(windows, seed);
+    zip.Add(name, EncodeStripMapFromImage(frame.image, frame.coverage));
+}
 
-void AddScreenFrame(StoredZipWriter& zip, const char* name, std::initializer_list<Window> windows,
-                    std::uint32_t seed) {
-    IndexImage image(640, 480);
-    IndexImage coverage(640, 480);
+// The four page frames. The ranked and statistics pages draw inside one
+// window; the team resources frame is drawn over its page, so its windows
+// expose the crest, the side panels and the table; the squads frame leaves
+// the tabs, the content, the message log with its side bars and the
+// navigation bar open; the briefing frame the topic buttons, the unit
+// pictures, the title, the text and the type lines.
+void AddLobbyFrames(StoredZipWriter& zip) {
+    AddScreenFrame(zip, "blankscreen_skeleton", {{12, 12, 627, 459}, {4, 461, 636, 478}}, 0xB1A4u);
+    AddScreenFrame(zip, "team_resources_skeleton", {{8, 8, 150, 440}, {240, 90, 630, 360}, {4, 461, 636, 478}},
+                   0x7EA5u);
+    AddScreenFrame(zip, "squads_skeleton",
+                   {{25, 25, 165, 215}, {195, 8, 605, 346}, {19, 352, 621, 460}, {4, 461, 636, 478}}, 0x5A0Du);
+    AddScreenFrame(zip, "units_briefing_skeleton",
+                   {{6, 5, 634, 36}, {66, 70, 578, 248}, {20, 252, 620, 276}, {46, 282, 615, 405}, {34, 410, 330, 438}},
+                   0xB41Eu);
+}
+
+}  // namespace
+
+ScreenFrame MakeScreenFrame(std::initializer_list<Window> windows, std::uint32_t seed) {
+    ScreenFrame frame{IndexImage(640, 480), IndexImage(640, 480)};
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             // Chebyshev distance to the nearest window (0 inside one).
@@ -176,36 +192,17 @@ void AddScreenFrame(StoredZipWriter& zip, const char* name, std::initializer_lis
             if (distance == 0) continue;
             const auto ux = static_cast<std::uint32_t>(x);
             const auto uy = static_cast<std::uint32_t>(y);
-            coverage.At(ux, uy) = 1;
+            frame.coverage.At(ux, uy) = 1;
             int brightness = 110 + (ValueNoise(x, y, 640, 8, seed) - 128) / 8;
             if (distance == 1) brightness = 35;
             if (distance == 2 || distance == 3) brightness = 190 - 30 * distance;
             if (x == 0 || y == 0) brightness = 220;
             if (x == 639 || y == 479) brightness = 30;
-            image.At(ux, uy) = RampIndex(kSteel, brightness, Bayer4(x, y) - 8);
+            frame.image.At(ux, uy) = RampIndex(kSteel, brightness, Bayer4(x, y) - 8);
         }
     }
-    zip.Add(name, EncodeStripMapFromImage(image, coverage));
+    return frame;
 }
-
-// The four page frames. The ranked and statistics pages draw inside one
-// window; the team resources frame is drawn over its page, so its windows
-// expose the crest, the side panels and the table; the squads frame leaves
-// the tabs, the content, the message log with its side bars and the
-// navigation bar open; the briefing frame the topic buttons, the unit
-// pictures, the title, the text and the type lines.
-void AddLobbyFrames(StoredZipWriter& zip) {
-    AddScreenFrame(zip, "blankscreen_skeleton", {{12, 12, 627, 459}, {4, 461, 636, 478}}, 0xB1A4u);
-    AddScreenFrame(zip, "team_resources_skeleton",
-                   {{8, 8, 150, 440}, {240, 90, 630, 360}, {4, 461, 636, 478}}, 0x7EA5u);
-    AddScreenFrame(zip, "squads_skeleton",
-                   {{25, 25, 165, 215}, {195, 8, 605, 346}, {19, 352, 621, 460}, {4, 461, 636, 478}}, 0x5A0Du);
-    AddScreenFrame(zip, "units_briefing_skeleton",
-                   {{6, 5, 634, 36}, {66, 70, 578, 248}, {20, 252, 620, 276}, {46, 282, 615, 405}, {34, 410, 330, 438}},
-                   0xB41Eu);
-}
-
-}  // namespace
 
 IndexImage BuildFontAtlas(const GlyphFont& font, std::string_view rowColors) {
     IndexImage atlas(static_cast<std::uint32_t>(font.width * 16), static_cast<std::uint32_t>(font.height * 16));
@@ -266,6 +263,7 @@ void AddStripMaps(FileSet& files) {
     StoredZipWriter zip;
     AddCockpitFrame(zip);
     AddLobbyFrames(zip);
+    AddLobbyMenuFrames(zip);
     files["stripmaps2.zip"] = zip.Finish();
 }
 

@@ -4,6 +4,7 @@
 // "res_640x480"), and the strip maps of "stripmaps2.zip": the cockpit frame
 // and the frames of the lobby and briefing screens.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,19 @@ void AddInterfacePictures(BitmapPackSet& packs);
 
 // "stripmaps2.zip" with its entries.
 void AddStripMaps(FileSet& files);
+
+// A full-screen frame of the lobby and briefing screens: a steel plate with
+// rectangular windows where the page draws. Each window has a dark rim with a
+// light bevel outside it; the plate's own edge is bevelled too. Coverage 1
+// marks the plate, 0 the windows.
+struct Window {
+    int x0, y0, x1, y1;  // inclusive
+};
+struct ScreenFrame {
+    IndexImage image;
+    IndexImage coverage;
+};
+ScreenFrame MakeScreenFrame(std::initializer_list<Window> windows, std::uint32_t seed);
 
 // The atlas of a font: 16 x 16 cells of font.width x font.height, glyph v in
 // column v mod 16 and row v div 16, background index 0 (the atlas's first

@@ -1,7 +1,9 @@
 #include "tools/demo_data/lobby_pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "tools/demo_data/font_glyphs.h"
 #include "tools/demo_data/interface_pictures.h"
 #include "tools/demo_data/procedural.h"
+#include "tools/demo_data/strip_map_writer.h"
 
 namespace quarrix::demo_data {
 namespace {
@@ -79,6 +82,165 @@ IndexImage Button(std::uint32_t width, std::uint32_t height, std::string_view ca
     return image;
 }
 
+// --- the lobby menu ---
+
+// 5 x 5 capitals of the navigation bar's labels; bit 4 is the leftmost column.
+struct NavGlyph {
+    char character;
+    std::uint8_t rows[5];
+};
+constexpr NavGlyph kNavGlyphs[] = {
+    {'A', {0b01110, 0b10001, 0b11111, 0b10001, 0b10001}}, {'C', {0b01111, 0b10000, 0b10000, 0b10000, 0b01111}},
+    {'D', {0b11110, 0b10001, 0b10001, 0b10001, 0b11110}}, {'E', {0b11111, 0b10000, 0b11110, 0b10000, 0b11111}},
+    {'F', {0b11111, 0b10000, 0b11110, 0b10000, 0b10000}}, {'H', {0b10001, 0b10001, 0b11111, 0b10001, 0b10001}},
+    {'I', {0b11111, 0b00100, 0b00100, 0b00100, 0b11111}}, {'K', {0b10001, 0b10010, 0b11100, 0b10010, 0b10001}},
+    {'M', {0b10001, 0b11011, 0b10101, 0b10001, 0b10001}}, {'N', {0b10001, 0b11001, 0b10101, 0b10011, 0b10001}},
+    {'O', {0b01110, 0b10001, 0b10001, 0b10001, 0b01110}}, {'Q', {0b01110, 0b10001, 0b10101, 0b10010, 0b01101}},
+    {'R', {0b11110, 0b10001, 0b11110, 0b10010, 0b10001}}, {'S', {0b01111, 0b10000, 0b01110, 0b00001, 0b11110}},
+    {'T', {0b11111, 0b00100, 0b00100, 0b00100, 0b00100}}, {'U', {0b10001, 0b10001, 0b10001, 0b10001, 0b01110}},
+    {'W', {0b10001, 0b10001, 0b10101, 0b11011, 0b10001}}, {'Y', {0b10001, 0b01010, 0b00100, 0b00100, 0b00100}},
+};
+
+constexpr std::uint32_t kNavWidth = 85;
+constexpr std::uint32_t kNavHeight = 14;
+
+// The navigation buttons: their picture names, labels and where the label
+// starts. The menu composes the ranked label from glyph cells of the squads
+// and team statistics labels ("RANK" from columns 7 to 29 and "D" at 67 of the
+// first, "E" at 18 of the second), so those two keep their columns.
+struct NavLabel {
+    const char* name;
+    std::string_view label;
+    int column;
+};
+constexpr NavLabel kNavLabels[] = {
+    {"entry", "ENTRY", 7},          {"switchteam", "SWITCH TEAM", 7}, {"ranksquad", "RANK  SQUADS", 7},
+    {"yourstats", "YOUR STATS", 7}, {"teamstats", "TEAM STATS", 12},  {"unitsinfo", "UNITS INFO", 7},
+};
+constexpr std::int32_t kNavSlots[7] = {10, 99, 189, 279, 369, 459, 548};
+
+// A navigation button, lit or as the frames show it unlit: a flat plate with
+// a bevel and the label from row 2.
+IndexImage NavButton(std::string_view label, int column, bool lit) {
+    IndexImage image(kNavWidth, kNavHeight, RampIndex(kSteel, lit ? 175 : 80));
+    for (std::uint32_t x = 0; x < kNavWidth; ++x) {
+        image.At(x, 0) = RampIndex(kSteel, lit ? 240 : 150);
+        image.At(x, kNavHeight - 1) = RampIndex(kSteel, 20);
+    }
+    for (std::uint32_t y = 0; y < kNavHeight; ++y) {
+        image.At(0, y) = RampIndex(kSteel, lit ? 240 : 150);
+        image.At(kNavWidth - 1, y) = RampIndex(kSteel, 20);
+    }
+    const std::uint8_t ink = lit ? RampIndex(kYellow, 240) : RampIndex(kSteel, 200);
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        for (const NavGlyph& glyph : kNavGlyphs) {
+            if (glyph.character != label[i]) continue;
+            for (int row = 0; row < 5; ++row) {
+                for (int k = 0; k < 5; ++k) {
+                    if ((glyph.rows[row] >> (4 - k) & 1) == 0) continue;
+                    image.At(static_cast<std::uint32_t>(column + 6 * static_cast<int>(i) + k),
+                             static_cast<std::uint32_t>(2 + row)) = ink;
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// A team's spawn flag on its pole: the cloth waves by frame; `glow` adds a
+// halo and a 5-pixel border (27 x 27 instead of 17 x 17).
+IndexImage SpawnFlag(int ramp, int brightness, int frame, bool glow) {
+    const std::uint32_t side = glow ? 27 : 17;
+    const int border = glow ? 5 : 0;
+    IndexImage image(side, side);
+    if (glow) {
+        for (int y = 0; y < 27; ++y) {
+            for (int x = 0; x < 27; ++x) {
+                const int d2 = (x - 13) * (x - 13) + (y - 13) * (y - 13);
+                if (d2 >= 100 && d2 <= 169) {
+                    image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) =
+                        RampIndex(kYellow, 120 + 12 * ((frame + (x + y) / 3) % 10));
+                }
+            }
+        }
+    }
+    for (int y = 1; y < 16; ++y) {
+        image.At(static_cast<std::uint32_t>(border + 3), static_cast<std::uint32_t>(border + y)) =
+            RampIndex(kGrey, 200);
+    }
+    for (int x = 4; x < 15; ++x) {
+        // The cloth's rows shift by a sine-like wave that travels with the frame.
+        const int wave = (x + frame) % 4 == 0 ? 1 : (x + frame) % 4 == 2 ? -1 : 0;
+        for (int y = 2; y < 9; ++y) {
+            image.At(static_cast<std::uint32_t>(border + x), static_cast<std::uint32_t>(border + y + wave)) =
+                RampIndex(ramp, brightness - 8 * (y - 2));
+        }
+    }
+    return image;
+}
+
+// The entry page's spawn area, shown while the player may spawn.
+IndexImage EntryGrid() {
+    IndexImage image(170, 87);
+    for (std::uint32_t y = 0; y < 87; ++y) {
+        for (std::uint32_t x = 0; x < 170; ++x) {
+            const bool line = x % 17 == 0 || y % 17 == 0 || x == 169 || y == 86;
+            image.At(x, y) = RampIndex(kGrass, line ? 170 : 40, Bayer4(static_cast<int>(x), static_cast<int>(y)) - 8);
+        }
+    }
+    return image;
+}
+
+void AddLobbyMenuPictures(BitmapPackSet& packs) {
+    for (const NavLabel& button : kNavLabels) {
+        packs.Add(kLobbyPack, std::string("nav_button_") + button.name,
+                  EncodeSingleImage(NavButton(button.label, button.column, true)));
+    }
+    packs.Add(kLobbyPack, "entry_grid", EncodeSingleImage(EntryGrid()));
+    packs.Add(kLobbyPack, "entry_select_button_lit", EncodeSingleImage(Button(51, 17, "VEHICLE", 0xB6u)));
+    const struct {
+        const char* name;
+        int ramp;
+    } teams[] = {{"flag_red", kTeamRed}, {"flag_blue", kTeamBlue}};
+    for (const auto& team : teams) {
+        char suffix[16];
+        for (int frame = 1; frame <= 5; ++frame) {
+            std::snprintf(suffix, sizeof suffix, "_%03d", frame);
+            packs.Add(kLobbyPack, team.name + std::string(suffix),
+                      EncodeSingleImage(SpawnFlag(team.ramp, 230, frame, false)));
+        }
+        for (int frame = 1; frame <= 10; ++frame) {
+            std::snprintf(suffix, sizeof suffix, "_glow_%03d", frame);
+            packs.Add(kLobbyPack, team.name + std::string(suffix),
+                      EncodeSingleImage(SpawnFlag(team.ramp, 250, frame, true)));
+        }
+        packs.Add(kLobbyPack, team.name + std::string("_dim"), EncodeSingleImage(SpawnFlag(team.ramp, 120, 0, false)));
+    }
+    packs.Add(kLobbyPack, "flag_grey", EncodeSingleImage(SpawnFlag(kGrey, 170, 0, false)));
+}
+
+// A menu frame: the plate with its windows and the navigation bar's unlit
+// buttons in its seven slots.
+Bytes MenuFrame(std::initializer_list<Window> windows, std::uint32_t seed, bool vehicleButton) {
+    ScreenFrame frame = MakeScreenFrame(windows, seed);
+    const auto stamp = [&](const IndexImage& picture, std::int32_t left, std::int32_t top) {
+        for (std::uint32_t y = 0; y < picture.height; ++y) {
+            for (std::uint32_t x = 0; x < picture.width; ++x) {
+                const auto ux = static_cast<std::uint32_t>(left) + x;
+                const auto uy = static_cast<std::uint32_t>(top) + y;
+                frame.image.At(ux, uy) = picture.At(x, y);
+                frame.coverage.At(ux, uy) = 1;
+            }
+        }
+    };
+    for (int slot = 0; slot < 7; ++slot) {
+        const NavLabel& button = kNavLabels[slot < 6 ? slot : 2];
+        stamp(NavButton(slot < 6 ? button.label : "RANKED", slot < 6 ? button.column : 7, false), kNavSlots[slot], 465);
+    }
+    if (vehicleButton) stamp(Button(51, 17, "VEHICLE", 0xB7u), 227, 177);
+    return EncodeStripMapFromImage(frame.image, frame.coverage);
+}
+
 void AddLobbyPictures(BitmapPackSet& packs) {
     IndexImage left = BlueprintGrid(284, 168, 0x6A11u);
     DrawTankOutline(left);
@@ -143,7 +305,21 @@ void AddBriefingDocuments(FileSet& files) {
 
 void AddLobbyData(BitmapPackSet& packs, FileSet& files) {
     AddLobbyPictures(packs);
+    AddLobbyMenuPictures(packs);
     AddBriefingDocuments(files);
+}
+
+void AddLobbyMenuFrames(StoredZipWriter& stripMaps) {
+    // The teams screen: both rosters, the status line and the message log.
+    stripMaps.Add(
+        "switchteam_skeleton",
+        MenuFrame({{9, 68, 312, 347}, {327, 68, 629, 347}, {20, 12, 622, 66}, {31, 355, 608, 459}}, 0x7E45u, false));
+    // The entry page: the map, the vehicle panel (the spawn area with the
+    // vehicle's preview, its name and its description beside it) and the
+    // message log; the statistics list and the status are drawn over the plate.
+    stripMaps.Add(
+        "entry_skeleton",
+        MenuFrame({{289, 2, 635, 349}, {20, 102, 193, 200}, {193, 102, 287, 172}, {31, 355, 608, 459}}, 0xE47Au, true));
 }
 
 }  // namespace quarrix::demo_data

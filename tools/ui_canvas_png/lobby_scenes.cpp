@@ -259,6 +259,7 @@ const std::vector<ReferenceScene>& LobbyScenes() {
             {"bug-report-dialog", BugReportDialogScene},
         };
         AppendLobbyDocumentScenes(all);
+        AppendLobbyMenuScenes(all);
         return all;
     }();
     return scenes;

@@ -11,10 +11,12 @@
 namespace quarrix::tools {
 
 // Every lobby scene by name: the squads page's views, the ranked page's
-// states, then the document pages.
+// states, the document pages, then the lobby menu's screens.
 const std::vector<ReferenceScene>& LobbyScenes();
 
 // The statistics, team statistics and units pages' scenes.
 void AppendLobbyDocumentScenes(std::vector<ReferenceScene>& scenes);
+// The lobby menu's screens.
+void AppendLobbyMenuScenes(std::vector<ReferenceScene>& scenes);
 
 }  // namespace quarrix::tools

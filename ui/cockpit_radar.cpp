@@ -25,7 +25,6 @@ constexpr std::int32_t kEnergyKind = 25;
 constexpr std::int32_t kFlakTurretKind = 29;
 constexpr std::int32_t kGunTurretKind = 30;
 constexpr std::int32_t kLauncherKind = 32;
-constexpr std::int32_t kDarklightKind = 35;
 constexpr std::int32_t kMineKind = 10;
 constexpr float kDarklightCover = 155.0f;  // world units
 constexpr double kRingReach = 1000000.0;

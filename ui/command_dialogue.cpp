@@ -36,7 +36,7 @@ std::string UnknownCommand(std::string_view name) {
     return ProtectedTextString(kUnknownCommandText) + std::string(name) + '"';
 }
 
-const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+const char* OnOffText(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace
 
@@ -124,11 +124,11 @@ std::string CommandDialogue::Debug(const Arguments& arguments) {
     const std::string& view = arguments.at(0);
     if (view == "hitbox") {
         show_hitboxes_ = !show_hitboxes_;
-        return ProtectedTextString(kHitboxesText) + OnOff(show_hitboxes_);
+        return ProtectedTextString(kHitboxesText) + OnOffText(show_hitboxes_);
     }
     if (view == "physics") {
         show_physics_ = !show_physics_;
-        return ProtectedTextString(kPhysicsViewText) + OnOff(show_physics_);
+        return ProtectedTextString(kPhysicsViewText) + OnOffText(show_physics_);
     }
     return ProtectedTextString(kUnknownDebugText);
 }

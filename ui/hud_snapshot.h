@@ -191,6 +191,9 @@ private:
     }
 };
 
+// The darklight's unit kind: the maps show a darklight only to its own team.
+inline constexpr std::int32_t kDarklightKind = 35;
+
 // The frame profiler's zone of BuildHudSnapshot.
 inline constexpr std::int32_t kHudSnapshotZone = 22;
 

@@ -14,7 +14,6 @@ namespace quarrix::client::ui {
 namespace {
 
 constexpr std::int32_t kStarshipKind = 21;
-constexpr std::int32_t kDarklightKind = 35;
 constexpr std::int32_t kFirstBuildableKind = 25;
 constexpr std::int32_t kLastBuildableKind = 36;
 constexpr std::int32_t kBombardmentBit = 12;

@@ -403,6 +403,7 @@ int GameRun::Finish() {
         DrawFrame(s);
         std::vector<std::uint32_t> pixels;
         if (!s.backend->ReadFrame(pixels)) throw std::runtime_error(s.backend->LastError());
+        MakeOpaque(pixels);
         WritePng(options.screenshot_path, s.backend->TargetWidth(), s.backend->TargetHeight(), pixels);
     }
     WriteStateDump(s, options.report_path, ElapsedMs(s.start_ns));

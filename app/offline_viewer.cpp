@@ -249,6 +249,7 @@ int RunOfflineViewer(CommandLineOptions& options) {
 
     std::vector<std::uint32_t> pixels;
     if (!backend->ReadFrame(pixels)) throw std::runtime_error(backend->LastError());
+    MakeOpaque(pixels);
     if (!options.screenshot_path.empty()) {
         WritePng(options.screenshot_path, backend->TargetWidth(), backend->TargetHeight(), pixels);
     }

@@ -24,4 +24,8 @@ void WritePng(const std::filesystem::path& path, std::uint32_t width, std::uint3
     }
 }
 
+void MakeOpaque(std::vector<std::uint32_t>& pixels) {
+    for (std::uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+}
+
 }  // namespace quarrix::client

@@ -20,6 +20,11 @@ namespace quarrix::client {
 void WritePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
               const std::vector<std::uint32_t>& pixels);
 
+// Sets every pixel's alpha to 255. A frame read back keeps the alpha its draws
+// left in the target, which is no transparency of the picture: screenshots are
+// made opaque before they are written or summed.
+void MakeOpaque(std::vector<std::uint32_t>& pixels);
+
 // The platform halves of WritePng.
 namespace png_io {
 // Encodes the pixels into a new file at path (replacing what is there).

@@ -34,7 +34,7 @@ ConstantsD3D11 BuildConstantsD3D11(const DrawState& state, const SurfaceD3D11& s
     c.perspective = state.perspective;
     c.alpha_test = state.alpha_test;
     c.color_op = {state.color_op, state.color_arg1, state.color_arg2, magnification_sampler ? 1u : 0u};
-    c.alpha_op = {state.alpha_op, state.alpha_arg1, state.alpha_arg2, 0u};
+    c.alpha_op = {state.alpha_op, state.alpha_arg1, state.alpha_arg2, state.discard_transparent != 0 ? 1u : 0u};
     c.alpha_func = state.alpha_func;
     c.alpha_ref = state.alpha_ref;
     c.specular_on = state.specular_on;

@@ -35,7 +35,7 @@ struct ConstantsD3D11 {
     std::uint32_t perspective = 0;
     std::uint32_t alpha_test = 0;
     Uint4 color_op{};  // operation, argument 1, argument 2, keep point magnification
-    Uint4 alpha_op{};
+    Uint4 alpha_op{};  // operation, argument 1, argument 2, discard transparent texels
     std::uint32_t alpha_func = 0;
     std::uint32_t alpha_ref = 0;
     std::uint32_t specular_on = 0;

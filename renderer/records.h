@@ -148,7 +148,8 @@ struct DrawState {
     std::uint8_t depth_write = 1;
     std::uint8_t blend_enable = 0;
     std::uint8_t alpha_test = 0;
-    std::uint8_t perspective = 1;  // 0: texture coordinates interpolate affinely
+    std::uint8_t discard_transparent = 0;  // RGBA textures: texels of alpha 0 draw nothing (cut-out plants)
+    std::uint8_t perspective = 1;          // 0: texture coordinates interpolate affinely
     std::uint8_t specular_on = 0;
     std::uint32_t fog_mode = kFogOff;
     float fog_start = 0.0f;

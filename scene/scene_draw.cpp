@@ -179,6 +179,7 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
 
         gr::DrawState passState;
         passState.depth_write = worldPass ? 1 : 0;
+        passState.discard_transparent = worldPass ? 1 : 0;
         if (!worldPass) passState.address_u = passState.address_v = gr::kAddressClamp;
         passState.min_linear = passState.mip_linear = texture_filter != 1 ? 1 : 0;
         passState.mag_linear = texture_filter == 2 ? 1 : 0;

@@ -28,7 +28,7 @@ cbuffer Constants : register(b0) {
     uint perspective;
     uint alpha_test;
     uint4 color_op;  // operation, argument 1, argument 2, keep point magnification
-    uint4 alpha_op;
+    uint4 alpha_op;  // operation, argument 1, argument 2, discard transparent texels
     uint alpha_func;
     uint alpha_ref;
     uint specular_on;
@@ -674,6 +674,8 @@ float4 PSMain(Varying input) : SV_Target {
     float2 uv = DrawCoordinates(input);
     float4 texel = SampleTexture(uv);
     DiscardRetained(input.position);
+    // Cut-out textures (grass, shrubs) are transparent around the plant.
+    if (alpha_op.w != 0 && texel.a < 0.5 / 255.0) discard;
     float3 colour = Operate(color_op, input.color, texel).rgb;
     colour = Camouflage(colour, uv);
     float alpha = Operate(alpha_op, input.color, texel).a;

@@ -119,7 +119,8 @@ void D3d9Backend::Impl::Draw(const Vertex* vertices, std::uint32_t count, std::u
                     static_cast<float>(state.alpha_arg2), 0.0f};
     constants[2] = ArgbToRegister(state.texture_factor);
     constants[3] = ArgbToRegister(state.fog_color);
-    constants[4] = {Flag(palette), Flag(state.specular_on != 0), Flag(state.use_lightmap != 0), 0.0f};
+    constants[4] = {Flag(palette), Flag(state.specular_on != 0), Flag(state.use_lightmap != 0),
+                    Flag(state.discard_transparent != 0)};
     if (palette) {
         constants[5] = {static_cast<float>(lightmap_size.first), static_cast<float>(lightmap_size.second), 0.0f, 0.0f};
     }

@@ -17,7 +17,7 @@ float4 color_op : register(c0);      // (operation, argument 1, argument 2, 0)
 float4 alpha_op : register(c1);
 float4 factor : register(c2);        // texture factor, RGBA 0..1
 float4 fog : register(c3);           // fog colour
-float4 flags : register(c4);         // (palette path, specular on, use lightmap, 0)
+float4 flags : register(c4);         // (palette path, specular on, use lightmap, discard transparent texels)
 float4 light_size : register(c5);    // (lightmap width, height, 0, 0)
 float4 illumination : register(c6);  // (sunlight r, g, b, 1)
 float4 protect : register(c7);       // left, top, right, bottom in target pixels; 0: none
@@ -107,6 +107,9 @@ float4 main(PixelInput input) : COLOR0 {
 
     float2 uv = input.uv.xy;
     float4 texel = tex2D(image, uv);
+    // Cut-out RGBA textures (grass, shrubs) are transparent around the plant;
+    // indexed texels carry no transparency.
+    if (flags.w > 0.5 && flags.x < 0.5 && texel.a < 0.5 / 255.0) discard;
     float2 texel_uv = uv * texture_info.xy;
     float2 along_x = ddx(texel_uv);
     float2 along_y = ddy(texel_uv);

@@ -80,6 +80,7 @@ TEST(ViewerRunWindowsTest, StaticRunOnDirect3D9WritesItsPictureAndReport) {
     EXPECT_EQ(test::ReportValue(run.report, "frames"), "3");
     ASSERT_EQ(run.pixels.size(), 320u * 240u);
     EXPECT_EQ(test::ReportValue(run.report, "image_crc32"), std::to_string(test::PixelsCrc32(run.pixels)));
+    EXPECT_TRUE(std::all_of(run.pixels.begin(), run.pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xFFu; }));
     std::string lower = run.report;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_NE(lower.find("d3d9.dll\""), std::string::npos);  // the module list is the process's own

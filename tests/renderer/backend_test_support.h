@@ -74,6 +74,34 @@ inline ::testing::AssertionResult Refused(bool result, const Backend& backend, c
     return ::testing::AssertionSuccess();
 }
 
+// On an 8 x 8 backend: a cut-out texture (columns 1 and 2 of 4 opaque green,
+// the others all four bytes 0, as around a grass tuft) drawn over a cleared
+// background. With discard_transparent (the world pass) the background stays
+// visible beside the plant; without it the transparent texels draw as they are.
+inline void ExpectTransparentTexelsDiscardedWhenAsked(Backend& backend) {
+    constexpr std::uint32_t kGreen = 0xFF32A028u;       // RGBA word
+    constexpr std::uint32_t kBackground = 0xFF996633u;  // Clear's 0xFF336699 as an RGBA word
+    ImageLevel cutout{4, 4, {}};
+    for (std::uint32_t i = 0; i < 16; ++i) cutout.pixels.push_back(i % 4 == 1 || i % 4 == 2 ? kGreen : 0u);
+    ASSERT_TRUE(backend.CreateTexture(5, {cutout})) << backend.LastError();
+    const std::vector<Vertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFFu);
+    for (const std::uint8_t discard : {1, 0}) {
+        SCOPED_TRACE(discard != 0 ? "discarding" : "drawing transparent texels");
+        backend.Clear(0xFF336699u, 1.0f, true, true);
+        DrawState state;
+        state.discard_transparent = discard;
+        ASSERT_TRUE(backend.DrawPrimitives(quad.data(), 6, 5, state, kPrimitiveTriangles)) << backend.LastError();
+        std::vector<std::uint32_t> pixels;
+        ASSERT_TRUE(backend.ReadFrame(pixels)) << backend.LastError();
+        ASSERT_EQ(pixels.size(), 64u);
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            const bool plant = x >= 2 && x <= 5;
+            const std::uint32_t expected = plant ? kGreen : discard != 0 ? kBackground : 0u;
+            EXPECT_TRUE(PixelNear(pixels[4 * 8 + x], expected, 1)) << "column " << x;
+        }
+    }
+}
+
 // On a 32 x 16 backend: Clear writes the ARGB colour as RGBA words and
 // touches only the planes asked for.
 inline void ExpectClearWritesRgbaWordsAndOnlyTheChosenPlanes(Backend& backend) {

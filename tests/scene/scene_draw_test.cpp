@@ -66,6 +66,7 @@ TEST_F(SceneDrawTest, TerrainMeshesOrClippedTerrainTriangles) {
         EXPECT_EQ(draw->state.fog_mode, ge::renderer::kFogLinearDepth);
         EXPECT_EQ(draw->state.fog_end, 0.4f);
         EXPECT_EQ(draw->state.fog_color, world_.fog_color);
+        EXPECT_EQ(draw->state.discard_transparent, 1);  // cut-out plants show the ground behind them
     }
     EXPECT_EQ(renderer_.lighting_dirty, 0);
     EXPECT_EQ(renderer_.applied_lighting.size(), 0u);
@@ -82,6 +83,7 @@ TEST_F(SceneDrawTest, TerrainMeshesOrClippedTerrainTriangles) {
     bool lit = false;
     for (const rec::DrawPrimitivesCall* draw : backend_.CallsOf<rec::DrawPrimitivesCall>()) {
         lit = lit || draw->state.lightmap == renderer_.lightmaps[0];
+        EXPECT_EQ(draw->state.discard_transparent, draw->state.depth_write);  // the world pass only
     }
     EXPECT_TRUE(lit);
 

@@ -15,6 +15,7 @@ namespace ge::renderer {
 namespace {
 
 using test::At;
+using test::ExpectTransparentTexelsDiscardedWhenAsked;
 using test::InitD3d11;
 using test::PixelNear;
 using test::Quad;
@@ -87,6 +88,11 @@ TEST(D3d11Draw, TexturedQuadsFollowTheirColourOperations) {
             }
         }
     }
+}
+
+TEST(D3d11Draw, WorldDrawsDiscardTransparentTexels) {
+    std::unique_ptr<Backend> backend = StartD3d11(8, 8);
+    ExpectTransparentTexelsDiscardedWhenAsked(*backend);
 }
 
 TEST(D3d11Draw, BlendingAlphaTestFogAndSpecular) {

@@ -13,6 +13,7 @@ namespace ge::renderer {
 namespace {
 
 using test::At;
+using test::ExpectTransparentTexelsDiscardedWhenAsked;
 using test::PixelNear;
 using test::Quad;
 using test::ReadOrFail;
@@ -90,6 +91,11 @@ TEST(D3d12Draw, RefusalsNameTheirReason) {
     backend->ReleaseStaticMesh(999);
     EXPECT_EQ(backend->StaticMeshCount(), 0u);
     EXPECT_EQ(backend->CreateStaticMesh({Vertex{}, Vertex{}, Vertex{}}, {}), 2u);  // handles are not reused
+}
+
+TEST(D3d12Draw, WorldDrawsDiscardTransparentTexels) {
+    std::unique_ptr<Backend> backend = StartD3d12(8, 8);
+    ExpectTransparentTexelsDiscardedWhenAsked(*backend);
 }
 
 TEST(D3d12Draw, TexturedBlendedAndDepthTestedQuads) {

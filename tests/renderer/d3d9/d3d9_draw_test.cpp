@@ -15,6 +15,7 @@
 namespace ge::renderer {
 namespace {
 
+using test::ExpectTransparentTexelsDiscardedWhenAsked;
 using test::PixelNear;
 using test::Quad;
 using test::ReadOrFail;
@@ -141,6 +142,11 @@ TEST_F(D3d9PaletteDraw, ExplicitMipLevelsAreChosenFromTheFootprint) {
                 << "bias " << c.lod_bias << " max " << c.max_mip << " mips " << int{c.mip_enabled} << " pixel " << i;
         }
     }
+}
+
+TEST(D3d9Draw, WorldDrawsDiscardTransparentTexels) {
+    std::unique_ptr<Backend> backend = StartD3d9(8, 8);
+    ExpectTransparentTexelsDiscardedWhenAsked(*backend);
 }
 
 TEST(D3d9Draw, SpecularFogAndTheTextureFactor) {

@@ -46,6 +46,7 @@ ClipVertex Lerp(const ClipVertex& p, const ClipVertex& q, float t) {
 }
 
 // Clips in place between two fixed buffers; returns the vertex count left.
+// A vertex at distance 0 counts as inside and is kept.
 std::size_t ClipInto(std::array<ClipVertex, 16>& polygon, std::size_t count, const Camera& camera,
                      std::uint32_t width, std::uint32_t height) {
     std::array<ClipVertex, 16> out;
@@ -138,25 +139,6 @@ ViewPlanes BuildViewPlanes(const Camera& camera, std::uint32_t width, std::uint3
 float ClipPlaneDistance(const ClipVertex& vertex, int plane, const Camera& camera, std::uint32_t width,
                         std::uint32_t height) {
     return static_cast<float>(PlaneDistance(vertex.x, vertex.depth, vertex.up, plane, camera, width, height));
-}
-
-std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon, const Camera& camera,
-                                    std::uint32_t width, std::uint32_t height) {
-    std::vector<ClipVertex> current = polygon;
-    for (int plane = 0; plane < 6 && !current.empty(); ++plane) {
-        std::vector<ClipVertex> next;
-        const ClipVertex* previous = &current.back();
-        float dPrevious = ClipPlaneDistance(*previous, plane, camera, width, height);
-        for (const ClipVertex& vertex : current) {
-            const float d = ClipPlaneDistance(vertex, plane, camera, width, height);
-            if ((dPrevious >= 0.0f) != (d >= 0.0f)) next.push_back(Lerp(*previous, vertex, dPrevious / (dPrevious - d)));
-            if (d >= 0.0f) next.push_back(vertex);
-            previous = &vertex;
-            dPrevious = d;
-        }
-        current = std::move(next);
-    }
-    return current;
 }
 
 void ClipAndBatchTriangle(BatchContext& context, const SceneTriangle& triangle, std::uint8_t fogged) {

@@ -89,12 +89,9 @@ ViewPlanes BuildViewPlanes(const Camera& camera, std::uint32_t width, std::uint3
 float ClipPlaneDistance(const ClipVertex& vertex, int plane, const Camera& camera, std::uint32_t width,
                         std::uint32_t height);
 
-// The polygon clipped against the six planes in turn: 0 to (n + 6) vertices.
-std::vector<ClipVertex> ClipPolygon(const std::vector<ClipVertex>& polygon, const Camera& camera,
-                                    std::uint32_t width, std::uint32_t height);
-
-// Clips one scene triangle and appends its fan to the batch of {fogged, its
-// grid, its texture}. Counts rejected, clipped and submitted triangles.
+// Clips one scene triangle against the six planes in turn (a corner exactly on
+// a plane stays; at most 9 corners remain) and appends its fan to the batch of
+// {fogged, its grid, its texture}. Counts rejected, clipped and submitted triangles.
 // Throws std::out_of_range for a grid number beyond the scene's grids or a lit
 // triangle whose texture the renderer does not hold.
 void ClipAndBatchTriangle(BatchContext& context, const SceneTriangle& triangle, std::uint8_t fogged);

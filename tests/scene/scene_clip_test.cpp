@@ -136,8 +136,7 @@ TEST_F(SceneClipTest, EdgesCuttingScreenCornersAddCorners) {
         {{{0, -10, 9, 0, 0, 0, 0}, {-12, 10, -6.5f, 1, 0, 0, 0}, {12, 10, -4, 0, 1, 0, 0}}, 5},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(ClipPolygon(row.polygon, camera, 640, 480).size(), row.corners);
-        // The same triangle in world space (camera x = -y, depth = x, up = z).
+        // In world space camera x = -y, depth = x, up = z.
         SceneDrawStats stats;
         BatchContext context{camera, scene_, world_, renderer_, stats, 1, {}, {}, {}};
         std::array<Vec3f, 3> corners;
@@ -147,6 +146,43 @@ TEST_F(SceneClipTest, EdgesCuttingScreenCornersAddCorners) {
         ClipAndBatchTriangle(context, Triangle(corners[0], corners[1], corners[2]), 0);
         EXPECT_EQ(stats.triangles, row.corners - 2);
         EXPECT_EQ(stats.clipped_triangles, 1u);
+    }
+}
+
+TEST_F(SceneClipTest, CornersExactlyOnAPlaneAreKept) {
+    const Camera camera = AlongX();  // focal 480, centre (320, 240), near 0.25, far 10000
+    // Corner a lies exactly on the plane (its distance is exactly 0 in float
+    // and double); b and c lie inside every plane. The triangle stays whole,
+    // a first, landing on the plane's screen edge (-0.625 + 0.125 on the left).
+    struct Row {
+        const char* plane;
+        ClipVertex a, b, c;        // camera x, depth, up
+        float screen_x, screen_y;  // where a lands
+    };
+    const Row rows[] = {
+        {"near", {0, 0.25f, 0}, {0.1f, 1, 0}, {0, 1, 0.1f}, 320.125f, 240.125f},
+        {"far", {0, 10000, 0}, {0, 9000, 0}, {0, 9000, 100}, 320.125f, 240.125f},
+        {"left", {-320.625f, 480, 0}, {0, 480, 0}, {0, 480, 10}, -0.5f, 240.125f},
+        {"right", {319.375f, 480, 0}, {0, 480, 0}, {0, 480, 10}, 639.5f, 240.125f},
+        {"top", {0, 480, 240.625f}, {0, 480, 0}, {10, 480, 0}, 320.125f, -0.5f},
+        {"bottom", {0, 480, -239.375f}, {0, 480, 0}, {10, 480, 0}, 320.125f, 479.5f},
+    };
+    const auto world = [](const ClipVertex& v) { return Vec3f{v.depth, -v.x, v.up}; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.plane);
+        SceneDrawStats stats;
+        BatchContext context{camera, scene_, world_, renderer_, stats, 1, {}, {}, {}};
+        ClipAndBatchTriangle(context, Triangle(world(row.a), world(row.b), world(row.c)), 0);
+        EXPECT_EQ(stats.triangles, 1u);
+        EXPECT_EQ(stats.rejected_triangles, 0u);
+        EXPECT_EQ(stats.clipped_triangles, 0u);
+        ASSERT_EQ(context.batches.size(), 1u);
+        const std::vector<ge::renderer::Vertex>& vertices = context.batches.begin()->second;
+        ASSERT_EQ(vertices.size(), 3u);
+        EXPECT_NEAR(vertices[0].x, row.screen_x, 1e-3f);
+        EXPECT_NEAR(vertices[0].y, row.screen_y, 1e-3f);
+        EXPECT_EQ(vertices[0].u, 0.0f);
+        EXPECT_EQ(vertices[1].u, 1.0f);
     }
 }
 

@@ -129,11 +129,12 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
     const auto player = session.Players().find(followed);
     if (observer.FollowedPlayer() == 0 || player == session.Players().end()) return layout;
     const PlayerEntry& info = player->second;
+    // Five rows a line apart: name, score, unit, its target, key help.
     const std::int32_t b = 462 - 5 * h;
     layout.fills.push_back({8, b - 4, width - 9, kScreenHeight - 1});
     add(14, b, info.name + " " + info.second_text + " | " + std::string(TeamName(info.team)),
         RosterTeamColor(info.team));
-    add(14, b + h + 2,
+    add(14, b + h,
         "Kills " + std::to_string(info.kills) + "  Deaths " + std::to_string(info.deaths) + "  Score " +
             std::to_string(static_cast<std::int64_t>(info.first_ordering_value)),
         kTextColor);
@@ -155,7 +156,7 @@ ObserverOverlay::Layout ObserverOverlay::Arrange(const GameSession& session, con
         for (const std::string* part : {&unitTarget->description, &unitTarget->extraLine}) {
             if (!part->empty()) line += "  " + *part;
         }
-        add(14, 468 - 2 * h, std::move(line), kTextColor);
+        add(14, b + 3 * h, std::move(line), kTextColor);
     }
     add(14, b + 4 * h, "Mouse/arrows: orbit   PgUp/PgDn/F: chase behind vehicle.", kTextColor);
     return layout;

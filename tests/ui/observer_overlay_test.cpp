@@ -53,7 +53,7 @@ TEST(ObserverOverlay, TextsAndPlacesOfAFollowedPlayer) {
         {460, 80, "  azure2 waiting", azure},  // destroyed
         {460, 90, "  azure3 waiting", azure},  // never had one
         {14, 412, "Ninth_of_the_twelve_ [QX] | CRIMSON", crimson},
-        {14, 424, "Kills 9  Deaths 3  Score 96", 1},
+        {14, 422, "Kills 9  Deaths 3  Score 96", 1},
         {14, 432, UnitDisplayName(0) + " | Hull 72% | Energy -- | Speed 5 m/s", 1},
         {14, 452, "Mouse/arrows: orbit   PgUp/PgDn/F: chase behind vehicle.", 1},
     };
@@ -114,8 +114,8 @@ TEST(ObserverOverlay, PanelNamesTheUnitsTarget) {
     const ObserverOverlay::Layout layout = ObserverOverlay::Arrange(*match->session, match->observer, 640, 10, &target);
     ASSERT_EQ(layout.panelStart, 13u);  // the rosters come first, the labels go between
     EXPECT_EQ(layout.texts[layout.panelStart].text, "Ninth_of_the_twelve_ [QX] | CRIMSON");
-    // After the unit line, before the key help: range, then the description lines.
-    EXPECT_EQ(layout.texts[16], (Text{14, 448, "350m 42hp  Scout  cargo", 1}));
+    // On its own row after the unit line, before the key help: range, then the description lines.
+    EXPECT_EQ(layout.texts[16], (Text{14, 442, "350m 42hp  Scout  cargo", 1}));
     EXPECT_EQ(layout.texts[17].text, "Mouse/arrows: orbit   PgUp/PgDn/F: chase behind vehicle.");
 }
 
@@ -125,7 +125,7 @@ TEST(ObserverOverlay, ReferencePicture) {
     tools::DrawObserverOverlayScene(canvas, resources);
     ge::renderer::ImageLevel image;
     canvas.ToRgba(image, false);
-    EXPECT_EQ(ui::test::Fnv1a(image.pixels), 4088917564u);
+    EXPECT_EQ(ui::test::Fnv1a(image.pixels), 1100837648u);
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ TEST(PairContacts, StackingRuleAcceptAndRejectTable) {
         {"sunk 1.5 into the lower one", Tank({0, 0, 4.5f}), Tank({}), t, true},
         {"0.25 above the top", Tank({0, 0, 6.25f}), Tank({}), t, false},
         {"sunk 2.5 into the lower one", Tank({0, 0, 3.5f}), Tank({}), t, false},
+        // The gap between the upper bottom and the lower top lies in -2 .. 0.1.
+        {"0.09 above the top", Tank({0, 0, 6.09f}), Tank({}), t, true},
+        {"0.15 above the top", Tank({0, 0, 6.15f}), Tank({}), t, false},
+        {"sunk 1.9 into the lower one", Tank({0, 0, 4.1f}), Tank({}), t, true},
+        {"sunk 2.1 into the lower one", Tank({0, 0, 3.9f}), Tank({}), t, false},
         {"upper tilted", Tank({0, 0, 6.0625f}, {0.7f, 0, 0}), Tank({}), t, false},
         {"lower tilted", Tank({0, 0, 6.0625f}), Tank({}, {0, 0.7f, 0}), t, false},
         {"off by 2 in x", Tank({2, 0, 6.0625f}), Tank({}), t, false},

@@ -38,6 +38,11 @@ TEST(ReplayScrubber, HoldingAKeySeeksFasterUpToSixteenTimes) {
     EXPECT_LT(back.Scroll(60.0), -120.0);
     back.forward_held = true;
     EXPECT_EQ(back.Scroll(100.0), 0.0);
+    // A long frame counts as 250 ms: held 0.25 s, 1.75 x 250; then held 0.5 s, 2.5 x 250.
+    ReplayScrubber slow;
+    slow.forward_held = true;
+    EXPECT_DOUBLE_EQ(slow.Scroll(300.0), 437.5);
+    EXPECT_DOUBLE_EQ(slow.Scroll(600.0), 625.0);
 }
 
 TEST(ReplayPlayerClock, SpeedAndTimeClamps) {

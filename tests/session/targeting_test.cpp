@@ -79,6 +79,12 @@ TEST_F(TargetingTest, QueryWordsPickRelationsKindsAndOrder) {
     };
     for (const Case& c : cases) EXPECT_EQ(Select(c.query, c.range), c.ids) << c.query;
 
+    // The reticle's cone is a tenth of the field of view (9 degrees here):
+    // 8 degrees off the axis is under it, 14 degrees is not.
+    Put(18, 0, 2, {400.0f, 100.0f, 0.0f});  // atan(0.25): 14.0 degrees
+    Put(19, 0, 2, {400.0f, 56.0f, 0.0f});   // atan(0.14): 8.0 degrees
+    EXPECT_EQ(Select("under_reticle"), (Ids{10, 11, 12, 14, 19}));
+
     try {
         Select("hostile nearset");
         ADD_FAILURE() << "an unknown word was taken";

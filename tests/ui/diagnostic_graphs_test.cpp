@@ -72,7 +72,8 @@ TEST(NiceStepTest, StepsAndLabels) {
         {10.7f, 1.5f, {1.0f, 0}, "1"},
         {50.0f, 1.5f, {10.0f, 1}, "10"},
         {1000.0f, 1.5f, {100.0f, 2}, "100"},
-        {0.5f, 1.5f, {0.1f, -1}, "0.1"},  // log10 0.5 truncates to 0: 1, then 0.1
+        {0.5f, 1.5f, {0.1f, -1}, "0.1"},   // log10 0.5 truncates to 0: 1, then 0.1
+        {0.12f, 1.5f, {0.1f, -1}, "0.1"},  // truncated to 0: 1, then 0.1 (flooring would end at 0.01)
         {0.03f, 1.5f, {0.01f, -2}, "0.01"},
         {2e-6f, 1.5f, {0.000001f, -6}, "0.000001"},
         {1e-7f, 1.5f, {0.000001f, -6}, "0.000001"},  // below the smallest step

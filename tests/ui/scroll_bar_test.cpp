@@ -150,6 +150,18 @@ TEST(ScrollBarTest, DrawsTrackAndThumbWithBevels) {
     EXPECT_EQ(canvas.PixelAt(3, 12), 41);
     EXPECT_EQ(canvas.PixelAt(3, 16), 51);
 
+    // At the end of the content the thumb stops on the row above the track's
+    // bottom edge: top 2 + 12 + 1 = 15, bottom min(8 + 15, 21) = 21.
+    canvas.Clear(99);
+    bar.hover = false;
+    bar.position = 0.6f;
+    bar.Draw(canvas);
+    EXPECT_EQ(canvas.PixelAt(3, 15), light);
+    EXPECT_EQ(canvas.PixelAt(3, 20), 50);
+    EXPECT_EQ(canvas.PixelAt(3, 21), 0);
+    EXPECT_EQ(canvas.PixelAt(3, 22), light);
+    EXPECT_EQ(canvas.PixelAt(3, 23), 99);
+
     bar.rect = {5, 5, 4, 9};  // empty: nothing drawn
     canvas.Clear(99);
     bar.Draw(canvas);

@@ -11,6 +11,7 @@
 #include "app/game_screen.h"
 #include "session/unit_kinds.h"
 #include "ui/canvas.h"
+#include "ui/hud.h"
 #include "ui/shaded_palette.h"
 
 namespace quarrix::client {
@@ -162,6 +163,10 @@ void PrepareWorld(GameScreen& screen) {
         }
     }
     screen.world_backend->ResetStateCache();
+}
+
+void ResetMessageInput(ui::Hud& hud) {
+    hud.Panel().Reset();
 }
 
 }  // namespace quarrix::client

@@ -16,6 +16,7 @@ namespace quarrix::client {
 
 namespace ui {
 class Canvas;
+class Hud;
 }
 struct GameScreen;
 
@@ -69,5 +70,9 @@ ImageSize BugReportScreenshotSize(std::uint32_t width, std::uint32_t height);
 // and rebuilt in place after map edits; resets targeting and the tactical map
 // for a new world and points the game camera at the map's centre.
 void PrepareWorld(GameScreen& screen);
+
+// The HUD's chat line closed and emptied, with its scroll position (a new
+// world, a new own vehicle).
+void ResetMessageInput(ui::Hud& hud);
 
 }  // namespace quarrix::client

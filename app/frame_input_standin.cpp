@@ -19,7 +19,7 @@ namespace {
 
 bool GameInputOpen(const GameScreen& screen) {
     return !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->open && !screen.help->open &&
-           !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open && !screen.hud->panel.Typing() &&
+           !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open && !screen.hud->Panel().Typing() &&
            !screen.tactical_map_shown;
 }
 

@@ -2,16 +2,23 @@
 // "remaining_render" (the world scene of the game view) and "present".
 #include <algorithm>
 
+#include <stdexcept>
+#include <vector>
+
 #include "app/frame.h"
 #include "app/game_screen.h"
 #include "audio/audio.h"
+#include "display/png_writer.h"
 #include "scene/camouflage.h"
 #include "session/unit_kinds.h"
+#include "ui/compass.h"
+#include "ui/hud.h"
 
 namespace quarrix::client {
 namespace {
 
 constexpr std::uint32_t kNoWorldColor = 0xFF07151E;
+constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::int32_t kUnseenKind = 17;
 
 ScenePose PoseOf(const physics::Vec3& position, const physics::Vec3& euler) {
@@ -130,26 +137,120 @@ void DrawWorld(GameScreen& screen) {
     const bool cockpitView = session.OwnVehicleId() != 0 && screen.chase->Mode() == ChaseCamera::kEye &&
                              !screen.script_view && !ObserverMode(screen);
     screen.draw_stats = renderer.Draw(*session.Assets(), scene, drawCamera, !cockpitView, DrawOptions(screen));
+    screen.draw_camera = drawCamera;
+}
+
+// The effects over the world unless the map editor draws the scene.
+void DrawEffects(GameScreen& screen) {
+    GameSession& session = *screen.session;
+    if (session.Assets() == nullptr || !screen.scene_ready) return;
+    const bool observer = ObserverMode(screen);
+    if (screen.map_editor->active) return;
+    const bool cockpit = screen.chase->Mode() == ChaseCamera::kEye && !observer;
+    screen.effects->Draw(session, screen.draw_camera, screen.now, cockpit,
+                         screen.command_dialogue->ShowPhysics() && !observer);
+}
+
+// The lobby's screen; empty until the lobby menu draws it.
+void DrawLobbyScreen(GameScreen& screen) {
+    screen.main_canvas->SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
+    screen.main_canvas->Clear(0);
+}
+
+// The game view's interface: the HUD snapshot and the cockpit's model insets
+// on the world backend, the world composited into the window with the
+// cockpit band covered, then the cockpit on the overlay.
+void DrawGameInterface(GameScreen& screen) {
+    GameSession& session = *screen.session;
+    const bool own = session.OwnVehicleId() != 0;
+    const bool hudShown = own && screen.preferences->hud && !ObserverMode(screen);
+    ui::HudSnapshot& snapshot = screen.hud_snapshot;
+    if (hudShown) {
+        const bool cockpitView = screen.chase->Mode() == ChaseCamera::kEye && !screen.script_view;
+        ui::BuildHudSnapshot(snapshot, session, screen.submitted_controls, screen.game_mapper->RateFactor(), screen.now,
+                             cockpitView, screen.preferences->radar_ranges,
+                             screen.entry_renderer->MapImage(screen.hud->MapDisplayType()), 0);
+        snapshot.mapShown = screen.tactical_map_shown;
+        if (!screen.tactical_map_shown && session.Assets() != nullptr && session.Shapes() != nullptr) {
+            ui::Hud::DrawModelInsets(*screen.world_renderer, *screen.world_backend, *session.Assets(),
+                                     *session.Shapes(), snapshot, screen.now);
+        }
+    }
+
+    ge::renderer::Backend& backend = *screen.backend;
+    backend.ResetStateCache();
+    backend.Clear(kBlack, 1.0f, true, true);
+    screen.presenter->CompositeSharedFull(screen.world_backend, hudShown);
+
+    ui::Canvas& overlay = *screen.overlay_canvas;
+    overlay.SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
+    overlay.Clear(0);
+    if (hudShown) {
+        screen.hud->DrawCockpit(overlay, *screen.ui_resources, snapshot, screen.now, true);
+        if (screen.preferences->settings.compass && !screen.tactical_map_shown) {
+            ui::DrawCompass(overlay, *screen.ui_resources, snapshot.orientation[2]);
+        }
+    }
+    if (hudShown || screen.tactical_map_shown || own) screen.presenter->PresentOverlay(overlay);
+}
+
+// While the session waits for the server to take it back: the frame dimmed
+// and a box with the two lines over everything but the snapshot.
+void DrawReconnectBanner(GameScreen& screen) {
+    if (!screen.backend->TintFrame({0.35f, 0.35f, 0.35f}, {0.0f, 0.0f, 0.0f})) {
+        throw std::runtime_error(screen.backend->LastError());
+    }
+    ui::Canvas& overlay = *screen.overlay_canvas;
+    overlay.SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
+    overlay.Clear(0);
+    overlay.FillRect({100, 192, 540, 274}, 14);
+    overlay.DrawText(*screen.ui_resources, ui::kSmallFont, 210, 214, "Reconnecting to server..", 1);
+    overlay.DrawText(*screen.ui_resources, ui::kSmallFont, 160, 246, "Waiting for the server. Escape to cancel.", 1);
+    screen.presenter->PresentOverlay(overlay);
+}
+
+// The picture the session script asked for: the finished frame with the
+// brightness applied here, so that the present does not apply it again.
+void TakeSnapshot(GameScreen& screen) {
+    ge::renderer::Backend& backend = *screen.backend;
+    const float b = screen.brightness;
+    if (b != 1.0f && !backend.TintFrame({b, b, b}, {0.0f, 0.0f, 0.0f})) {
+        throw std::runtime_error(backend.LastError());
+    }
+    std::vector<std::uint32_t> pixels;
+    if (!backend.ReadFrame(pixels)) throw std::runtime_error(backend.LastError());
+    WritePng(*screen.snapshot, backend.TargetWidth(), backend.TargetHeight(), pixels);
+    screen.snapshot.reset();
+    screen.brightness = 1.0f;
 }
 
 }  // namespace
 
 void RunLobbyPhases(GameScreen& screen, FramePhaseTimer& timer) {
     timer.Mark("lobby_view");
+    DrawLobbyScreen(screen);
     timer.Mark("lobby_draw");
+    screen.presenter->PresentMain(*screen.main_canvas);
     timer.Mark("lobby_upload");
     timer.Mark("vehicle_preview");
     screen.audio->SetListener({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {});
 }
 
 bool DrawFrame(GameScreen& screen) {
-    if (screen.lobby_mode == 0) DrawWorld(screen);
+    if (screen.lobby_mode == 0) {
+        DrawWorld(screen);
+        DrawEffects(screen);
+        DrawGameInterface(screen);
+        if (!ObserverMode(screen)) screen.effects->Tint().Apply(*screen.backend);
+    }
     return true;
 }
 
 void RunRenderPhase(GameScreen& screen, FramePhaseTimer& timer) {
     DrawFrame(screen);
     screen.brightness = screen.preferences->settings.brightness;
+    if (screen.session->Reconnect().has_value()) DrawReconnectBanner(screen);
+    if (screen.snapshot) TakeSnapshot(screen);
     timer.Mark("remaining_render");
 }
 

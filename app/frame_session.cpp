@@ -5,6 +5,7 @@
 
 #include "app/frame.h"
 #include "app/frame_handlers.h"
+#include "app/frame_helpers.h"
 #include "app/frame_ranked.h"
 #include "app/game_screen.h"
 #include "app/session_script_commands.h"
@@ -177,7 +178,7 @@ void FollowOwnVehicle(GameScreen& screen) {
     screen.own_vehicle_copy = own;
     screen.targeting->SetTarget(session, 0, false);
     screen.target_copy = 0;
-    screen.hud->ResetMessageInput();
+    ResetMessageInput(*screen.hud);
     screen.tactical_map_shown = false;
 }
 
@@ -222,7 +223,7 @@ void ApplyInputTuning(GameScreen& screen) {
 
 void RunSessionSteps(GameScreen& screen) {
     screen.effects->SetActive(screen.session->OwnVehicleId() != 0 || ReplayPlaying(screen));
-    screen.effects->improved_models = screen.game_menu->settings.improved_models;
+    screen.effects->SetImprovedModels(screen.game_menu->settings.improved_models);
     screen.lobby->Advance(screen.now);
     RunRankedSteps(screen);
     FollowLobby(screen);

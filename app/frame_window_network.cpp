@@ -68,12 +68,10 @@ bool Reconnecting(const GameSession& session) {
     return session.Reconnect().has_value();
 }
 
+// The owner's impact sounds are taken every frame so that they never pile up;
+// they are dropped until the effects react to event packets.
 void HandOverImpactSounds(GameScreen& screen) {
-    std::vector<ImpactSoundEvent> events = screen.session->TakeImpactSounds();
-    if (events.empty()) return;
-    server::protocol::EntityList list;
-    list.entries = std::move(events);
-    screen.effects->OnPacket(net::Packet{13, std::move(list)}, *screen.session, screen.now);
+    screen.session->TakeImpactSounds();
 }
 
 // The map of a replay being opened: once it is found, playback starts.

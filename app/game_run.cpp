@@ -18,6 +18,7 @@
 #include "editor/map_editor.h"
 #include "mods/mod_host.h"
 #include "ui/entry_screen_renderer.h"
+#include "ui/hud.h"
 #include "ui/presenter.h"
 #include "audio/audio.h"
 #include "base/protected_text.h"
@@ -130,7 +131,7 @@ struct GameRun::Objects {
     Part<ui::Canvas> overlay_canvas{platform, "overlay_canvas"};
     Part<ui::Presenter> presenter{platform, "presenter"};
     Part<ui::EntryScreenRenderer> entry_renderer{platform, "entry_renderer"};
-    Part<HudStandIn> hud{platform, "hud"};
+    Part<ui::Hud> hud{platform, "hud"};
     Part<ui::MessagePanel> wide_message_panel{platform, "wide_message_panel"};
     Part<ui::EntryScreenRenderer> briefing_renderer_left{platform, "briefing_renderer_left"};
     Part<ui::EntryScreenRenderer> briefing_renderer_right{platform, "briefing_renderer_right"};
@@ -141,7 +142,7 @@ struct GameRun::Objects {
     Part<HelpViewerStandIn> help{platform, "help"};
     Part<ui::CommandDialogue> command_dialogue{platform, "command_dialogue"};
     Part<ui::DiagnosticWidgets> diagnostics{platform, "diagnostics"};
-    Part<EffectsStandIn> effects{platform, "effects"};
+    Part<Effects> effects{platform, "effects"};
     Part<TacticalMapStandIn> tactical_map{platform, "tactical_map"};
     Part<SceneRenderer> world_renderer{platform, "world_renderer"};
     Part<SceneRenderer> main_renderer{platform, "main_renderer"};
@@ -216,7 +217,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     presenter.Build(*backend);
     entry_renderer.Build(*backend, *ui_resources);
     hud.Build();
-    PlaceMessagePanel(hud->panel, {142, 358, 510, 458}, {501, 361, 509, 455});
+    PlaceMessagePanel(hud->Panel(), {142, 358, 510, 458}, {501, 361, 509, 455});
     wide_message_panel.Build();
     PlaceMessagePanel(*wide_message_panel, {16, 400, 624, 474}, {615, 402, 623, 472});
     briefing_renderer_left.Build(*backend, *ui_resources);
@@ -252,11 +253,8 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
         [&graphs](const net::DiagnosticEvent& event) { graphs.OnDiagnosticEvent(event); });
     session->SetSampleSink([&graphs](float value, std::uint64_t time) { graphs.AddCorrectionSample(value, time); });
 
-    effects.Build();
-    EffectsStandIn& fx = *effects;
-    GameSession& game = *session;
-    session->SetPacketObserver(
-        [&fx, &game](const net::Packet& packet, std::uint64_t time, bool) { fx.OnPacket(packet, game, time); });
+    effects.Build(world_backend.get(), audio.get(), options.data_dir);
+    Effects& fx = *effects;
     tactical_map.Build();
 
     world_renderer.Build(world_backend.get());

@@ -1,7 +1,7 @@
 #pragma once
 // Small stand-ins for objects of a game run whose own subsystems are still
 // being built (presence, lobby menu, game menu, help viewer,
-// effects, tactical map, HUD painter, load-out selection, bug report dialog). Each keeps the state and answers the
+// tactical map, load-out selection, bug report dialog). Each keeps the state and answers the
 // calls that the frame makes, with the names those objects will have; each is
 // replaced by the real object as its subsystem arrives.
 
@@ -77,56 +77,12 @@ public:
     void Close() { open = sending = false; }
 };
 
-// Effects without pictures or sounds: switched on and off, counts nothing.
-class EffectsStandIn {
-public:
-    void SetActive(bool on) { active = on; }
-    void Reset() {}
-    void OnPacket(const net::Packet& /*packet*/, GameSession& /*session*/, std::uint64_t /*nowMs*/) {}
-
-    bool active = false;
-    bool improved_models = false;
-    std::uint64_t powerdowns_after_touchdown = 0;
-    std::uint64_t powerdown_sounds = 0;
-    std::uint64_t effect_events = 0;
-    std::uint64_t explosions = 0;
-    std::uint64_t weapon_fires = 0;
-    std::uint64_t effect_quads = 0;
-    std::uint64_t warp_pushes = 0;
-    std::uint32_t hitbox_objects = 0;
-    std::uint32_t hitbox_edges = 0;
-    std::uint32_t warp_clouds = 0;
-};
-
 class TacticalMapStandIn {
 public:
     void Reset() { selected = -1; }
     void ResetInteraction() { selected = -1; }
     std::int32_t selected = -1;
     bool marker_dialog_open = false;
-};
-
-// The HUD painter's state that the frame resets.
-class HudStandIn {
-public:
-    void ResetMessageInput() {
-        panel.Reset();
-        queued_lines.clear();
-        first_counter = second_counter = 0;
-    }
-    void ShowBanner(std::string text, std::uint64_t nowMs) {
-        banner = std::move(text);
-        banner_until = nowMs + 10000;
-    }
-
-    ui::MessagePanel panel;
-    std::int32_t map_type = 0;
-    bool debug = false;
-    std::string banner;
-    std::uint64_t banner_until = 0;
-    std::vector<std::string> queued_lines;
-    std::uint64_t first_counter = 0;
-    std::uint64_t second_counter = 0;
 };
 
 class LoadSelectStandIn {

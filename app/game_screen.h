@@ -45,6 +45,7 @@
 #include "mods/mod_host.h"
 #include "net/connection_settings.h"
 #include "renderer/backend.h"
+#include "scene/effects.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
 #include "session/chase_camera.h"
@@ -56,6 +57,8 @@
 #include "ui/command_dialogue.h"
 #include "ui/diagnostic_widgets.h"
 #include "ui/entry_screen_renderer.h"
+#include "ui/hud.h"
+#include "ui/hud_snapshot.h"
 #include "ui/message_panel.h"
 #include "ui/presenter.h"
 #include "ui/ui_resources.h"
@@ -130,7 +133,7 @@ struct GameScreen {
     ui::Presenter* presenter = nullptr;
     ui::EntryScreenRenderer* entry_renderer = nullptr;
     std::array<ui::EntryScreenRenderer*, 2> briefing_renderers{};  // the units briefing's two pictures
-    HudStandIn* hud = nullptr;
+    ui::Hud* hud = nullptr;
     ui::MessagePanel* wide_message_panel = nullptr;
     ui::Viewport viewport;
     RenderSize world_size;
@@ -141,7 +144,7 @@ struct GameScreen {
     HelpViewerStandIn* help = nullptr;
     ui::CommandDialogue* command_dialogue = nullptr;
     ui::DiagnosticWidgets* diagnostics = nullptr;
-    EffectsStandIn* effects = nullptr;
+    Effects* effects = nullptr;
     TacticalMapStandIn* tactical_map = nullptr;
     SceneRenderer* world_renderer = nullptr;  // on the world backend
     SceneRenderer* main_renderer = nullptr;   // on the window's backend
@@ -214,8 +217,10 @@ struct GameScreen {
 
     // Drawing.
     Camera game_camera;                 // for a 640 x 480 view
+    Camera draw_camera;                 // the game camera scaled to the world backend
     std::optional<Camera> script_view;  // the session script's fixed camera
     SceneDrawStats draw_stats;
+    ui::HudSnapshot hud_snapshot;  // this frame's, while the cockpit is drawn
     float brightness = 1.0f;
     std::optional<std::filesystem::path> snapshot;  // written after the next drawn frame
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/frame_handlers.h"
+#include "app/frame_helpers.h"
 #include "app/frame_loop.h"
 #include "app/game_screen.h"
 #include "app/json_numbers.h"
@@ -44,7 +45,7 @@ void EnterNewWorld(GameScreen& screen) {
     screen.command_dialogue->ClosePrompt();
     screen.targeting->Reset();
     screen.target_copy = 0;
-    screen.hud->ResetMessageInput();
+    ResetMessageInput(*screen.hud);
     screen.tactical_map->Reset();
     screen.tactical_map_shown = false;
     screen.scene_ready = false;
@@ -169,7 +170,6 @@ void OnServerPacket(GameScreen& screen, const net::Packet& packet) {
     const bool landing = IsLanding(session, packet);
     const std::uint64_t playedBefore = screen.audio->Statistics().played;
     ++screen.packet_counts[packet.opcode];
-    screen.effects->OnPacket(packet, session, screen.now);
     const bool played = screen.audio->Statistics().played > playedBefore;
     if (touchdown) LogOwnerEvent("Owner touchdown received: ", "sound_played=", played, *screen.audio);
     if (landing) LogOwnerEvent("Owner landed: ", "powerdown_started=", played, *screen.audio);

@@ -203,7 +203,7 @@ void TextRow(GameScreen& screen, const std::string& text, std::uint64_t nowMs) {
         ExecuteLobbyCommand(screen, event, nowMs);
     } else if (InGameView(screen) && screen.tactical_map_shown && screen.tactical_map->marker_dialog_open) {
         HandleTacticalMapCommands(screen, event, nowMs);
-    } else if (InGameView(screen) && screen.hud->panel.Typing()) {
+    } else if (InGameView(screen) && screen.hud->Panel().Typing()) {
         HandleMessageEntry(screen, event, nowMs);
     } else {
         Fail(252);

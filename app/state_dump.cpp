@@ -217,14 +217,14 @@ void WriteMembers(JsonWriter& json, const GameScreen& screen, const std::filesys
     json.Integer("audio_distance_rejected", audio.distance_rejected);
     json.Integer("audio_stolen", audio.stolen);
     json.Integer("audio_culled", audio.culled);
-    const EffectsStandIn& effects = *screen.effects;
+    const EffectsStatistics& effects = screen.effects->Statistics();
     json.Integer("effect_events", effects.effect_events);
     json.Integer("explosions", effects.explosions);
     json.Integer("weapon_fires", effects.weapon_fires);
     json.Integer("effect_quads", effects.effect_quads);
-    json.Integer("hitbox_objects", effects.hitbox_objects);
-    json.Integer("hitbox_edges", effects.hitbox_edges);
-    json.Integer("warp_clouds", effects.warp_clouds);
+    json.Integer("hitbox_objects", static_cast<std::uint32_t>(effects.hitbox_objects));
+    json.Integer("hitbox_edges", static_cast<std::uint32_t>(effects.hitbox_edges));
+    json.Integer("warp_clouds", static_cast<std::uint32_t>(effects.warp_clouds));
     json.Integer("warp_pushes", effects.warp_pushes);
     {
         Nested coast(json, "coast_tuning", '{', '}');

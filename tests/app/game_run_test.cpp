@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/frame.h"
 #include "base/protected_text.h"
 #include "game_run_rig.h"
+#include "support/recording_backend.h"
 #include "support/temp_dir.h"
 #include "test_lines.h"
 
@@ -167,6 +169,40 @@ TEST(GameRunTest, TheOptionsTeamAndSpawnAreAskedForOnceInTheGameAndSpawnAtTheTea
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], (Bytes{37, 1, 0, 0, 0, 2, 0, 0, 0, 0}));
     EXPECT_EQ(entries[1], (Bytes{37, 0, 0, 0, 1, 246, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(GameRunTest, TheGameViewDrawsTheWorldOffScreenThenCompositesItUnderTheCockpit) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    auto& window = dynamic_cast<RecordingBackend&>(*rig.Screen().backend);
+    const std::uint32_t world = dynamic_cast<RecordingBackend&>(*rig.Screen().world_backend).Id();
+    window.ClearCalls();
+    ASSERT_TRUE(rig.Step());
+
+    // The world's draws, then the window cleared to black, then the world's
+    // picture and the cockpit drawn into it.
+    std::size_t lastWorldDraw = 0;
+    std::optional<std::size_t> windowClear;
+    std::size_t windowDraws = 0;
+    const std::vector<RecordedCall>& calls = window.Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const RecordedCall& call = calls[i];
+        const bool draw = call.Name() == "DrawPrimitives" || call.Name() == "DrawStaticMesh";
+        if (call.backend_id == world && draw) lastWorldDraw = i;
+        if (call.backend_id != 0) continue;
+        if (const ClearCall* clear = call.As<ClearCall>(); clear != nullptr && !windowClear) {
+            EXPECT_EQ(clear->color, 0xFF000000u);
+            windowClear = i;
+        }
+        if (windowClear && draw) ++windowDraws;
+    }
+    ASSERT_TRUE(windowClear.has_value());
+    EXPECT_GT(lastWorldDraw, 0u);
+    EXPECT_LT(lastWorldDraw, *windowClear);
+    EXPECT_GE(windowDraws, 2u);
+    // The cockpit's panel: the message log's frame is on the overlay canvas.
+    EXPECT_NE(rig.Screen().overlay_canvas->PixelAt(320, 470), 0);
 }
 
 }  // namespace

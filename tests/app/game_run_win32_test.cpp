@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include "base/protected_text.h"
 #include "game_run_rig.h"
+#include "lobby/json.h"
 #include "support/background_process.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -49,38 +58,33 @@ private:
     std::uint32_t relay_port_ = 0;
 };
 
-ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_t relayPort = 38010) {
+ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_t relayPort,
+                        std::vector<std::string> arguments = {"--team", "1", "--spawn", "0", "--frames", "120"}) {
     ProcessOptions options;
     options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
-    return RunProgram(ClientProgram(),
-                      {"--relay-port",
-                       std::to_string(relayPort),
-                       "--data",
-                       GameRunDemoData().string(),
-                       "--renderer",
-                       "d3d9",
-                       "--width",
-                       "320",
-                       "--height",
-                       "240",
-                       "--connect",
-                       "127.0.0.1",
-                       "--port",
-                       std::to_string(port),
-                       "--name",
-                       "Tester",
-                       "--team",
-                       "1",
-                       "--spawn",
-                       "0",
-                       "--hidden",
-                       "--frames",
-                       "120",
-                       "--user-dir",
-                       folder.string(),
-                       "--trace",
-                       (folder / "t.jsonl").string()},
-                      options);
+    std::vector<std::string> all = {"--relay-port",
+                                    std::to_string(relayPort),
+                                    "--data",
+                                    GameRunDemoData().string(),
+                                    "--renderer",
+                                    "d3d9",
+                                    "--width",
+                                    "320",
+                                    "--height",
+                                    "240",
+                                    "--connect",
+                                    "127.0.0.1",
+                                    "--port",
+                                    std::to_string(port),
+                                    "--name",
+                                    "Tester",
+                                    "--hidden",
+                                    "--user-dir",
+                                    folder.string(),
+                                    "--trace",
+                                    (folder / "t.jsonl").string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return RunProgram(ClientProgram(), all, options);
 }
 
 std::uint64_t TimeOf(const std::string& line) {
@@ -145,10 +149,139 @@ TEST(GameRunWindowsTest, TheClientLogsInSpawnsAndEndsAfterItsFramesAgainstTheSer
 
 TEST(GameRunWindowsTest, WithoutAServerTheRunEndsWithTheConnectionsFailureAndExitCodeOne) {
     TempDir folder;
-    const ProcessResult result = RunClient(folder / "player", 1);
+    const ProcessResult result = RunClient(folder / "player", 1, 38010);
     EXPECT_EQ(result.exit_code, 1) << result.err;
     const std::string log = ReadFile(folder / "player" / "client.log");
     EXPECT_NE(log.find("Could not connect to the server (socket 10061)"), std::string::npos) << log;
+}
+
+std::vector<std::uint32_t> DecodePng(const fs::path& path, int& width, int& height) {
+    const std::string bytes = ReadFile(path);
+    int channels = 0;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    if (data == nullptr) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::memcpy(pixels.data(), data, pixels.size() * 4);
+    stbi_image_free(data);
+    return pixels;
+}
+
+// The mean colour of rows [top, bottom) of an RGBA picture, and how many
+// different colours they hold.
+struct RegionColors {
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    std::size_t distinct = 0;
+};
+RegionColors Colors(const std::vector<std::uint32_t>& pixels, int width, int top, int bottom) {
+    RegionColors colors;
+    std::set<std::uint32_t> seen;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+            colors.red += p & 0xFF;
+            colors.green += (p >> 8) & 0xFF;
+            colors.blue += (p >> 16) & 0xFF;
+            seen.insert(p);
+        }
+    }
+    const double count = static_cast<double>(width) * (bottom - top);
+    colors.red /= count;
+    colors.green /= count;
+    colors.blue /= count;
+    colors.distinct = seen.size();
+    return colors;
+}
+
+// A session script that joins team 1, spawns a tank at the team's pad,
+// drives it forward for three seconds, takes a snapshot, writes the state
+// dump and quits.
+const char* const kDriveScript =
+    "0 team 1\n"
+    "0 spawn auto 0\n"
+    "10000 controls 0 1 0 0.3 0 0 0\n"
+    "13000 controls 0 0 0 0.3 0 0 0\n"
+    "13400 snapshot SNAPSHOT\n"
+    "13500 report REPORT\n"
+    "13600 quit\n";
+
+std::vector<std::string> ScriptedRun(const fs::path& folder) {
+    fs::create_directories(folder / "player");
+    MatchServer server(folder);
+    EXPECT_NE(server.Port(), 0u) << "the server did not start";
+    std::string script = kDriveScript;
+    script.replace(script.find("SNAPSHOT"), 8, (folder / "player" / "shot.png").string());
+    script.replace(script.find("REPORT"), 6, (folder / "player" / "dump.json").string());
+    std::ofstream(folder / "script.txt") << script;
+    const ProcessResult result =
+        RunClient(folder / "player", server.Port(), server.RelayPort(),
+                  {"--session-script", (folder / "script.txt").string(), "--duration-ms", "90000"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> commands;
+    for (const std::string& line : Lines(ReadFile(folder / "player" / "t.jsonl"))) {
+        const std::size_t at = line.find(",\"command\":");
+        if (at == std::string::npos) continue;
+        // The output rows name the run's own folder: compared without it.
+        std::string command = line.substr(at);
+        for (const char* row : {"\"report ", "\"snapshot "}) {
+            const std::size_t start = command.find(row);
+            if (start != std::string::npos) command.resize(start + std::strlen(row));
+        }
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSameWayTwice) {
+    TempDir folder;
+    const std::vector<std::string> first = ScriptedRun(folder / "first");
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_EQ(first.back(), ",\"command\":\"quit\"}");
+    EXPECT_EQ(ScriptedRun(folder / "second"), first);
+
+    // The tank left its spawn point (360, 1320), and not far.
+    const client::clan::Json dump = client::clan::Json::Parse(ReadFile(folder / "first" / "player" / "dump.json"));
+    EXPECT_EQ(dump.StringMember("map"), "melee");
+    EXPECT_EQ(dump.Member("team").number, 1.0);
+    const double owner = dump.Member("owner").number;
+    ASSERT_NE(owner, 0.0);
+    const client::clan::Json* tank = nullptr;
+    for (const client::clan::Json& entity : dump.Member("entities").items) {
+        if (entity.Member("id").number == owner) tank = &entity;
+    }
+    ASSERT_NE(tank, nullptr);
+    const std::vector<client::clan::Json>& position = tank->Member("position").items;
+    ASSERT_EQ(position.size(), 3u);
+    const double moved = std::hypot(position[0].number - 360.0, position[1].number - 1320.0);
+    EXPECT_GT(moved, 5.0) << position[0].number << " " << position[1].number;
+    EXPECT_LT(moved, 200.0) << position[0].number << " " << position[1].number;
+
+    // The snapshot is the game view: the sky's blue above the horizon, the
+    // cockpit panel along the bottom quarter, and neither one flat colour.
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = DecodePng(folder / "first" / "player" / "shot.png", width, height);
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    const RegionColors sky = Colors(pixels, width, 40, 90);
+    const RegionColors cockpit = Colors(pixels, width, 185, 240);
+    EXPECT_GT(sky.blue, sky.red + 20.0) << sky.red << " " << sky.green << " " << sky.blue;
+    EXPECT_GT(sky.distinct, 8u);
+    EXPECT_GT(cockpit.distinct, 8u);
+    EXPECT_GT(std::abs(cockpit.blue - sky.blue) + std::abs(cockpit.red - sky.red), 40.0);
+}
+
+TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineNumber) {
+    TempDir folder;
+    std::ofstream(folder / "script.txt") << "0 team 1\n  # not a comment\n";
+    const ProcessResult result =
+        RunClient(folder / "player", 1, 38010, {"--session-script", (folder / "script.txt").string()});
+    EXPECT_EQ(result.exit_code, 1);
+    // The fatal error's report reaches the log, which takes the standard streams over.
+    const std::string log = ReadFile(folder / "player" / "client.log");
+    EXPECT_NE(log.find(client::ProtectedTextString(228) + "2"), std::string::npos) << log << result.err;
 }
 
 }  // namespace

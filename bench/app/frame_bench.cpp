@@ -1,0 +1,103 @@
+// One whole frame of a game run in the game view: the real client objects on
+// the demo map against the test game server, drawing into the recording
+// backend. Each iteration the server sends an update of every unit (64 or
+// 256 tanks and scouts around the own tank), and the client runs one frame:
+// the network pump and apply, prediction, replicas, the session's steps, the
+// control state and tick, the scene and its submission. The limit in the
+// same run is the frame: "frame_share" is one frame's time as a share of
+// 16.7 ms (60 Hz); the aim is below 0.1.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "app/game_run_rig.h"
+#include "net/protocol/state_messages.h"
+#include "support/recording_backend.h"
+
+namespace {
+
+namespace protocol = quarrix::server::protocol;
+using quarrix::test::GameRunRig;
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+// The server sends the units in updates of at most 64 (one datagram each).
+constexpr std::uint32_t kUnitsPerUpdate = 64;
+
+// Units first..first+count of the match at the server's time: a grid of
+// tanks and scouts of both teams on the ground around the own tank, driving
+// slowly east.
+protocol::Update UnitsUpdate(const quarrix::client::assets::LandGrid& land, std::uint32_t first, std::uint32_t count,
+                             std::uint64_t nowMs, bool define) {
+    protocol::Update update;
+    update.sequence = static_cast<std::uint32_t>(100000 + nowMs + first / kUnitsPerUpdate);
+    const float drift = static_cast<float>(nowMs % 20000) * 0.001f;
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        protocol::EntityRecord& record = update.entities.emplace_back();
+        record.id = 1000 + i;
+        record.field_mask = 0xBE | (define ? std::uint32_t{protocol::kEntityDefinition} : 0u);
+        record.unit_kind = static_cast<std::int32_t>(i % 2);
+        record.definition_team = 1 + static_cast<std::int32_t>(i % 2);
+        record.team = record.definition_team;
+        const float x = 100.0f + 48.0f * static_cast<float>(i % 16) + drift;
+        const float y = 700.0f + 48.0f * static_cast<float>(i / 16);
+        record.position = protocol::QuantizedVector{{x, y, land.HeightAt(x, y) + 1.0f}, {0.25f, 0.25f, 0.25f}};
+        record.velocity = protocol::QuantizedVector{{1.0f, 0.0f, 0.0f}, {0.03f, 0.03f, 0.03f}};
+        record.orientation = protocol::QuantizedVector{{0.0f, 0.0f, 0.5f}, {0.001f, 0.001f, 0.001f}};
+        record.spin = protocol::QuantizedVector{{0.0f, 0.0f, 0.0f}, {0.01f, 0.01f, 0.01f}};
+        record.health = 0.75f;
+        record.energy = 0.5f;
+    }
+    return update;
+}
+
+void SendUnits(GameRunRig& rig, std::uint32_t units, bool define) {
+    for (std::uint32_t first = 0; first < units; first += kUnitsPerUpdate) {
+        rig.server.SendUpdate(UnitsUpdate(rig.Screen().session->Assets()->land, first,
+                                          std::min(kUnitsPerUpdate, units - first), rig.Screen().now, define));
+    }
+}
+
+void BM_GameViewFrame(benchmark::State& state) {
+    const auto units = static_cast<std::uint32_t>(state.range(0));
+    GameRunRig rig;
+    rig.Start();
+    if (!rig.StepUntilInGameWithTank()) throw std::runtime_error("no match: " + rig.Describe());
+    SendUnits(rig, units, true);
+    for (int frame = 0; frame < 10; ++frame) rig.Step();
+    const std::size_t known = rig.Screen().session->World().Entities().size();
+    if (known < units) throw std::runtime_error("units missing: " + std::to_string(known));
+
+    double seconds = 0.0;
+    std::map<std::string, double> phaseMs;
+    // The recording backend's journal is test machinery: emptied between frames.
+    auto& recording = dynamic_cast<quarrix::test::RecordingBackend&>(*rig.Screen().backend);
+    for (auto _ : state) {
+        recording.ClearCalls();
+        SendUnits(rig, units, false);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rig.run->Frame());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const quarrix::client::FramePhaseMark& mark : rig.Screen().last_phases.Marks()) {
+            phaseMs[mark.name] += mark.ms;
+        }
+        const std::uint64_t now = rig.Screen().now;
+        rig.server.Pump(now);
+        rig.match->Pump(now);
+    }
+    const double frameMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frameMs;
+    state.counters["frame_share"] = frameMs / kFrameBudgetMs;
+    for (const auto& [name, ms] : phaseMs) state.counters[name] = ms / static_cast<double>(state.iterations());
+    state.counters["entities"] = static_cast<double>(rig.Screen().session->World().Entities().size());
+    state.counters["triangles"] = static_cast<double>(rig.Screen().draw_stats.triangles);
+}
+BENCHMARK(BM_GameViewFrame)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using namespace quarrix::client;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr double kMapEditorFrameBudgetMs = 1000.0 / 60.0;
 
 void BM_EditorGuiExpandedWithPalette(benchmark::State& state) {
     const assets::WorldAssets world = assets::LoadWorldAssets(QUARRIX_DEMO_DATA_DIR, "melee", "tank_1", 1, {});
@@ -37,7 +37,7 @@ void BM_EditorGuiExpandedWithPalette(benchmark::State& state) {
     state.counters["vertices"] = editor.gui->context.vertex_count;
     state.counters["batches"] = editor.gui->context.batch_count;
     state.counters["budget_share"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFrameBudgetMs / 1000.0,
+        benchmark::Counter(static_cast<double>(state.iterations()) * kMapEditorFrameBudgetMs / 1000.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -18,7 +18,7 @@ namespace protocol = server::protocol;
 using test::EffectsFixture;
 using testing::ElementsAre;
 
-constexpr float kCentreGain = 0.70710677f;  // an unpositioned sound, centred
+constexpr float kUnplacedGain = 0.70710677f;  // an unpositioned sound, centred
 constexpr std::int32_t kOwnPlayer = 7;      // the test game server's
 constexpr std::int32_t kOwnTank = 3;
 
@@ -157,7 +157,7 @@ TEST_F(EffectsReactions, PrivateMessagesHailAndTournamentChangesAreAnnounced) {
     session_.HandleMessage({47, protocol::MatchState{0, true, 0, 0}}, now_);
     effects_->OnPacket({47, protocol::MatchState{0, false, 0, 0}}, session_, now_);
     EXPECT_EQ(Played().back(), "TOURNAMENT_MODE_ON");
-    EXPECT_EQ(LastVoice()->left, kCentreGain);
+    EXPECT_EQ(LastVoice()->left, kUnplacedGain);
 }
 
 // --- The own vehicle ----------------------------------------------------------------------------
@@ -176,7 +176,7 @@ TEST_F(EffectsReactions, ATouchdownQueuesThePowerdownAndLandingsStayQuietAroundI
     std::size_t before = Played().size();
     effects_->OnPacket(Events({Event(13, kOwnTank)}), session_, t);
     EXPECT_THAT(PlayedSince(before), ElementsAre("TANK_TOUCHDOWN"));
-    EXPECT_EQ(LastVoice()->left, kCentreGain);
+    EXPECT_EQ(LastVoice()->left, kUnplacedGain);
     ASSERT_EQ(effects_->DelayedSounds().size(), 1u);
     EXPECT_EQ(effects_->DelayedSounds()[0].due, t + 550);
     EXPECT_TRUE(land(t + 100).empty());

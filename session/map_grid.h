@@ -28,6 +28,8 @@ struct MapGrid {
     // counts as the first cell).
     std::int32_t ColumnOf(float x) const;
     std::int32_t RowOf(float y) const;
+
+    friend bool operator==(const MapGrid&, const MapGrid&) = default;
 };
 
 // The cell's name: 'A' + column, then row + 1 in decimal ("A1" at the lowest

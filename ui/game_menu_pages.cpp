@@ -216,7 +216,9 @@ bool StepDisplayRow(ClientSettings& s, const GameMenuContext& context, std::uint
             const bool changed =
                 SetChanged(s.display.display_name,
                            context.displays[static_cast<std::size_t>(WrapStep(at + d, count))].device_name);
-            return SetChanged(s.display.width, 0) | SetChanged(s.display.height, 0) | changed;
+            const bool widthChanged = SetChanged(s.display.width, 0);
+            const bool heightChanged = SetChanged(s.display.height, 0);
+            return widthChanged || heightChanged || changed;
         }
         case 8: {
             const DisplayInfo* display = ChosenDisplay(s, context);
@@ -231,8 +233,9 @@ bool StepDisplayRow(ClientSettings& s, const GameMenuContext& context, std::uint
             const int next = WrapStep(position + d, count);
             const DisplayModeSize size =
                 next == 0 ? DisplayModeSize{} : display->modes[static_cast<std::size_t>(next - 1)];
-            return SetChanged(s.display.width, static_cast<int>(size.width)) |
-                   SetChanged(s.display.height, static_cast<int>(size.height));
+            const bool widthChanged = SetChanged(s.display.width, static_cast<int>(size.width));
+            const bool heightChanged = SetChanged(s.display.height, static_cast<int>(size.height));
+            return widthChanged || heightChanged;
         }
         case 9:
             return SetChanged(s.aspect_ratio, WrapStep(s.aspect_ratio + d, 3));
@@ -268,7 +271,9 @@ bool StepGraphicsRow(ClientSettings& s, std::uint32_t row, int d) {
         case 9: {
             if (!s.dynamic_sky) return false;
             const int position = WrapStep((s.sky_galaxy ? 2 : s.sky_night ? 1 : 0) + d, 3);
-            return SetChanged(s.sky_night, position == 1) | SetChanged(s.sky_galaxy, position == 2);
+            const bool nightChanged = SetChanged(s.sky_night, position == 1);
+            const bool galaxyChanged = SetChanged(s.sky_galaxy, position == 2);
+            return nightChanged || galaxyChanged;
         }
         case 10:
             return SetChanged(s.shadows, WrapStep(s.shadows + d, 4));

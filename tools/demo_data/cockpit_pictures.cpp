@@ -51,7 +51,8 @@ int TeamRamp(bool blue) {
 IndexImage RadarArrow(int turns) {
     constexpr std::array<std::pair<int, int>, 8> kDirections{
         {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
-    const auto [ax, ay] = kDirections[static_cast<std::size_t>(turns)];
+    const int ax = kDirections[static_cast<std::size_t>(turns)].first;
+    const int ay = kDirections[static_cast<std::size_t>(turns)].second;
     const bool diagonal = ax != 0 && ay != 0;
     // Tip 4.2 ahead, base 3.6 behind, half as wide as the way left to the tip,
     // notched 1.2 behind the centre; in units of the direction's length.

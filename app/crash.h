@@ -27,6 +27,11 @@ std::string CrashMessageText(const std::filesystem::path& crashFolder);
 // handler, abort signal). Called once by Log::Start.
 void InstallCrashHandlers();
 
+// Writes the dump a crash writes (on Windows a minidump with the threads' stacks
+// and the memory they point to) to `path`, and nothing else; false when it could
+// not be written. `exceptionPointers` as below.
+bool WriteProcessDump(const std::filesystem::path& path, void* exceptionPointers);
+
 // Writes the dump, the log line and the message box; only the first call in a
 // process does anything. `exceptionPointers` is the platform's exception record
 // (EXCEPTION_POINTERS on Windows), or null.

@@ -45,6 +45,8 @@ bool WriteSnapshot(const std::filesystem::path& path, const char* reason) {
 
 }  // namespace
 
+bool WriteProcessDump(const std::filesystem::path& path, void*) { return WriteSnapshot(path, "dump"); }
+
 void InstallCrashHandlers() {
     std::set_terminate(OnTerminate);
     std::signal(SIGABRT, OnAbortSignal);

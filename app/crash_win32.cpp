@@ -30,22 +30,6 @@ void OnTerminate() {
 
 void OnAbortSignal(int) { WriteCrashDump(nullptr, "abort"); }
 
-bool WriteMinidump(const std::filesystem::path& path, EXCEPTION_POINTERS* pointers) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    MINIDUMP_EXCEPTION_INFORMATION exception{};
-    exception.ThreadId = GetCurrentThreadId();
-    exception.ExceptionPointers = pointers;
-    exception.ClientPointers = FALSE;
-    const auto type = static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo | MiniDumpWithIndirectlyReferencedMemory |
-                                                 MiniDumpWithUnloadedModules | MiniDumpScanMemory);
-    const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, type,
-                                           pointers != nullptr ? &exception : nullptr, nullptr, nullptr);
-    CloseHandle(file);
-    if (!written) DeleteFileW(path.c_str());
-    return written != FALSE;
-}
-
 std::string ExceptionText(EXCEPTION_POINTERS* pointers, const char* reason) {
     if (pointers == nullptr || pointers->ExceptionRecord == nullptr) return reason;
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
@@ -67,6 +51,23 @@ std::string ExceptionText(EXCEPTION_POINTERS* pointers, const char* reason) {
 
 }  // namespace
 
+bool WriteProcessDump(const std::filesystem::path& path, void* exceptionPointers) {
+    auto* pointers = static_cast<EXCEPTION_POINTERS*>(exceptionPointers);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    MINIDUMP_EXCEPTION_INFORMATION exception{};
+    exception.ThreadId = GetCurrentThreadId();
+    exception.ExceptionPointers = pointers;
+    exception.ClientPointers = FALSE;
+    const auto type = static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo | MiniDumpWithIndirectlyReferencedMemory |
+                                                 MiniDumpWithUnloadedModules | MiniDumpScanMemory);
+    const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, type,
+                                           pointers != nullptr ? &exception : nullptr, nullptr, nullptr);
+    CloseHandle(file);
+    if (!written) DeleteFileW(path.c_str());
+    return written != FALSE;
+}
+
 void InstallCrashHandlers() {
     SetUnhandledExceptionFilter(CrashFilter);
     std::set_terminate(OnTerminate);
@@ -80,7 +81,7 @@ void WriteCrashDump(void* exceptionPointers, const char* reason) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path path = folder / CrashDumpFileName(ProgramVersion(), UtcTimestamp("%Y%m%d-%H%M%S"));
-    const bool written = WriteMinidump(path, pointers);
+    const bool written = WriteProcessDump(path, pointers);
     Log::TryWrite(CrashLogLine(ExceptionText(pointers, reason), path, written));
     if (LaunchedByLauncher()) ShowErrorMessageBox(CrashMessageText(folder), true);
 }

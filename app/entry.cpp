@@ -16,16 +16,22 @@ namespace {
 std::vector<std::string> ArgumentsToUtf8(const std::vector<NativeString>& arguments) {
     std::vector<std::string> utf8;
     utf8.reserve(arguments.size());
+    // Each argument is converted in its place in the list (reserved once, so
+    // nothing moves): an argument may be a password, and a converted copy on
+    // the way would be left behind on the stack.
     for (const NativeString& argument : arguments) {
-        std::string converted;
+        std::string& converted = utf8.emplace_back();
         if (!argument.empty() && !ArgumentToUtf8(argument, converted)) {
             SecureWipe(utf8);
             throw std::runtime_error("Invalid Unicode argument");
         }
-        utf8.push_back(std::move(converted));
     }
     return utf8;
 }
+
+// How much of the stack below the fatal-error report is wiped first: more than
+// the options, the game run's set-up and their library calls use.
+constexpr std::size_t kReportStackWipeBytes = 256 * 1024;
 
 int RunGameMode(CommandLineOptions& options, const std::vector<NativeString>& arguments) {
     PrepareGameRun(options);
@@ -112,7 +118,6 @@ int RunClient(std::vector<NativeString>& arguments) {
         CommandLineOptions options;
         std::vector<std::string> utf8Arguments;
         WipeOnExit wipeSecrets;
-        wipeSecrets.Add(options.game.connect.password);
         wipeSecrets.Add(options.game.launcher_token);
         struct WipeUtf8 {
             std::vector<std::string>& utf8;
@@ -133,6 +138,9 @@ int RunClient(std::vector<NativeString>& arguments) {
         return RunOfflineViewer(options);
     } catch (const std::exception& error) {
         SecureWipe(arguments);
+        // The frames of the failed run lie below this one, ended but not
+        // overwritten; the report's box waits for the player meanwhile.
+        WipeRegistersAndStackBelow(kReportStackWipeBytes);
         ReportFatalError(error.what());
         return kExitFailure;
     }

@@ -47,8 +47,7 @@ void ApplyLauncherTicketLine(std::string& line, GameOptions& options) {
     if (!IsValidLauncherTicket(line)) {
         throw std::runtime_error("Invalid launcher ticket handoff; relaunch from Quarrix3");
     }
-    SecureWipe(options.connect.password);
-    options.connect.password.assign(line);
+    options.connect.password.Assign(line);
 }
 
 std::string ReadTicketPipeLine(TicketPipeEndpoint& endpoint, std::chrono::milliseconds timeout) {

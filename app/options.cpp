@@ -141,8 +141,7 @@ const std::vector<OptionEntry>& OptionTable() {
         {"--datagram-budget", [](O& o, R& r, S n) { o.game.connect.datagram_budget = static_cast<std::uint64_t>(r.NextInteger(n, 256, 3072)); }},
         {"--name", [](O& o, R& r, S n) { o.game.connect.handle = r.NextText(n); }},
         {"--password", [](O& o, R& r, S n) {
-             SecureWipe(o.game.connect.password);
-             o.game.connect.password = r.NextText(n);
+             o.game.connect.password.Assign(r.NextText(n));
          }},
         {"--launcher-ticket-stdin", [](O& o, R&, S) {
              std::string line = ReadLauncherTicketStdin();

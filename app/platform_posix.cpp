@@ -45,7 +45,7 @@ void ShowErrorMessageBox(std::string_view, bool) {
 std::string PathToUtf8(const std::filesystem::path& path) { return path.string(); }
 
 bool ArgumentToUtf8(const NativeString& argument, std::string& utf8) {
-    if (!Utf8ToUtf16(argument)) return false;
+    if (!IsValidUtf8(argument)) return false;
     utf8 = argument;
     return true;
 }

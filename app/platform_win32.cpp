@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include "app/launcher.h"
+#include "base/secure_wipe.h"
 #include "base/utf.h"
 #include "base/windows_win32.h"
 
@@ -73,10 +74,10 @@ std::string PathToUtf8(const std::filesystem::path& path) {
 }
 
 bool ArgumentToUtf8(const NativeString& argument, std::string& utf8) {
-    std::optional<std::string> converted = Utf16ToUtf8(AsUtf16(argument));
-    if (!converted) return false;
-    utf8 = std::move(*converted);
-    return true;
+    // Straight into the caller's string: an argument may be a password.
+    if (Utf16ToUtf8(AsUtf16(argument), utf8)) return true;
+    SecureWipe(utf8);
+    return false;
 }
 
 }  // namespace quarrix::client

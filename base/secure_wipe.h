@@ -11,6 +11,15 @@ namespace quarrix {
 // Overwrites the bytes with zero; the compiler may not drop it.
 void SecureWipe(void* data, std::size_t size);
 
+// Zeroes the processor's vector registers and then `bytes` of the stack below
+// the caller's frame, for a caller that is about to wait (a fatal-error box)
+// after handling secrets. Frames that have ended keep their bytes until a later
+// call overwrites them: a short text that lived inside a string object, or
+// registers that were saved there. Registers keep what the last copy moved
+// through them, and the system saves them on the stack (the dynamic linker on a
+// function's first call, a signal) or into a dump.
+void WipeRegistersAndStackBelow(std::size_t bytes);
+
 // Zeroes the string's whole buffer (its capacity: an older, longer secret may
 // still lie past the size) and empties it.
 template <typename Char>

@@ -59,10 +59,18 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
     return length;
 }
 
-// Converts; an unpaired surrogate fails the whole text (strict) or becomes U+FFFD.
-std::optional<std::string> ConvertUtf16ToUtf8(std::u16string_view text, bool strict) {
-    std::string out;
-    out.reserve(text.size());
+// Converts into `out`; an unpaired surrogate fails the whole text (strict) or
+// becomes U+FFFD.
+// The whole length is reserved first, so the text never moves while it grows
+// and leaves no copy behind in freed memory (it may be a password).
+bool ConvertUtf16ToUtf8(std::u16string_view text, bool strict, std::string& out) {
+    out.clear();
+    size_t length = 0;
+    for (const char16_t unit : text) {
+        // At most: a surrogate pair's 4 bytes are under its two halves' 6.
+        length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    }
+    out.reserve(length);
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -70,19 +78,39 @@ std::optional<std::string> ConvertUtf16ToUtf8(std::u16string_view text, bool str
             unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            if (strict) return std::nullopt;
+            if (strict) return false;
             unit = 0xFFFD;
         }
         AppendUtf8(out, unit);
     }
-    return out;
+    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return ConvertUtf16ToUtf8(text, true); }
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    if (!ConvertUtf16ToUtf8(text, true, out)) return std::nullopt;
+    return out;
+}
 
-std::string Utf16ToUtf8Lossy(std::u16string_view text) { return *ConvertUtf16ToUtf8(text, false); }
+bool Utf16ToUtf8(std::u16string_view text, std::string& out) { return ConvertUtf16ToUtf8(text, true, out); }
+
+std::string Utf16ToUtf8Lossy(std::u16string_view text) {
+    std::string out;
+    ConvertUtf16ToUtf8(text, false, out);
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t length = DecodeUtf8(text, i, cp);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
     std::u16string out;

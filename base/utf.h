@@ -12,8 +12,14 @@ namespace quarrix {
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 // Never fails: each unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8Lossy(std::u16string_view text);
+// Strict, into the caller's string (its old text is dropped): false for unpaired
+// surrogates. For texts that may be secrets: the result is built where the
+// caller keeps it, with no temporary copy on the way.
+bool Utf16ToUtf8(std::u16string_view text, std::string& out);
 // Strict: nullopt for malformed, overlong or surrogate-encoding sequences.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+// True when the text is UTF-8 by the strict rules above; no copy is made.
+bool IsValidUtf8(std::string_view text);
 // Never fails: each malformed sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16Lossy(std::string_view text);
 

@@ -55,7 +55,7 @@ void Connection::Impl::CloseTransport() {
 }
 
 void Connection::Impl::WipePassword() {
-    SecureWipe(settings.password);
+    settings.password.Wipe();
 }
 
 void Connection::Impl::WipeReconnectTicket() {

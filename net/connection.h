@@ -162,7 +162,7 @@ public:
     void SubmitHandle(std::string handle);
     // EnterPassword or ChoosePassword only; at most 24 characters. The
     // argument is wiped.
-    void SubmitPassword(std::string password);
+    void SubmitPassword(SecretText password);
     // From EnterPassword or ChoosePassword: wipes the password, back to EnterHandle.
     void BackToHandle();
     // Grows by one with every new world the server announces.

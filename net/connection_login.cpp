@@ -187,7 +187,7 @@ void Connection::Impl::Pump() {
 }
 
 void Connection::Impl::LoginRequest(std::int32_t mode) {
-    Bytes request = server::protocol::EncodeLoginRequest(mode, settings.handle, settings.password);
+    Bytes request = server::protocol::EncodeLoginRequest(mode, settings.handle, settings.password.Text());
     try {
         SendTcp(request);
     } catch (...) {
@@ -334,16 +334,15 @@ void Connection::SubmitHandle(std::string handle) {
     s.LoginRequest(kLoginHandleOnly);
 }
 
-void Connection::SubmitPassword(std::string password) {
-    WipeOnExit wipe(password);
+void Connection::SubmitPassword(SecretText password) {
     Impl& s = *impl_;
     if (s.state != ConnectionState::EnterPassword && s.state != ConnectionState::ChoosePassword) {
         throw std::logic_error(NetMessage(NetText::PasswordNotAsked));
     }
-    if (password.size() > kMaxLoginTextLength) throw std::invalid_argument(NetMessage(NetText::PasswordLength));
+    if (password.Size() > kMaxLoginTextLength) throw std::invalid_argument(NetMessage(NetText::PasswordLength));
     const std::int32_t mode = s.state == ConnectionState::EnterPassword ? kLoginPassword : kLoginNewPassword;
     s.WipePassword();
-    s.settings.password.assign(password);
+    s.settings.password = std::move(password);
     s.LoginRequest(mode);
 }
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/secret_text.h"
+
 namespace quarrix::client::net {
 
 struct ConnectionSettings {
     std::string host = "127.0.0.1";  // host name or IPv4 address
     std::string handle = "Player";   // login handle
-    std::string password;            // password, or the reconnect ticket when resuming (a secret)
+    SecretText password;             // password, or the reconnect ticket when resuming
     std::uint32_t port = 2627;       // TCP port
     std::uint32_t receive_timeout_ms = 15000;
     std::uint32_t udp_port = 0;      // 0: the port the server announces

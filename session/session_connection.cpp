@@ -67,7 +67,7 @@ void GameSession::DecideReconnect(std::uint64_t nowMs) {
     }
     ReconnectRecord record;
     record.settings = settings;
-    SecureWipe(record.settings.password);  // the ticket travels apart, in a type that wipes itself
+    record.settings.password.Wipe();  // the ticket travels apart
     record.settings.interactive_login = false;
     record.settings.receive_timeout_ms = kReconnectReceiveTimeoutMs;
     record.ticket = SecretText(std::string_view(connection.ReconnectTicket()));
@@ -84,8 +84,7 @@ void GameSession::AttemptReconnect(std::uint64_t nowMs) {
     ReconnectRecord record = std::move(*reconnect_);
     reconnect_.reset();
     net::ConnectionSettings settings = record.settings;
-    settings.password = record.ticket.Text();
-    WipeOnExit wipeSettings(settings.password);
+    settings.password = record.ticket;
     Connect(settings, nowMs);
     ++record.attempts;
     record.next_attempt_ms = nowMs + RetryDelayMs(record.attempts);

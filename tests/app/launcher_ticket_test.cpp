@@ -57,7 +57,7 @@ TEST(LauncherTicketTest, BadTicketsAreRefused) {
     for (const std::string& line : bad) {
         GameOptions options;
         EXPECT_EQ(ApplyFailure(line, options), message) << line;
-        EXPECT_TRUE(options.connect.password.empty());
+        EXPECT_TRUE(options.connect.password.Empty());
     }
 }
 

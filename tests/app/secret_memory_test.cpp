@@ -60,7 +60,7 @@ private:
 };
 
 void WipeSecrets(GameOptions& options) {
-    SecureWipe(options.connect.password);
+    options.connect.password.Wipe();
     SecureWipe(options.launcher_token);
 }
 
@@ -110,7 +110,7 @@ TEST(SecretMemoryTest, ConfigFilePasswordLeavesNoCopyInFreedMemory) {
     {
         test::SecretWatch watch({kPassword});
         ParseOptions(options, arguments);
-        EXPECT_EQ(std::string_view(options.game.connect.password).substr(0, kPassword.size()), kPassword);
+        EXPECT_EQ(options.game.connect.password.Text().substr(0, kPassword.size()), kPassword);
         WipeSecrets(options.game);
         EXPECT_EQ(watch.FreedWithSecret(), std::vector<std::string>());
     }

@@ -76,7 +76,7 @@ TEST(ConnectionLogin, ReachesReadyThroughTheWholeSequence) {
 
     EXPECT_EQ(harness.connection.SessionKey(), "test-session-key");
     EXPECT_EQ(harness.connection.WorldGeneration(), 1);
-    EXPECT_TRUE(harness.connection.Settings().password.empty()) << "the password is wiped once logged in";
+    EXPECT_TRUE(harness.connection.Settings().password.Empty()) << "the password is wiped once logged in";
     EXPECT_EQ(harness.connection.Statistics().udp_destination, 2628u);
     EXPECT_GE(harness.connection.Statistics().udp_key_attempts, 1u);
     EXPECT_EQ(harness.transport->udp_ports, (std::vector<std::uint16_t>{2628}));
@@ -173,7 +173,7 @@ TEST(ConnectionLogin, EachServerRefusalFailsWithItsText) {
         EXPECT_EQ(harness.RunToFailure(), c.text) << c.name;
         EXPECT_EQ(harness.connection.IsRefused(), c.refused) << c.name;
         EXPECT_FALSE(harness.connection.CanReconnect()) << c.name;
-        EXPECT_TRUE(harness.connection.Settings().password.empty()) << c.name << ": wiped on failure";
+        EXPECT_TRUE(harness.connection.Settings().password.Empty()) << c.name << ": wiped on failure";
     }
 }
 
@@ -235,7 +235,7 @@ TEST(ConnectionLogin, InteractiveLoginAsksForHandleAndPassword) {
     connection.SubmitHandle(std::string(24, 'a'));  // status 1: password asked
     ASSERT_TRUE(runTo(ConnectionState::EnterPassword));
     EXPECT_THROW(connection.SubmitHandle("Ace"), std::logic_error);
-    EXPECT_THROW(connection.SubmitPassword(std::string(25, 'p')), std::invalid_argument);
+    EXPECT_THROW(connection.SubmitPassword(SecretText(std::string(25, 'p'))), std::invalid_argument);
     connection.SubmitPassword("wrong");  // status 6: back to the handle
     ASSERT_TRUE(runTo(ConnectionState::EnterHandle));
     EXPECT_EQ(connection.LoginStatus(), 6u);
@@ -244,10 +244,10 @@ TEST(ConnectionLogin, InteractiveLoginAsksForHandleAndPassword) {
     ASSERT_TRUE(runTo(ConnectionState::ChoosePassword));
     connection.BackToHandle();
     EXPECT_EQ(connection.GetState(), ConnectionState::EnterHandle);
-    EXPECT_TRUE(connection.Settings().password.empty());
+    EXPECT_TRUE(connection.Settings().password.Empty());
     connection.SubmitHandle("Newcomer");
     ASSERT_TRUE(runTo(ConnectionState::ChoosePassword));
-    connection.SubmitPassword(std::string(24, 'p'));  // status 8
+    connection.SubmitPassword(SecretText(std::string(24, 'p')));  // status 8
     ASSERT_TRUE(harness.RunToReady()) << connection.LastError();
 
     std::vector<std::pair<std::uint32_t, std::string>> requests;

@@ -76,7 +76,7 @@ TEST(Connection, ConnectChecksTheSettings) {
             }
             EXPECT_EQ(connection.GetState(), ConnectionState::Disconnected) << c.name;
             EXPECT_EQ(script->open_count, 0u) << c.name;
-            EXPECT_TRUE(connection.Settings().password.empty()) << c.name;
+            EXPECT_TRUE(connection.Settings().password.Empty()) << c.name;
         }
         // Accepted or not, a fresh inner state with its own transport, and the event.
         EXPECT_EQ(script->transports_made, 2u) << c.name;
@@ -206,7 +206,7 @@ TEST(Connection, ConnectStartsAfreshButKeepsHooksAndHandler) {
 
     connection.Reset();
     EXPECT_EQ(connection.GetState(), ConnectionState::Disconnected);
-    EXPECT_TRUE(connection.Settings().password.empty());
+    EXPECT_TRUE(connection.Settings().password.Empty());
     EXPECT_EQ(script->close_count, script->open_count);
 }
 

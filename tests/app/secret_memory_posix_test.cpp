@@ -38,13 +38,17 @@ struct ReportProbe {
     std::string text;
 };
 
+// The report is the line that names the program; the run may log other lines
+// to the error stream before it (the mods do).
+constexpr std::string_view kReportStart = "QuarrixClient: ";
+
 ssize_t ProbeWrite(void* cookie, const char* data, std::size_t size) {
     auto* probe = static_cast<ReportProbe*>(cookie);
-    if (!probe->reported) {
+    if (!probe->reported && std::string_view(data, size).substr(0, kReportStart.size()) == kReportStart) {
         if (probe->watch != nullptr) probe->liveAtReport = probe->watch->LiveBlocksWithSecret();
         if (probe->atReport) probe->atReport();
+        probe->reported = true;
     }
-    probe->reported = true;
     probe->text.append(data, size);
     return static_cast<ssize_t>(size);
 }

@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GameOptions options;
     try {
         ApplyLauncherTicketLine(line, options);
-        if (!IsValidLauncherTicket(options.connect.password)) __builtin_trap();
+        if (!IsValidLauncherTicket(options.connect.password.Text())) __builtin_trap();
         if (!hasToken && !options.launcher_token.empty()) __builtin_trap();
     } catch (const std::runtime_error& error) {
-        if (!IsFixedMessage(error.what()) || !options.connect.password.empty()) __builtin_trap();
+        if (!IsFixedMessage(error.what()) || !options.connect.password.Empty()) __builtin_trap();
     }
     // Accepted or refused, nothing of the line is left in its buffer.
     if (!line.empty() || !AllZero(line)) __builtin_trap();

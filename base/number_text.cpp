@@ -98,4 +98,12 @@ std::string FormatDoubleGeneral(double value, int significantDigits) {
     return error == std::errc{} ? std::string(buffer, end) : std::string();
 }
 
+void AppendDoubleFixed(std::string& out, double value, int decimals) {
+    // 308 digits before the point at most, then the decimals.
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error == std::errc{}) out.append(buffer, end);
+}
+
 }  // namespace quarrix

@@ -27,4 +27,7 @@ std::string FormatDoubleShortest(double value);
 // printf's "%.*g" in the "C" locale.
 std::string FormatDoubleGeneral(double value, int significantDigits);
 
+// Appends printf's "%.*f" in the "C" locale (decimals 0..60).
+void AppendDoubleFixed(std::string& out, double value, int decimals);
+
 }  // namespace quarrix

@@ -61,4 +61,7 @@ struct UiInput {
     bool IsPress() const { return kind == kUiKey && down; }
 };
 
+// The game loop's name for the record it builds from each window event.
+using UiEvent = UiInput;
+
 }  // namespace quarrix::client::ui

@@ -31,6 +31,7 @@ quarrix_wine_test(base_crypto_tests          "hashes, signatures and random numb
 quarrix_wine_test(base_number_text_tests     "number formatting on the Windows runtime")
 quarrix_wine_test(base_protected_text_tests  "the text store's protected memory pages")
 quarrix_wine_test(base_text_tests            "profile files read by GetPrivateProfileStringW, against the native twin's table")
+quarrix_wine_test(base/frame_profiler_platform_test.cpp "the profile file's exclusive creation and the performance counter")
 quarrix_wine_test(data/asset_file_test.cpp   "Windows file reads and memory mapping")
 quarrix_wine_test(data/bitmap_library_test.cpp "exact bitmap pack checksums")
 quarrix_wine_test(data/bitmap_test.cpp       "the bitmap codec, byte for byte")

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/frame_profiler.h"
 #include "base/windows_win32.h"
 #include "display/check_hresult_win32.h"
 #include "display/game_window.h"
@@ -283,6 +284,12 @@ void GameWindow::SetTaskbarProperties(const std::wstring& appId, const std::wstr
 
 bool GameWindow::Present(bool vsync, float brightness) {
     Impl& self = *impl_;
+    // The frame's GPU work ends with its presentation, whichever way it goes.
+    struct EndGpuFrameOnExit {
+        ~EndGpuFrameOnExit() {
+            if (FrameProfiler* profiler = FrameProfiler::Active()) profiler->EndGpuFrame();
+        }
+    } endGpuFrame;
     if (self.d3d9 != nullptr) {
         if (self.window == nullptr) return false;
         if (!(brightness == 1.0f)) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/frame_profiler.h"
 #include "scene/hill_heights.h"
 #include "scene/scene_clip.h"
 #include "scene/scene_renderer.h"
@@ -156,6 +157,7 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
 
     const auto passBody = [&](std::uint32_t pass) {
         const auto start = std::chrono::steady_clock::now();
+        std::optional<ProfileScope> clipZone(std::in_place, CpuZone::kModelClip);
         const bool worldPass = pass == kWorldPass;
         const std::vector<SceneTriangle>& source = worldPass ? scene.triangles : scene.sky_triangles;
         BatchContext context{camera, scene, world, *this, stats, pass, {}, {}, {}, &lights};
@@ -191,6 +193,7 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
             passState.fog_color = proceduralLook ? skyBase : world.fog_color;
         }
         const auto prepared = std::chrono::steady_clock::now();
+        clipZone.reset();
 
         if (worldPass && shadowsOn) {
             lightingGiven = true;
@@ -198,6 +201,9 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
         }
 
         if (terrainMeshes) {
+            const ProfileScope terrainZone(CpuZone::kTerrainSubmit);
+            const GpuProfileScope terrainGpu(GpuZone::kTerrain);
+            const DrawKindScope terrainKind(DrawKind::kTerrain);
             if (!backend_->SetWorldCamera(ToWorldCamera(camera))) ThrowBackendError();
             const ViewPlanes meshPlanes = BuildViewPlanes(camera, width, height);
             struct Run {
@@ -286,6 +292,8 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
         std::vector<Deferred> shieldList;
         std::vector<Deferred> tintedList;
         const bool submit = !(worldPass && options.terrain_path == 1);
+        std::optional<GpuProfileScope> modelsGpu;
+        if (worldPass && submit) modelsGpu.emplace(GpuZone::kModels);
         if (submit) {
             for (const auto& [key, vertices] : context.batches) {
                 const auto draws = context.mesh_draws.find({key.texture, key.fogged});
@@ -300,7 +308,11 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
                 }
                 const gr::DrawState state =
                     MakeTerrainBatchState(*this, passState, key.texture, key.lighting_grid, key.fogged);
-                drawVertices(vertices, key.texture, state);
+                {
+                    const DrawKindScope batchKind(key.lighting_grid != 0 ? DrawKind::kTerrain : DrawKind::kOther);
+                    drawVertices(vertices, key.texture, state);
+                }
+                const DrawKindScope unitKind(DrawKind::kUnit);
                 if (!worldPass || key.lighting_grid != 0 || draws == context.mesh_draws.end()) continue;
                 for (const MeshDraw& draw : draws->second) {
                     const DrawnInstance& drawn = context.drawn[draw.instance];
@@ -319,6 +331,7 @@ SceneDrawStats SceneRenderer::Draw(const assets::WorldAssets& world, const Scene
         }
 
         if (worldPass && submit) {
+            const DrawKindScope unitKind(DrawKind::kUnit);
             gr::DrawState shieldState = passState;
             shieldState.fog_mode = gr::kFogOff;
             shieldState.depth_write = 0;

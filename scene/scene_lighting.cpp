@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/frame_profiler.h"
 #include "scene/hill_heights.h"
 #include "scene/scene_clip.h"
 #include "scene/scene_renderer.h"
@@ -53,6 +54,8 @@ bool UsableLight(const SceneLight& light) {
 
 void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const Scene& scene, const Camera& camera,
                                         SceneDrawStats& stats) {
+    const ProfileScope zone(CpuZone::kEnvironmentSubmit);
+    const GpuProfileScope gpu(GpuZone::kEnvironment);
     const SceneLightingPreset preset = LightingPresetFor(shadows);
     gr::SceneLightingDesc desc;
     desc.to_light = {preset.to_light[0], preset.to_light[1], preset.to_light[2]};

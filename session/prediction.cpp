@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "data/collision_shape_pack.h"
 #include "data/map_collision_shapes.h"
@@ -612,7 +613,10 @@ void Prediction::Advance(std::uint64_t now, bool owner_docked) {
 
 void Prediction::Step(bool resimulation) {
     if (owner_id_ == 0) return;
-    SyncRemotes();
+    {
+        const ProfileScope sync(CpuZone::kPredictionSync);
+        SyncRemotes();
+    }
     physics::ControlValues controls = acknowledged_controls_;
     for (const InputRecord& record : input_history_) {
         if (record.tick <= tick_ + 1) controls = record.axes;
@@ -633,7 +637,10 @@ void Prediction::Step(bool resimulation) {
     }
     pre_step_ = OwnerBody().value_or(physics::BodyState{});
     ++tick_;
-    World::Step(tick_, record_.tick_ms);
+    {
+        const ProfileScope stepZone(CpuZone::kPredictionPhysics);
+        World::Step(tick_, record_.tick_ms);
+    }
     const std::vector<physics::Event> events = TakeEvents();
     if (!resimulation && owner_kind_ == 0) NoteOwnerContacts(events);
     RecordOwnerState();

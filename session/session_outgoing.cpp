@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "data/sky_theme.h"
 #include "net/protocol/client_encoders.h"
@@ -158,6 +159,7 @@ std::string GameSession::SkyTheme() const {
 }
 
 ControlState GameSession::SubmitActions(const ControlState& values, std::uint64_t frameMs) {
+    const ProfileScope zone(CpuZone::kInputPublish);
     ControlState filtered = values;
     if (hooks_.action_filter) hooks_.action_filter(filtered, frameMs);
     if (own_vehicle_id_ == 0) return filtered;

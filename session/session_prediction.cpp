@@ -3,6 +3,7 @@
 // terrain edits.
 #include <stdexcept>
 
+#include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "session/game_session.h"
 
@@ -36,10 +37,15 @@ const Entity* GameSession::OwnEntity() const {
 
 void GameSession::Tick(std::uint64_t timeMs) {
     session_time_ = timeMs;
-    world_state_.AdvanceReplicas(timeMs, own_vehicle_id_);
+    {
+        const ProfileScope replicas(CpuZone::kReplicaAdvance);
+        world_state_.AdvanceReplicas(timeMs, own_vehicle_id_);
+    }
     if (prediction_ && connection_->GetState() == net::ConnectionState::Ready) {
+        ProfileScope zone(CpuZone::kPredictionSync);
         prediction_->SetOwnerCarries(OwnerCarries());
         prediction_->SetEntities(world_state_.Entities());
+        zone.Switch(CpuZone::kPredictionAdvance);
         prediction_->Advance(timeMs, dock_state_.docked);
         const Entity* own = OwnEntity();
         const ImpactSoundParams params = ImpactSoundRowFor(connection_->GetDecoder(), own ? own->unit_kind : 0);
@@ -47,7 +53,10 @@ void GameSession::Tick(std::uint64_t timeMs) {
             impact_sounds_.push_back(*sound);
         }
     }
-    if (connected_ && hooks_.per_mod_tick) hooks_.per_mod_tick(timeMs);
+    if (connected_ && hooks_.per_mod_tick) {
+        const ProfileScope extension(CpuZone::kSimulationExtension);
+        hooks_.per_mod_tick(timeMs);
+    }
 }
 
 bool GameSession::OwnerCarries() const {

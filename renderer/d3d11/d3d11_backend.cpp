@@ -135,6 +135,7 @@ void D3d11Backend::Impl::DropTargetSizedResources() {
 }
 
 void D3d11Backend::Impl::ReadTarget(std::vector<std::uint32_t>& out) {
+    if (quarrix::client::FrameProfiler* profiler = quarrix::client::FrameProfiler::Active()) profiler->CountReadback();
     if (!Initialized()) RefuseD3D11("readback before initialization");
     try {
         out.resize(std::size_t{target_width} * target_height);
@@ -514,6 +515,7 @@ bool D3d11Backend::SetFrameRetention(bool on) {
 void D3d11Backend::EndFrame() {
     Impl& self = *impl_;
     if (!self.context) return;
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kTarget);
     self.DropStateCache();
     if (self.color_b.texture) {
         self.UnbindTargets();

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/frame_profiler.h"
 #include "base/windows_win32.h"
 #include "renderer/d3d11/d3d11_backend.h"
 #include "renderer/d3d11_constants.h"
@@ -42,6 +43,20 @@ struct StepFailureD3D11 {
 
 // Throws the step with hr when hr is a failure.
 void CheckD3D11(HRESULT hr, const char* step);
+
+// Reports to the frame profiler that records, when one does: an upload of a
+// texture, image or lighting data (with its resource barrier), and a barrier.
+inline void ProfileBarrierD3D11(quarrix::client::BarrierKind kind) {
+    if (quarrix::client::FrameProfiler* profiler = quarrix::client::FrameProfiler::Active()) {
+        profiler->CountBarrier(kind);
+    }
+}
+inline void ProfileUploadD3D11(std::uint64_t bytes) {
+    if (quarrix::client::FrameProfiler* profiler = quarrix::client::FrameProfiler::Active()) {
+        profiler->CountUpload(bytes);
+        profiler->CountBarrier(quarrix::client::BarrierKind::kResource);
+    }
+}
 // Throws the step with the invalid-argument code.
 [[noreturn]] void RefuseD3D11(const char* step);
 

@@ -8,6 +8,7 @@
 
 #include "renderer/d3d11/d3d11_backend.h"
 #include "renderer/d3d11/d3d11_context.h"
+#include "renderer/draw_state_profile.h"
 #include "renderer/d3d11/d3d11_shaders.h"
 #include "renderer/draw_checks.h"
 
@@ -361,8 +362,17 @@ void D3d11Backend::Impl::UploadVoxelBlock(const VoxelLightingBlock& block) {
 bool D3d11Backend::DrawPrimitives(const Vertex* vertices, std::uint32_t count, std::uint64_t texture_key,
                                   const DrawState& state, std::uint32_t kind) {
     Impl& self = *impl_;
-    return self.Run("draw state allocation",
-                    [&] { self.Draw(vertices, count, texture_key, state, kind, 0, 0); });
+    using quarrix::client::FrameProfiler;
+    const quarrix::client::ProfileScope zone(quarrix::client::CpuZone::kDrawBackend, true);
+    FrameProfiler* profiler = FrameProfiler::Active();
+    if (profiler != nullptr) profiler->BeginGpuZone(quarrix::client::GpuZone::kFrame);
+    const bool drawn = self.Run("draw state allocation",
+                                [&] { self.Draw(vertices, count, texture_key, state, kind, 0, 0); });
+    if (drawn && profiler != nullptr) {
+        profiler->CountDraw(count, texture_key, kind, [&] { return ProfileDrawStateOf(state); });
+        profiler->CountVertexUpload(std::uint64_t{count} * sizeof(Vertex));
+    }
+    return drawn;
 }
 
 bool D3d11Backend::DrawStaticMesh(std::uint64_t static_mesh, std::uint32_t first, std::uint32_t count,
@@ -374,7 +384,14 @@ bool D3d11Backend::DrawStaticMesh(std::uint64_t static_mesh, std::uint32_t first
             count > found->second.element_count - first) {
             RefuseD3D11("invalid mesh range");
         }
+        using quarrix::client::FrameProfiler;
+        const quarrix::client::ProfileScope zone(quarrix::client::CpuZone::kDrawBackend, true);
+        FrameProfiler* profiler = FrameProfiler::Active();
+        if (profiler != nullptr) profiler->BeginGpuZone(quarrix::client::GpuZone::kFrame);
         self.Draw(nullptr, count, texture_key, state, kPrimitiveTriangles, static_mesh, first);
+        if (profiler != nullptr) {
+            profiler->CountDraw(count, texture_key, kPrimitiveTriangles, [&] { return ProfileDrawStateOf(state); });
+        }
     });
 }
 
@@ -472,6 +489,10 @@ void D3d11Backend::Clear(std::uint32_t color, float depth, bool clear_color, boo
     Impl& self = *impl_;
     if (!self.context) return;
     self.DropStateCache();
+    if (quarrix::client::FrameProfiler* profiler = quarrix::client::FrameProfiler::Active()) {
+        profiler->BeginGpuZone(quarrix::client::GpuZone::kFrame);
+        profiler->CountBarrier(quarrix::client::BarrierKind::kClear);
+    }
     if (self.color_a.rtv && self.depth.dsv) self.ClearTargets(color, depth, clear_color, clear_depth);
     if (self.blend_cache.size() > kStateCacheLimit) self.blend_cache.clear();
     if (self.depth_cache.size() > kStateCacheLimit) self.depth_cache.clear();

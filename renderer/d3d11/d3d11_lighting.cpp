@@ -66,6 +66,9 @@ void D3d11Backend::Impl::CreateEnvironmentResources() {
 
 bool D3d11Backend::UpdateDynamicLighting(const SkyCamera& camera, const DynamicLightingInput& input) {
     Impl& self = *impl_;
+    const quarrix::client::ProfileScope zone(quarrix::client::CpuZone::kEnvironmentSubmit);
+    const quarrix::client::GpuProfileScope gpu(quarrix::client::GpuZone::kEnvironment);
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kResource);
     return self.Run("dynamic lighting allocation", [&] {
         self.DropStateCache();
         if (!self.surface_constants || !camera.IsValid()) RefuseD3D11("environment camera / disabled lighting");

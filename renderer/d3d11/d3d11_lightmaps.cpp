@@ -148,6 +148,7 @@ bool D3d11Backend::UpdateLightmap(std::uint64_t lightmap, const std::vector<std:
         UnbindPixelResources(*self.context.Get(), 6, 1);
         record.texels = texels;
         self.context->UpdateSubresource(record.texture.Get(), 0, nullptr, record.texels.data(), record.width * 4, 0);
+        ProfileUploadD3D11(std::uint64_t{record.texels.size()} * sizeof(std::int32_t));
     });
 }
 

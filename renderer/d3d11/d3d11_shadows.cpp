@@ -215,6 +215,7 @@ bool D3d11Backend::SupportsExtendedWorldMesh() const {
 
 bool D3d11Backend::RenderShadowCascade(std::uint32_t cascade, std::uint32_t map_size, const Rows3x4& light_rows) {
     Impl& self = *impl_;
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kSpecial);
     return self.Run("scene shadow allocation", [&] {
         self.DropStateCache();
         if (const char* failure = ShadowCascadeFailure(cascade, map_size, light_rows)) RefuseD3D11(failure);

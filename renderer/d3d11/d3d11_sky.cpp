@@ -131,6 +131,8 @@ bool D3d11Backend::SupportsSkybox() const {
 
 bool D3d11Backend::DrawEnvironmentSky(const SkyCamera& camera, const environment::Vector& horizon_color) {
     Impl& self = *impl_;
+    const quarrix::client::GpuProfileScope gpu(quarrix::client::GpuZone::kSky);
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kSpecial);
     return self.Run("sky cube allocation", [&] {
         self.DropStateCache();
         if (!self.sky_vs || !camera.IsValid() || !self.Initialized()) RefuseD3D11("sky camera / disabled sky");
@@ -191,6 +193,8 @@ bool D3d11Backend::CreateSkybox(const SkyboxFaces& faces) {
 
 bool D3d11Backend::DrawSkybox(const SkyCamera& camera, bool linear_filtering) {
     Impl& self = *impl_;
+    const quarrix::client::GpuProfileScope gpu(quarrix::client::GpuZone::kSky);
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kSpecial);
     return self.Run("skybox allocation", [&] {
         self.DropStateCache();
         if (!self.skybox || !camera.IsValid() || !self.Initialized()) RefuseD3D11("skybox camera / no skybox");
@@ -203,6 +207,8 @@ bool D3d11Backend::DrawSkybox(const SkyCamera& camera, bool linear_filtering) {
 bool D3d11Backend::DrawAtmosphere(const WorldCamera& camera, std::uint32_t horizon_color, double time,
                                   std::uint32_t mode) {
     Impl& self = *impl_;
+    const quarrix::client::GpuProfileScope gpu(quarrix::client::GpuZone::kSky);
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kSpecial);
     return self.Run("atmosphere allocation", [&] {
         self.DropStateCache();
         if (!self.Initialized()) RefuseD3D11("atmosphere before initialization");
@@ -334,6 +340,7 @@ void D3d11Backend::Impl::DrawTinted(ID3D11RenderTargetView* target, ID3D11Shader
 
 bool D3d11Backend::TintFrame(const environment::Vector& scale, const environment::Vector& addition) {
     Impl& self = *impl_;
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kSpecial);
     return self.Run("tint allocation", [&] {
         self.DropStateCache();
         const TintPathD3D11 path = ChooseTintPathD3D11(scale, addition);

@@ -53,11 +53,18 @@ void D3d11Backend::Impl::PutTexture(std::uint64_t key, const std::vector<ImageLe
 
 bool D3d11Backend::CreateTexture(std::uint64_t texture_key, const std::vector<ImageLevel>& mip_chain) {
     Impl& self = *impl_;
-    return self.Run("texture allocation", [&] { self.PutTexture(texture_key, mip_chain); });
+    const quarrix::client::ProfileScope zone(quarrix::client::CpuZone::kTextureGpuUpload);
+    return self.Run("texture allocation", [&] {
+        self.PutTexture(texture_key, mip_chain);
+        std::uint64_t bytes = 0;
+        for (const ImageLevel& level : mip_chain) bytes += std::uint64_t{level.width} * level.height * 4;
+        ProfileUploadD3D11(bytes);
+    });
 }
 
 bool D3d11Backend::CreateIndexedTexture(std::uint64_t texture_key, const std::vector<IndexedImageLevel>& mip_chain) {
     Impl& self = *impl_;
+    const quarrix::client::ProfileScope zone(quarrix::client::CpuZone::kTextureGpuUpload);
     return self.Run("indexed texture allocation", [&] {
         if (const char* failure = IndexedMipChainFailure(mip_chain)) RefuseD3D11(failure);
         if (!self.device) RefuseD3D11("indexed mip dimensions");
@@ -78,6 +85,9 @@ bool D3d11Backend::CreateIndexedTexture(std::uint64_t texture_key, const std::ve
         CheckD3D11(self.device->CreateShaderResourceView(texture.Get(), nullptr, &view), "indexed texture view");
         self.DropStateCache();
         self.indexed[texture_key] = std::move(view);
+        std::uint64_t bytes = 0;
+        for (const IndexedImageLevel& level : mip_chain) bytes += std::uint64_t{level.width} * level.height;
+        ProfileUploadD3D11(bytes);
     });
 }
 
@@ -125,6 +135,7 @@ bool D3d11Backend::SetPaletteShades(const std::vector<std::uint32_t>& shade_tabl
 
 bool D3d11Backend::CreateMutableImage(std::uint64_t texture_key, const ImageLevel& image) {
     Impl& self = *impl_;
+    const quarrix::client::ProfileScope zone(quarrix::client::CpuZone::kTextureGpuUpload);
     return self.Run("mutable image map allocation", [&] {
         if (!self.device || !MutableImageValid(image)) RefuseD3D11("mutable image dimensions / data");
         ComPtr<ID3D11Texture2D> texture;
@@ -161,11 +172,13 @@ bool D3d11Backend::CreateMutableImage(std::uint64_t texture_key, const ImageLeve
             self.rgba[texture_key] = std::move(view);
         }
         self.context->UpdateSubresource(texture.Get(), 0, nullptr, image.pixels.data(), image.width * 4, 0);
+        ProfileUploadD3D11(std::uint64_t{image.width} * image.height * 4);
     });
 }
 
 void D3d11Backend::ReleaseTexture(std::uint64_t texture_key) {
     Impl& self = *impl_;
+    ProfileBarrierD3D11(quarrix::client::BarrierKind::kResource);
     self.indexed.erase(texture_key);
     if (texture_key != 0) self.rgba.erase(texture_key);
 }

@@ -358,6 +358,7 @@ void FrameProfiler::End(std::string_view reason) {
     if (ended_) return;
     if (current_slot_ >= 0) CloseGpuSlot();
     ended_ = true;
+    end_reason_ = reason;
     if (active_ == this) active_ = nullptr;
     if (frame_ != nullptr) {
         const std::size_t open = frames_.size() - 1;

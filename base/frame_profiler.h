@@ -318,6 +318,8 @@ public:
     DrawKind SetDrawKind(DrawKind kind);
 
     bool Ended() const { return ended_; }
+    // The reason End was given; empty before.
+    const std::string& EndReason() const { return end_reason_; }
     bool Detailed() const { return frame_ != nullptr && frame_->detailed; }
     const std::vector<ProfileFrame>& Frames() const { return frames_; }
     const ProfileSettings& Settings() const { return settings_; }
@@ -360,6 +362,7 @@ private:
     bool slot_sought_ = false;
     bool opened_ = false;
     bool ended_ = false;
+    std::string end_reason_;
     bool memory_query_ = false;
     std::uint64_t local_peak_ = 0;
     std::uint64_t nonlocal_peak_ = 0;

@@ -77,10 +77,10 @@ std::vector<BackendDraw> RecordDraws(DemoFrame& frame, const SceneDrawOptions& o
     frame.renderer.Draw(frame.world, frame.scene, frame.camera, true, options);
     std::vector<BackendDraw> draws;
     for (const auto& call : frame.backend.CallsOf<quarrix::test::DrawPrimitivesCall>()) {
-        draws.push_back({call.count, call.texture_key, call.state, call.kind, false});
+        draws.push_back({call->count, call->texture_key, call->state, call->kind, false});
     }
     for (const auto& call : frame.backend.CallsOf<quarrix::test::DrawStaticMeshCall>()) {
-        draws.push_back({call.count, call.texture_key, call.state, ge::renderer::kPrimitiveTriangles, true});
+        draws.push_back({call->count, call->texture_key, call->state, ge::renderer::kPrimitiveTriangles, true});
     }
     return draws;
 }

@@ -292,20 +292,20 @@ TEST(FrameProfiler, TheDelayAndTheLimitsEndTheProfile) {
     EXPECT_EQ(timed.Line(timed.File().size() - 1).Member("frames").number, 10);
 
     // 30000 closed frames end the profile at the next boundary; later frame
-    // boundaries do nothing.
+    // boundaries do nothing. (Only the header reaches the file, so that the
+    // test does not format 30000 lines.)
     Bench full;
+    full.platform.writes_left = 1;
     ASSERT_TRUE(full.Open(Recording(0, 300)));
     for (std::size_t i = 0; i < kProfileFrameLimit; ++i) full.Frame(1);
     EXPECT_FALSE(full.profiler->Ended());
     full.Frame(1);
     EXPECT_TRUE(full.profiler->Ended());
+    EXPECT_EQ(full.profiler->EndReason(), "frame_limit");
+    EXPECT_EQ(full.profiler->Frames().size(), kProfileFrameLimit);
     full.Frame(1);
-    const std::string& text = full.platform.files.at("p.jsonl");
-    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), kProfileFrameLimit + 2);
-    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
-    const Json end = Json::Parse(std::string_view(text).substr(lastLine));
-    EXPECT_EQ(end.StringMember("reason"), "frame_limit");
-    EXPECT_EQ(end.Member("frames").number, kProfileFrameLimit);
+    EXPECT_EQ(full.profiler->Frames().size(), kProfileFrameLimit);
+    EXPECT_EQ(full.profiler->CurrentFrame(), nullptr);
 
     // A profiler destroyed while recording ends with "device_released" and
     // leaves no active profiler behind.

@@ -104,7 +104,10 @@ void BM_DemoFrameWithoutProfiler(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(draws.size());
 }
 
-void BM_DemoFrameWithProfiler(benchmark::State& state) {
+// What a frame costs the recording profiler: the boundary, the phase zones,
+// the world's zones and the backend's report of each draw. drawScene adds
+// the demo frame's draw itself.
+void RunProfiledFrames(benchmark::State& state, bool drawScene) {
     DemoFrame frame;
     const SceneDrawOptions options;
     const std::vector<BackendDraw> draws = RecordDraws(frame, options);
@@ -126,9 +129,11 @@ void BM_DemoFrameWithProfiler(benchmark::State& state) {
         {
             const ProfileScope world(CpuZone::kWorld);
             const GpuProfileScope worldGpu(GpuZone::kWorld);
-            frame.backend.ClearCalls();
-            const SceneDrawStats stats = frame.renderer.Draw(frame.world, frame.scene, frame.camera, true, options);
-            benchmark::DoNotOptimize(stats.triangles);
+            if (drawScene) {
+                frame.backend.ClearCalls();
+                const SceneDrawStats stats = frame.renderer.Draw(frame.world, frame.scene, frame.camera, true, options);
+                benchmark::DoNotOptimize(stats.triangles);
+            }
             for (const BackendDraw& draw : draws) {
                 const ProfileScope zone(CpuZone::kDrawBackend, true);
                 profiler->BeginGpuZone(GpuZone::kFrame);
@@ -148,7 +153,15 @@ void BM_DemoFrameWithProfiler(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_DemoFrameWithProfiler(benchmark::State& state) {
+    RunProfiledFrames(state, true);
+}
+void BM_ProfilerWorkOfAFrame(benchmark::State& state) {
+    RunProfiledFrames(state, false);
+}
+
 BENCHMARK(BM_DemoFrameWithoutProfiler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameWithProfiler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfilerWorkOfAFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

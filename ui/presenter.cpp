@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/frame_profiler.h"
 #include "ui/canvas.h"
 #include "ui/image_upscale.h"
 #include "ui/ui_resources.h"
@@ -68,10 +69,10 @@ void Presenter::SetTextureFiltering(TextureFiltering mode) {
 void Presenter::PresentMain(const Canvas& canvas) {
     bool changed = false;
     {
-        const CpuZoneScope zone(zones_, kUiConvertZone);
+        const ProfileScope zone(CpuZone::kUiConvert);
         changed = canvas.ToRgbaIfChanged(scratch_, false, last_main_);
     }
-    const CpuZoneScope zone(zones_, kUiSubmitZone);
+    const ProfileScope zone(CpuZone::kUiSubmit);
     std::int32_t scale = 1;
     if (filter_mode_ == kFilteringSharp) scale = ContentViewport().height > 960 ? 4 : 2;
     if (changed || scale != main_scale_) {
@@ -108,10 +109,10 @@ void Presenter::UploadAndDraw(const Canvas& canvas, const Viewport& viewport, st
                               std::vector<std::uint32_t>& lastPixels) {
     bool changed = false;
     {
-        const CpuZoneScope zone(zones_, kUiConvertZone);
+        const ProfileScope zone(CpuZone::kUiConvert);
         changed = canvas.ToRgbaIfChanged(scratch_, true, lastPixels);
     }
-    const CpuZoneScope zone(zones_, kUiSubmitZone);
+    const ProfileScope zone(CpuZone::kUiSubmit);
     if (changed) {
         if (filter_mode_ == kFilteringSharp && key != kFullScreenKey) {
             Upload(key, Scale2x(scratch_));

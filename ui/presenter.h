@@ -15,7 +15,7 @@
 // An image is uploaded only when its RGBA bytes differ from the last upload
 // (image 0 also when its scale changed); the comparison is on the unscaled
 // pixels, so upscaling runs only on upload. The conversion compares as it
-// goes (profiler zone 24), so an unchanged canvas costs one read of the
+// goes (profiler zone "ui_convert"), so an unchanged canvas costs one read of the
 // canvas and of the last upload's pixels.
 //
 // The aspect viewport is ComputeViewport(logical size, aspect mode); the
@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/cpu_zones.h"
 #include "renderer/backend.h"
 #include "ui/rect.h"
 #include "ui/viewport.h"
@@ -46,10 +45,6 @@ inline constexpr TextureFiltering kFilteringSmooth = 2;
 // 'U', 'I' in the two top bytes; image n has this key plus n.
 inline constexpr std::uint64_t kPresenterKeyBase = 0x5549000000000001ull;
 inline constexpr int kPresenterImageCount = 6;
-
-// The profiler zones around each canvas conversion and each upload and draw.
-inline constexpr std::int32_t kUiConvertZone = 24;
-inline constexpr std::int32_t kUiSubmitZone = 25;
 
 // A texture rectangle: u0, v0 at the top-left corner, u1, v1 at the bottom-right.
 struct TextureRect {
@@ -107,9 +102,6 @@ public:
     // maps pointer positions into the interface with it.
     Viewport ContentViewport() const;
 
-    // Zones 24 and 25 are timed through this timer when one is given.
-    void SetCpuZoneTimer(CpuZoneTimer* timer) { zones_ = timer; }
-
 private:
     void UploadAndDraw(const Canvas& canvas, const Viewport& viewport, std::uint64_t key,
                        std::vector<std::uint32_t>& lastPixels);
@@ -134,7 +126,6 @@ private:
     bool full_width_ = false;
     std::int32_t main_scale_ = 0;
     TextureFiltering filter_mode_ = kFilteringClassic;
-    CpuZoneTimer* zones_ = nullptr;
 };
 
 }  // namespace quarrix::client::ui

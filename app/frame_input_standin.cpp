@@ -155,16 +155,6 @@ std::vector<std::int32_t> OwnSpawnPoints(const GameScreen& screen) {
     return points;
 }
 
-bool IsBugReportCommand(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    const std::size_t last = text.find_last_not_of(" \t");
-    std::string word(text.substr(first, last - first + 1));
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return word == "/bug";
-}
-
 void ComposeBugReport(GameScreen& screen, std::uint64_t) {
     screen.bug_dialog->open = true;
 }

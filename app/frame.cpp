@@ -1,11 +1,13 @@
 #include "app/frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/frame_handlers.h"
 #include "app/game_screen.h"
 #include "app/log.h"
+#include "base/frame_profiler.h"
 #include "display/frame_timer.h"
 
 namespace quarrix::client {
@@ -44,6 +46,8 @@ bool RunFrame(GameScreen& screen) {
         screen.preferences->SaveIfChanged();
         return false;
     }
+    if (FrameProfiler* profiler = FrameProfiler::Active()) profiler->EndFrame(screen.options->hidden == 0);
+    ProfileScope zone(CpuZone::kInput);
 
     if (!RunWindowInputPhase(screen, timer)) return false;
     RunNetworkPhase(screen, timer);
@@ -59,7 +63,15 @@ bool RunFrame(GameScreen& screen) {
     timer.Mark("simulation");
     if (screen.lobby_mode == 1) RunLobbyPhases(screen, timer);
     RunRenderPhase(screen, timer);
+    ProfilePlatform& clock = SystemProfilePlatform();
+    const std::uint64_t presentStart = FrameProfiler::Active() != nullptr ? clock.Counter() : 0;
     RunPresentPhase(screen, timer);
+    if (FrameProfiler* profiler = FrameProfiler::Active()) {
+        const ClientPreferences& preferences = *screen.preferences;
+        profiler->SetFrameStats(0, clock.Counter() - presentStart,
+                                static_cast<std::uint32_t>(std::max(preferences.settings.frame_rate_limit, 0)),
+                                preferences.vsync, screen.presented, screen.window->IsForeground());
+    }
 
     screen.last_phases = timer;
     const double frameMs = static_cast<double>(timer.PreviousMarkNs() - frameStart) / 1'000'000.0;
@@ -72,7 +84,10 @@ bool RunFrame(GameScreen& screen) {
     if (RunLimitReached(screen.options->frames, screen.frame_counter, screen.options->duration_ms, screen.now)) {
         return false;
     }
-    if (screen.pacing_enabled) Pace(screen);
+    if (screen.pacing_enabled) {
+        zone.Switch(CpuZone::kPace);
+        Pace(screen);
+    }
     return !screen.quit;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/game_run_standins.h"
 #include "display/platform_input.h"
 #include "ui/ui_input.h"
 
@@ -25,6 +26,10 @@ struct GameScreen;
 // "session_and_input" after the session steps: every window event offered to
 // its consumers in turn.
 void RouteInputEvents(GameScreen& screen);
+// One event down its road (the routing's step for each event).
+void RouteInputEvent(GameScreen& screen, const PlatformInput& event);
+// One command the game mapper fired, by the first rule that takes it.
+void RunGameCommand(GameScreen& screen, const std::string& command);
 // "joystick", "actions" (the control state built and submitted) and
 // "simulation" (the session tick); the frame marks each after it.
 void RunJoystickPhase(GameScreen& screen);
@@ -38,6 +43,12 @@ void ConnectToServer(GameScreen& screen, bool interactive, std::uint64_t nowMs);
 // Back to the ranked move's pending target with the ticket (empty: none)
 // as its password; marks the connect as under way.
 void ConnectWithRankedTicket(GameScreen& screen, std::string ticket, std::uint64_t nowMs);
+// Forgets a ranked move: its return target (the password wiped), the match
+// and the connect under way.
+void DropRankedMove(GameScreen& screen);
+// Leaves the server for the server screen: the ranked move dropped, the
+// session, effects and targeting reset, the lobby shown.
+void LeaveToServerScreen(GameScreen& screen);
 // Drops every held key and button of the game's mappers and widgets.
 void ReleaseAllInput(GameScreen& screen, std::uint64_t nowMs);
 // The presenter follows the aspect preference and the lobby mode.
@@ -45,7 +56,14 @@ void RefreshPresenterSettings(GameScreen& screen);
 // The event at the pointer's interface position.
 ui::UiInput ToUiEvent(const GameScreen& screen, const PlatformInput& event);
 
+// Plays the targeting's sound of its last command, once.
+void PlayTargetingSound(GameScreen& screen);
+
 // --- Handlers in the order of the routing -------------------------------------------
+// The open bug report dialog takes every event.
+void HandleBugReportInput(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
+// The mods' input hook: a mouse move at its interface position.
+bool DeliverModInput(GameScreen& screen, const PlatformInput& event, bool gameInputFree);
 bool HandleEditorPointer(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
 bool HandleCommandKey(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
 bool HandlePlayerListKeys(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
@@ -56,6 +74,20 @@ bool HandleTacticalMapCommands(GameScreen& screen, const ui::UiInput& event, std
 bool HandleMessageEntry(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs);
 bool HandleLoadoutKeys(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs);
 bool ExecuteLobbyCommand(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs);
+
+// A server address: a host, optionally ":" and a port (1..65535).
+struct ServerAddress {
+    std::string host;
+    std::uint32_t port = 0;
+};
+// Throws std::invalid_argument for a missing host or a bad port.
+ServerAddress ParseServerAddress(std::string_view text, std::uint32_t defaultPort);
+// A lobby screen's command carried out; its failures pass to the caller.
+void RunLobbyCommand(GameScreen& screen, LobbyMenuStandIn::Command& command, std::uint64_t nowMs);
+
+// Loads the keymaps of a vehicle kind into the targeting mapper (reduced to
+// the targeting commands) and the list-view mapper (the two list keys).
+void ReloadGameKeymaps(GameScreen& screen, std::int32_t vehicleKind);
 
 // --- Lobby queries ------------------------------------------------------------------
 // The session allows a spawn request now.

@@ -97,6 +97,7 @@ void FinishBugReport(GameScreen& screen) {
     try {
         const std::string id = report.get();
         screen.bug_dialog->Close();
+        screen.bug_screenshot_requested = false;
         ReleaseAllInput(screen, screen.now);
         screen.session->AddNotice("Bug report #" + id + " submitted. Thank you.");
     } catch (const std::exception& error) {

@@ -8,6 +8,13 @@
 
 namespace quarrix::client {
 
+struct GameScreen;
+
+// Registers the eight commands in the command dialogue, in this order:
+// "toggle_radar_ranges", "cycle_map_type", "clear_target",
+// "scroll_text_upward", "scroll_text_downward", "sky", "suicide", "freecam".
+void RegisterGameCommands(GameScreen& screen);
+
 // True for "/bug" alone, in any capitals, with any spaces and tabs around it.
 bool IsBugReportCommand(std::string_view text);
 

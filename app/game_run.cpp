@@ -1,5 +1,6 @@
 #include "app/game_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -10,22 +11,26 @@
 #include "app/frame.h"
 #include "app/frame_handlers.h"
 #include "app/frame_helpers.h"
+#include "app/game_commands.h"
 #include "app/game_screen.h"
 #include "app/launcher.h"
 #include "app/log.h"
 #include "app/packet_trace.h"
+#include "app/profile_settings.h"
+#include "app/ranked_tasks.h"
 #include "app/state_dump.h"
-#include "editor/map_editor.h"
-#include "mods/mod_host.h"
-#include "ui/entry_screen_renderer.h"
-#include "ui/hud.h"
-#include "ui/presenter.h"
 #include "audio/audio.h"
+#include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "base/secure_wipe.h"
 #include "display/png_writer.h"
+#include "editor/map_editor.h"
+#include "mods/mod_host.h"
 #include "renderer/backend_factory.h"
 #include "session/prediction_seam.h"
+#include "ui/entry_screen_renderer.h"
+#include "ui/hud.h"
+#include "ui/presenter.h"
 
 namespace quarrix::client {
 namespace {
@@ -158,6 +163,7 @@ struct GameRun::Objects {
     Part<ObserverCamera> observer{platform, "observer"};
     Part<ReplayViewer> replay{platform, "replay"};
     Part<SessionScript> script{platform, "session_script"};
+    Part<FrameProfiler> profiler{platform, "profiler"};
     Part<std::ofstream> trace{platform, "trace"};
     GameScreen screen;
 };
@@ -296,12 +302,26 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     script->entries = LoadSessionScript(options.session_script_path);
 
     s.start_ns = SteadyNowNanoseconds();
+    profiler.Build();
     if (!options.profile_path.empty()) {
         // Frame profiles read the Direct3D 11 device's timestamp queries.
-        if (options.renderer != "d3d11" && options.renderer != "d3d12") {
-            throw std::runtime_error(ProtectedTextString(234));
+        CreateParentDirectories(options.profile_path);
+        std::unique_ptr<ProfileGpu> gpu = backend->CreateProfileGpu();
+        if (gpu == nullptr) throw std::runtime_error(ProtectedTextString(234));
+        const void* presentation = options.hidden != 0 ? nullptr : gpu->Identity();
+        ProfileSettings settings;
+        settings.enabled = true;
+        settings.delay_ms = static_cast<std::uint32_t>(std::max(options.profile_delay_ms, 0));
+        settings.duration_seconds = static_cast<std::uint32_t>(std::max(options.profile_seconds, 0));
+        const std::string settingsText =
+            ProfileSettingsText(options, *preferences, s.world_size, window->PresentationModeName());
+        if (!profiler->Open(options.profile_path, std::move(gpu), presentation, settings,
+                            static_cast<std::uint32_t>(options.width), static_cast<std::uint32_t>(options.height),
+                            settingsText)) {
+            throw std::runtime_error(ProtectedTextString(235));
         }
-        throw std::runtime_error(ProtectedTextString(235));
+        FrameProfiler::SetActive(profiler.get());
+        s.profiler = profiler.get();
     }
     s.game_camera = Camera{};
 
@@ -359,6 +379,10 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     s.script = script.get();
     s.trace = trace.get();
 
+    RegisterGameCommands(s);
+    s.ranked_tasks = MakeRankedTasks(ServiceRankedWebRequests(clan::ServiceSettings{}));
+    s.launcher_token = options.launcher_token;
+
     InstallPacketCallback(s);
     if (!options.replay_path.empty()) replay->Open(options.replay_path);
     if (options.auto_connect != 0) {
@@ -371,6 +395,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
 GameRun::Objects::~Objects() {
     // Secrets the frame copied: a ranked move's return target.
     if (screen.ranked.pending_target) SecureWipe(screen.ranked.pending_target->password);
+    SecureWipe(screen.launcher_token);
     // The session holds callbacks into objects destroyed before it.
     if (GameSession* game = session.get()) {
         game->SetPacketCallback({});
@@ -397,6 +422,7 @@ bool GameRun::Frame() {
 int GameRun::Finish() {
     GameScreen& s = objects_->screen;
     const GameOptions& options = objects_->options;
+    objects_->profiler->End("session_end");
     if (!options.screenshot_path.empty()) {
         DrawFrame(s);
         std::vector<std::uint32_t> pixels;

@@ -31,10 +31,5 @@ std::array<std::int32_t, 5> LoadSelectStandIn::VisibleSlots() const {
     return {0, 1, 2, 3, 4};
 }
 
-std::string UiStateName(const GameScreen& screen) {
-    if (screen.lobby_mode == 1) return std::string(LobbyMenuStandIn::ScreenName(screen.lobby->screen));
-    if (screen.free_flight->Active()) return "observer";
-    return "game";
-}
 
 }  // namespace quarrix::client

@@ -28,11 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "app/bug_report.h"
 #include "app/client_preferences.h"
 #include "app/frame_input.h"
 #include "app/frame_loop.h"
 #include "app/game_run_standins.h"
 #include "app/options.h"
+#include "app/replay_controls.h"
 #include "app/session_script.h"
 #include "app/update_monitor.h"
 #include "base/camera.h"
@@ -67,6 +69,7 @@
 namespace quarrix::client {
 
 class Audio;
+class FrameProfiler;
 
 // The ranked match move: admission, the match on the ranked server, the
 // return to the previous server (app/frame_ranked.h runs it).
@@ -160,8 +163,9 @@ struct GameScreen {
     FreeFlightCamera* free_flight = nullptr;
     ObserverCamera* observer = nullptr;
     SessionScript* script = nullptr;
-    std::int64_t start_ns = 0;       // the run's start on the steady clock
-    std::ofstream* trace = nullptr;  // open only with --trace
+    FrameProfiler* profiler = nullptr;  // only while a profile records
+    std::int64_t start_ns = 0;          // the run's start on the steady clock
+    std::ofstream* trace = nullptr;     // open only with --trace
     std::filesystem::path keymaps_folder;
 
     // --- The frame's clocks ----------------------------------------------------
@@ -202,6 +206,8 @@ struct GameScreen {
     bool replay_muted = false;
     float saved_volume = 0.0f;
     std::optional<std::future<std::string>> bug_report;  // the running upload: the report id
+    BugReportUpload upload_bug_report;                   // empty: reports cannot be sent
+    bool bug_screenshot_requested = false;               // the next drawn frame is attached to the report
     RankedState ranked;
     RankedTasks ranked_tasks;
     std::string launcher_token;  // the sign-in token for the web requests (a secret)
@@ -211,6 +217,15 @@ struct GameScreen {
     float pointer_y = 0.0f;
     PointerTotals motion;  // raw pointer motion of the game view this frame
     bool free_pointer = false;
+    JoystickReading joystick;                               // this frame's poll
+    std::uint32_t last_joystick_buttons = 0;                // as the game mapper last saw them
+    bool bomb_armed = false;                                // the bomber's first "bomber_bomb" armed the drop
+    std::optional<std::uint64_t> last_distress;             // when the last distress call went out
+    bool voice_key = false;                                 // the "activate_voice" binding's last state
+    bool loadout_shift = false;                             // shift held for the load-out selection
+    std::set<std::string, std::less<>> observer_held_keys;  // camera keys held in observer mode
+    std::uint32_t player_list_page = 0;                     // 0..1000
+    ReplayViewFlags replay_view;
     ControlState built_controls{};      // as built this frame, before submission
     ControlState submitted_controls{};  // as submitted this frame
     std::uint64_t last_preferences_save = 0;

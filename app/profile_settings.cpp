@@ -16,7 +16,7 @@ void Member(std::string& out, std::string_view key, std::string_view json) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + JsonString(text) + "\"";
+    return JsonString(text);
 }
 std::string Flag(bool value) {
     return value ? "true" : "false";

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "session/replay_file.h"
+#include "session/replay_player.h"
 
 namespace quarrix::client {
 
@@ -21,6 +22,29 @@ namespace ui {
 class Canvas;
 class UiResources;
 }  // namespace ui
+
+// The replay viewer's presentation switches and held keys.
+struct ReplayViewFlags {
+    bool shift_held = false;  // digit keys store camera slots
+    bool pan = false;         // right-button mouse look
+    bool teams = false;       // the team-filter panel is shown
+    bool cinematic = false;   // no observer overlay
+    bool letterbox = false;
+    bool cinema_targets = false;
+    bool cinema_reticle = false;
+    bool cinema_hud = false;
+    bool cinema_map = false;  // only with cinema_hud
+    bool dragging = false;    // the timeline is being dragged
+    bool paused_by_drag = false;
+    ReplayScrubber scrubber;
+
+    // Drops the held keys: shift, pan and the scrub keys with their sums.
+    void ReleaseKeys() {
+        shift_held = false;
+        pan = false;
+        scrubber = ReplayScrubber{};
+    }
+};
 
 enum class ReplayButton : std::int32_t {
     kNone = -1,

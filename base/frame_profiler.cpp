@@ -627,6 +627,29 @@ void ProfileScope::Switch(CpuZone zone) {
     start_ = profiler_->BeginCpuZone(zone, false);
 }
 
+namespace {
+
+class ActiveProfilerZoneTimer final : public CpuZoneTimer {
+public:
+    std::uint64_t BeginCpuZone(std::int32_t zone) override {
+        FrameProfiler* profiler = FrameProfiler::Active();
+        if (profiler == nullptr || zone < 0 || static_cast<std::size_t>(zone) >= kCpuZoneCount) return 0;
+        return profiler->BeginCpuZone(static_cast<CpuZone>(zone), false);
+    }
+    void EndCpuZone(std::int32_t zone, std::uint64_t start) override {
+        FrameProfiler* profiler = FrameProfiler::Active();
+        if (profiler == nullptr || start == 0 || zone < 0 || static_cast<std::size_t>(zone) >= kCpuZoneCount) return;
+        profiler->EndCpuZone(static_cast<CpuZone>(zone), start);
+    }
+};
+
+}  // namespace
+
+CpuZoneTimer& ActiveProfilerZones() {
+    static ActiveProfilerZoneTimer timer;
+    return timer;
+}
+
 GpuProfileScope::GpuProfileScope(GpuZone zone) : profiler_(FrameProfiler::Active()), zone_(zone) {
     if (profiler_ != nullptr) profiler_->BeginGpuZone(zone);
 }

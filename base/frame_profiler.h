@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cpu_zones.h"
+
 namespace quarrix::client {
 
 inline constexpr std::size_t kCpuZoneCount = 35;
@@ -408,6 +410,11 @@ private:
     FrameProfiler* profiler_;
     DrawKind previous_ = DrawKind::kOther;
 };
+
+// The zone timer that the HUD and its snapshot time their zones through:
+// zone numbers are CpuZone values, measured by the recording profiler when
+// there is one.
+CpuZoneTimer& ActiveProfilerZones();
 
 // Backslash before each double quote and backslash; bytes 1..31 dropped.
 std::string EscapeProfileText(std::string_view text);

@@ -37,6 +37,10 @@
 #include "renderer/math3d.h"
 #include "renderer/records.h"
 
+namespace quarrix::client {
+class ProfileGpu;
+}  // namespace quarrix::client
+
 namespace ge::renderer {
 
 // Aspect modes of the colour target.
@@ -210,6 +214,10 @@ public:
     // Entries of the RGBA key space, built-in textures included.
     virtual std::size_t TextureCount() const = 0;
     virtual std::size_t StaticMeshCount() const = 0;
+
+    // The frame profiler's view of the device (its timestamp queries and
+    // adapter); null for a backend whose device cannot be profiled.
+    virtual std::unique_ptr<quarrix::client::ProfileGpu> CreateProfileGpu();
 };
 
 }  // namespace ge::renderer

@@ -40,6 +40,9 @@ public:
     void Look(float dx, float dy);
     void SetSpeed(float speed);
     void SetSmoothing(bool on) { smoothing_ = on; }
+    // The replay viewer's cinematic presentation, as the camera keeps it.
+    void SetCinematic(bool on) { cinematic_ = on; }
+    bool Cinematic() const { return cinematic_; }
     // Turns and flies by the held keys; dt in seconds, at most 0.1 counts.
     void Update(float dt);
     // Takes the eye and the viewing direction of a camera.
@@ -84,6 +87,7 @@ private:
     float target_yaw_ = 0.0f;
     float target_pitch_ = 0.0f;
     std::set<std::string, std::less<>> held_;
+    bool cinematic_ = false;
 };
 
 class ObserverCamera {
@@ -102,6 +106,15 @@ public:
     std::int32_t FollowedEntity(const GameSession& session, std::int32_t playerId) const;
     std::int32_t FollowedEntity(const GameSession& session) const { return FollowedEntity(session, followed_player_); }
     void TogglePerson();
+    void SetFirstPerson(bool on) { first_person_ = on; }
+    // Nothing followed any more; the chase restarts with the next follow.
+    void StopFollowing() {
+        followed_player_ = 0;
+        followed_entity_ = 0;
+        chase_entity_ = 0;
+    }
+    // A player or an entity is followed.
+    bool IsFollowing() const { return followed_player_ != 0 || followed_entity_ != 0; }
     // "-" moves out by 5, any other orbit key in by 5, within 10..200. With
     // nothing followed it first follows the fallback entity, else the first
     // player.

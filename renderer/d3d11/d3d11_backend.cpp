@@ -17,6 +17,7 @@
 
 #include "renderer/backend_factory.h"
 #include "renderer/d3d11/d3d11_context.h"
+#include "renderer/d3d11/d3d11_profile_gpu.h"
 #include "renderer/d3d11/d3d11_shader_compiler.h"
 #include "renderer/d3d11/d3d11_shaders.h"
 #include "renderer/frame_resample.h"
@@ -200,8 +201,8 @@ bool D3d11Backend::Initialize(std::uint32_t logical_width, std::uint32_t logical
             self.device->GetImmediateContext(&self.context);
         } else if (!d3d11_on_12) {
             CheckD3D11(D3D11CreateDevice(nullptr, warp ? D3D_DRIVER_TYPE_WARP : D3D_DRIVER_TYPE_HARDWARE, nullptr,
-                                         D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1, D3D11_SDK_VERSION,
-                                         &self.device, nullptr, &self.context),
+                                         D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1, D3D11_SDK_VERSION, &self.device,
+                                         nullptr, &self.context),
                        "create device");
         } else {
             ComPtr<IDXGIAdapter> adapter;
@@ -217,8 +218,8 @@ bool D3d11Backend::Initialize(std::uint32_t logical_width, std::uint32_t logical
             queue_desc.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
             CheckD3D11(device12->CreateCommandQueue(&queue_desc, IID_PPV_ARGS(&self.queue)), "DX12 queue");
             IUnknown* queues[] = {self.queue.Get()};
-            CheckD3D11(D3D11On12CreateDevice(device12.Get(), D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1, queues, 1,
-                                             0, &self.device, &self.context, nullptr),
+            CheckD3D11(D3D11On12CreateDevice(device12.Get(), D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1, queues, 1, 0,
+                                             &self.device, &self.context, nullptr),
                        "D3D11-on-12 device");
         }
         self.shared = std::make_shared<DeviceSharedD3D11>();
@@ -255,9 +256,9 @@ bool D3d11Backend::Initialize(std::uint32_t logical_width, std::uint32_t logical
             {"COLOR", 1, DXGI_FORMAT_R32_UINT, 0, 20, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 24, D3D11_INPUT_PER_VERTEX_DATA, 0},
         };
-        CheckD3D11(self.device->CreateInputLayout(elements, 4, vs->GetBufferPointer(), vs->GetBufferSize(),
-                                                  &self.layout),
-                   "create layout");
+        CheckD3D11(
+            self.device->CreateInputLayout(elements, 4, vs->GetBufferPointer(), vs->GetBufferSize(), &self.layout),
+            "create layout");
 
         D3D11_BUFFER_DESC ring{};
         ring.ByteWidth = 65535 * sizeof(Vertex);
@@ -290,6 +291,10 @@ bool D3d11Backend::Initialize(std::uint32_t logical_width, std::uint32_t logical
 
 ID3D11Device* D3d11Backend::Device() const {
     return impl_->device.Get();
+}
+
+std::unique_ptr<quarrix::client::ProfileGpu> D3d11Backend::CreateProfileGpu() {
+    return CreateProfileGpuD3D11(Device());
 }
 
 ID3D12CommandQueue* D3d11Backend::CommandQueue() const {
@@ -405,8 +410,9 @@ bool D3d11Backend::SetAspectMode(std::uint32_t aspect_mode) {
                                                             nullptr, "compile resize PS", nullptr);
             ComPtr<ID3D11VertexShader> resize_vs;
             ComPtr<ID3D11PixelShader> resize_ps;
-            CheckD3D11(self.device->CreateVertexShader(vs->GetBufferPointer(), vs->GetBufferSize(), nullptr, &resize_vs),
-                       "create resize VS");
+            CheckD3D11(
+                self.device->CreateVertexShader(vs->GetBufferPointer(), vs->GetBufferSize(), nullptr, &resize_vs),
+                "create resize VS");
             CheckD3D11(self.device->CreatePixelShader(ps->GetBufferPointer(), ps->GetBufferSize(), nullptr, &resize_ps),
                        "create resize PS");
             D3D11_SAMPLER_DESC sampler{};
@@ -430,8 +436,7 @@ bool D3d11Backend::SetAspectMode(std::uint32_t aspect_mode) {
 
         self.DropStateCache();
         ID3D11DeviceContext& context = *self.context.Get();
-        const Float4 mapping{AspectHeightFactor(self.aspect_mode) / AspectHeightFactor(aspect_mode), 0.0f, 0.0f,
-                             0.0f};
+        const Float4 mapping{AspectHeightFactor(self.aspect_mode) / AspectHeightFactor(aspect_mode), 0.0f, 0.0f, 0.0f};
         context.UpdateSubresource(self.resize_constants.Get(), 0, nullptr, mapping.data(), 0, 0);
         PrepareFullScreenD3D11(self);
         context.VSSetShader(self.resize_vs.Get(), nullptr, 0);
@@ -442,7 +447,7 @@ bool D3d11Backend::SetAspectMode(std::uint32_t aspect_mode) {
         context.OMSetDepthStencilState(nullptr, 0);
         self.SetViewport(width, height);
         const std::pair<ColorTargetD3D11*, ColorTargetD3D11*> transfers[] = {{&self.color_a, &new_a},
-                                                                           {&self.color_b, &new_b}};
+                                                                             {&self.color_b, &new_b}};
         // No depth buffer is bound, so the transfer tests no depth.
         for (const auto& [from, to] : transfers) {
             if (!from->texture || !to->texture) continue;
@@ -504,8 +509,9 @@ bool D3d11Backend::SetFrameRetention(bool on) {
             return;
         }
         if (self.color_b.texture) return;
-        ColorTargetD3D11 second = self.MakeColorTarget(self.target_width, self.target_height, "create second color buffer",
-                                                       "create second RTV", "create second frame view");
+        ColorTargetD3D11 second =
+            self.MakeColorTarget(self.target_width, self.target_height, "create second color buffer",
+                                 "create second RTV", "create second frame view");
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         self.context->ClearRenderTargetView(second.rtv.Get(), black);
         self.color_b = std::move(second);

@@ -44,9 +44,9 @@ public:
     // (or null) is shared instead of creating one; settings (or null for the
     // defaults) turn environment lighting on; d3d11_on_12 runs the device on
     // a Direct3D 12 device and queue. False with the last error on failure.
-    bool Initialize(std::uint32_t logical_width, std::uint32_t logical_height, bool warp,
-                    ID3D11Device* existing_device, std::uint32_t render_scale, std::uint32_t aspect_mode,
-                    const EnvironmentSettings* settings, bool d3d11_on_12);
+    bool Initialize(std::uint32_t logical_width, std::uint32_t logical_height, bool warp, ID3D11Device* existing_device,
+                    std::uint32_t render_scale, std::uint32_t aspect_mode, const EnvironmentSettings* settings,
+                    bool d3d11_on_12);
 
     // The device (not referenced for the caller); null before initialisation.
     ID3D11Device* Device() const;
@@ -60,6 +60,7 @@ public:
     std::uint32_t RenderScale() const;
 
     std::unique_ptr<Backend> CreateCompatible(std::uint32_t logical_width, std::uint32_t logical_height) override;
+    std::unique_ptr<quarrix::client::ProfileGpu> CreateProfileGpu() override;
     bool AttachSharedImage(std::uint64_t texture_key, Backend& source) override;
     bool ExchangeTargets(Backend& other) override;
     bool SetAspectMode(std::uint32_t aspect_mode) override;

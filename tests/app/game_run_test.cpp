@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/entry.h"
 #include "app/frame.h"
+#include "app/platform.h"
+#include "app/profile_settings.h"
 #include "base/protected_text.h"
 #include "game_run_rig.h"
+#include "lobby/json.h"
 #include "support/recording_backend.h"
 #include "support/temp_dir.h"
 #include "test_lines.h"
@@ -30,7 +34,7 @@ const std::vector<std::string> kObjects = {
     "world_backend", "lobby", "bug_dialog", "game_menu", "help", "command_dialogue", "diagnostics", "effects",
     "tactical_map", "world_renderer", "main_renderer", "scene", "game_mapper", "chase_camera", "targeting_mapper",
     "list_mapper", "load_select", "editor_backend", "map_editor", "free_flight", "observer", "replay",
-    "session_script", "trace",
+    "session_script", "profiler", "trace",
     // clang-format on
 };
 
@@ -65,8 +69,40 @@ TEST(GameRunTest, AStepThatThrowsDestroysWhatWasBuiltInReverse) {
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), client::ProtectedTextString(227));
     }
-    std::vector<std::string> built(kObjects.begin(), kObjects.end() - 1);  // no trace was asked for
+    // The script is the last object built: no profiler, no trace.
+    std::vector<std::string> built(kObjects.begin(), kObjects.end() - 2);
     EXPECT_EQ(rig.observed, BuiltThenDestroyed(built));
+}
+
+// The run's settings as a frame profile's header carries them: one JSON
+// object, its strings quoted once.
+TEST(GameRunTest, TheProfileSettingsTextIsOneJsonObject) {
+    GameRunRig rig;
+    rig.options.session_script_path = rig.folder / "a \"quoted\" script.txt";
+    std::ofstream(rig.options.session_script_path) << "";
+    rig.Start();
+    const client::GameScreen& s = rig.Screen();
+    const client::clan::Json settings = client::clan::Json::Parse(
+        client::ProfileSettingsText(rig.options, *s.preferences, s.world_size, "hidden"));
+    EXPECT_EQ(settings.StringMember("client"), "quarrix");
+    EXPECT_EQ(settings.StringMember("presentation"), "hidden");
+    EXPECT_EQ(settings.StringMember("script"), client::PathToUtf8(rig.options.session_script_path));
+    EXPECT_EQ(settings.Member("world_width").number, s.world_size.width);
+    EXPECT_TRUE(settings.Member("hidden").IsTrue());
+}
+
+// A frame profile needs a device whose timestamps it can read: the recording
+// backend (like the Direct3D 9Ex one) has none.
+TEST(GameRunTest, AProfileOnABackendWithoutGpuQueriesRefusesToStart) {
+    GameRunRig rig;
+    rig.options.profile_path = rig.folder / "p.jsonl";
+    try {
+        rig.Start();
+        FAIL() << "the run was built";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), client::ProtectedTextString(234));
+    }
+    EXPECT_FALSE(std::filesystem::exists(rig.folder / "p.jsonl"));
 }
 
 TEST(GameRunTest, ServerAddressTextNamesThePortUnlessItIsTheDefault) {

@@ -2,6 +2,7 @@
 // on the Direct3D 9Ex renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -59,7 +60,8 @@ private:
 };
 
 ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_t relayPort,
-                        std::vector<std::string> arguments = {"--team", "1", "--spawn", "0", "--frames", "120"}) {
+                        std::vector<std::string> arguments = {"--team", "1", "--spawn", "0", "--frames", "120"},
+                        const std::string& renderer = "d3d9") {
     ProcessOptions options;
     options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
     std::vector<std::string> all = {"--relay-port",
@@ -67,7 +69,7 @@ ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_
                                     "--data",
                                     GameRunDemoData().string(),
                                     "--renderer",
-                                    "d3d9",
+                                    renderer,
                                     "--width",
                                     "320",
                                     "--height",
@@ -145,6 +147,36 @@ TEST(GameRunWindowsTest, TheClientLogsInSpawnsAndEndsAfterItsFramesAgainstTheSer
     }
     EXPECT_GT(packets, 10u);
     EXPECT_NE(ReadFile(folder / "player" / "t.jsonl").find("\"opcode\":24,\"spawn\":1}"), std::string::npos);
+}
+
+// A frame profile of a run on Direct3D 11: its header, the adapters, a line
+// per recorded frame and the end line, each one JSON object.
+TEST(GameRunWindowsTest, AProfileOnDirect3D11RecordsTheRunsFrames) {
+    TempDir folder;
+    MatchServer server(folder.Path());
+    ASSERT_NE(server.Port(), 0u) << "the server did not start";
+    const fs::path profile = folder / "profiles" / "p.jsonl";
+    const ProcessResult result = RunClient(folder / "player", server.Port(), server.RelayPort(),
+                  {"--team", "1", "--spawn", "0", "--frames", "5", "--profile", profile.string(), "--profile-delay-ms", "0"},
+                  "d3d11");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> lines = Lines(ReadFile(profile));
+    ASSERT_GE(lines.size(), 4u);
+    std::vector<std::string> events;
+    for (const std::string& line : lines) {
+        try {
+            events.push_back(client::clan::Json::Parse(line).StringMember("event"));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what() << ": " << line;
+        }
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "header");
+    EXPECT_EQ(events.back(), "end");
+    EXPECT_EQ(client::clan::Json::Parse(lines.back()).StringMember("reason"), "session_end");
+    EXPECT_NE(std::find(events.begin(), events.end(), "adapter"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "frame"), events.end());
+    EXPECT_EQ(client::clan::Json::Parse(lines.front()).Member("settings").StringMember("renderer"), "d3d11");
 }
 
 TEST(GameRunWindowsTest, WithoutAServerTheRunEndsWithTheConnectionsFailureAndExitCodeOne) {

@@ -573,11 +573,18 @@ TEST(FrameProfiler, ScopesMeasureOnlyWhileAProfilerRecords) {
         DrawKindScope kind(DrawKind::kUnit);
         EXPECT_EQ(bench.profiler->SetDrawKind(DrawKind::kUnit), DrawKind::kUnit);
     }
+    {
+        // The interface's zone timer measures through the same profiler.
+        const CpuZoneScope hud(&ActiveProfilerZones(), static_cast<std::int32_t>(CpuZone::kHudRaster));
+        bench.platform.now += 4;
+    }
+    { const CpuZoneScope outOfRange(&ActiveProfilerZones(), static_cast<std::int32_t>(kCpuZoneCount)); }
     EXPECT_EQ(bench.profiler->SetDrawKind(DrawKind::kOther), DrawKind::kOther);
     const ProfileFrame& frame = *bench.profiler->CurrentFrame();
     EXPECT_EQ(frame.cpu_ticks[static_cast<std::size_t>(CpuZone::kInput)], 2u);
     EXPECT_EQ(frame.cpu_ticks[static_cast<std::size_t>(CpuZone::kSimulation)], 3u);
     EXPECT_EQ(frame.cpu_calls[static_cast<std::size_t>(CpuZone::kDrawBackend)], 1u);
+    EXPECT_EQ(frame.cpu_ticks[static_cast<std::size_t>(CpuZone::kHudRaster)], 4u);
     bench.profiler->End("session_end");
     EXPECT_EQ(FrameProfiler::Active(), nullptr);
 }

@@ -1,0 +1,310 @@
+// The game screen's input on a real game run against the test match: the
+// routing order, the gating of the control state behind menus, the command
+// rules, releasing held input at an earlier time, and the console commands.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "app/frame_handlers.h"
+#include "app/game_menus.h"
+#include "base/protected_text.h"
+#include "game_run_rig.h"
+#include "net/protocol/client_encoders.h"
+
+namespace quarrix::test {
+namespace {
+
+using client::GameScreen;
+using client::PlatformInput;
+
+constexpr std::uint8_t kChatOpcode = 32;
+
+PlatformInput Key(const std::string& name, bool down, bool repeat = false) {
+    PlatformInput event;
+    event.kind = client::kInputKey;
+    event.key = name;
+    event.down = down;
+    event.repeat = repeat;
+    return event;
+}
+
+PlatformInput Motion(float dx, float dy) {
+    PlatformInput event;
+    event.kind = client::kInputMotion;
+    event.x = dx;
+    event.y = dy;
+    return event;
+}
+
+class GameInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.Start();
+        ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    }
+    GameScreen& S() { return rig.Screen(); }
+    void Route(const PlatformInput& event) { client::RouteInputEvent(S(), event); }
+    bool GameKeyHeld(const std::string& key) { return S().game_mapper->HeldKeys().contains(key); }
+    std::size_t ChatLines() { return rig.server.ReceivedWith(kChatOpcode).size(); }
+    // Sends what the session queued.
+    void Flush() {
+        for (int i = 0; i < 3; ++i) rig.Step();
+    }
+
+    GameRunRig rig;
+};
+
+// Each row: the event, and where it must (or must not) arrive. The first
+// consumer ends an event's road, so a dialog that opens changes the road of
+// the events behind it.
+TEST_F(GameInput, EventsTakeTheFirstRoadThatConsumesThem) {
+    Route(Key("w", true));
+    EXPECT_TRUE(GameKeyHeld("w")) << "the game view's last stage is the mapper";
+    Route(Key("w", false));
+
+    Route(Key("escape", true));
+    EXPECT_TRUE(S().game_menu->open) << "Escape opens the game menu";
+    Route(Key("w", true));
+    EXPECT_FALSE(GameKeyHeld("w")) << "the open menu takes every event";
+    Route(Key("escape", true));
+    EXPECT_FALSE(S().game_menu->open);
+    Route(Key("w", false));
+
+    S().bug_dialog->Open();
+    Route(Key("w", true));
+    EXPECT_FALSE(GameKeyHeld("w")) << "the bug report dialog takes everything";
+    Route(Key("escape", true));
+    EXPECT_FALSE(S().bug_dialog->open);
+    EXPECT_FALSE(S().game_menu->open) << "its Escape cancels the dialog only";
+
+    // Raw motion is summed in the game view, but not while typing a line.
+    Route(Motion(3.0f, -2.0f));
+    EXPECT_FLOAT_EQ(S().motion.dx, 3.0f);
+    client::RunGameCommand(S(), "message_mode");
+    ASSERT_TRUE(S().hud->Panel().Typing());
+    Route(Motion(5.0f, 5.0f));
+    EXPECT_FLOAT_EQ(S().motion.dx, 3.0f);
+    Route(Key("w", true));
+    EXPECT_FALSE(GameKeyHeld("w")) << "the entry line takes the keys";
+}
+
+TEST_F(GameInput, EscapeClosesTheMarkerDialogOrTheSelectionBeforeTheMap) {
+    S().tactical_map_shown = true;
+    S().tactical_map->marker_dialog_open = true;
+    Route(Key("escape", true));
+    EXPECT_FALSE(S().tactical_map->marker_dialog_open);
+    EXPECT_TRUE(S().tactical_map_shown);
+    EXPECT_FALSE(S().game_menu->open);
+    S().tactical_map->selected = 7;
+    Route(Key("escape", true));
+    EXPECT_EQ(S().tactical_map->selected, -1);
+    EXPECT_TRUE(S().tactical_map_shown);
+    Route(Key("escape", true));
+    EXPECT_TRUE(S().game_menu->open) << "with nothing to close Escape opens the menu";
+    Route(Key("escape", true));
+    ASSERT_FALSE(S().game_menu->open);
+    Route(Key("m", true));
+    EXPECT_FALSE(S().tactical_map_shown) << "m closes the map";
+}
+
+// With a menu open the vehicle keeps only its jet request.
+TEST_F(GameInput, AnOpenMenuZeroesEveryControlButTheJet) {
+    GameScreen& s = S();
+    s.scripted_controls = true;
+    s.scripted_values.fill(1.0f);
+    client::RunActionsPhase(s);
+    EXPECT_EQ(s.built_controls[2], 1.0f);
+    client::OpenGameMenu(s, s.now);
+    client::RunActionsPhase(s);
+    for (std::size_t i = 1; i < s.built_controls.size(); ++i) {
+        EXPECT_EQ(s.built_controls[i], i == 5 ? 1.0f : 0.0f) << i;
+    }
+}
+
+TEST_F(GameInput, DistressCallsAreAtLeastThreeSecondsApart) {
+    GameScreen& s = S();
+    const std::size_t before = ChatLines();
+    const std::uint64_t start = s.now;
+    client::RunGameCommand(s, "distress");
+    s.now = start + 2999;
+    client::RunGameCommand(s, "distress \"second\"");
+    s.now = start + 3000;
+    client::RunGameCommand(s, "distress \"third\"");
+    s.now = start + 3000;
+    Flush();
+    EXPECT_EQ(ChatLines(), before + 2);
+}
+
+TEST_F(GameInput, CommandRulesOpenTheirDialogsAndRefuseWhatIsMissing) {
+    GameScreen& s = S();
+    client::RunGameCommand(s, "battlefield_map");
+    EXPECT_TRUE(s.tactical_map_shown);
+    client::RunGameCommand(s, "battlefield_map");
+    EXPECT_FALSE(s.tactical_map_shown);
+    client::RunGameCommand(s, "help_screen");
+    EXPECT_TRUE(s.help->open);
+    s.help->open = false;
+    client::RunGameCommand(s, "command_dialogue");
+    EXPECT_TRUE(s.command_dialogue->Prompt().IsOpen());
+    s.command_dialogue->ClosePrompt();
+    client::RunGameCommand(s, "main_menu");
+    EXPECT_TRUE(s.game_menu->open);
+    s.game_menu->open = false;
+    // A tank does not arm the bomb.
+    client::RunGameCommand(s, "bomber_bomb");
+    EXPECT_FALSE(s.bomb_armed);
+    s.spawn_unit = 3;
+    client::RunGameCommand(s, "bomber_bomb");
+    EXPECT_TRUE(s.bomb_armed);
+    // A console command bound to a key runs with its arguments.
+    client::RunGameCommand(s, "cycle_map_type");
+    EXPECT_EQ(s.hud->MapDisplayType(), 1);
+}
+
+// Held input is released at the later of the given time and what the
+// mappers have already seen: a "freecam" key, a new world while the editor
+// is open and a script key row before "reconnect" pass an earlier frame's.
+TEST_F(GameInput, ReleasingAtAnEarlierFramesTimeDoesNotFail) {
+    GameScreen& s = S();
+    Route(Key("w", true));
+    ASSERT_TRUE(GameKeyHeld("w"));
+    EXPECT_NO_THROW(client::ReleaseAllInput(s, s.previous_frame_time - 1));
+    EXPECT_FALSE(GameKeyHeld("w"));
+    const std::string reply = s.command_dialogue->Execute("freecam");
+    EXPECT_EQ(reply, client::ProtectedTextString(240));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(rig.Step());
+}
+
+TEST_F(GameInput, ConsoleCommandsAnswerAndChangeWhatTheyName) {
+    client::ui::CommandDialogue& dialogue = *S().command_dialogue;
+    const bool ranges = S().preferences->radar_ranges;
+    EXPECT_EQ(dialogue.Execute("toggle_radar_ranges"), "");
+    EXPECT_NE(S().preferences->radar_ranges, ranges);
+    for (int i = 0; i < 3; ++i) dialogue.Execute("cycle_map_type");
+    EXPECT_EQ(S().hud->MapDisplayType(), 0);
+    EXPECT_EQ(dialogue.Execute("sky"), client::ProtectedTextString(232) + S().session->SkyTheme() + "'.");
+    EXPECT_EQ(dialogue.Execute("clear_target"), "");
+    EXPECT_EQ(S().target_copy, 0);
+    const std::size_t before = ChatLines();
+    EXPECT_EQ(dialogue.Execute("suicide"), client::ProtectedTextString(238));
+    Flush();
+    EXPECT_EQ(ChatLines(), before + 1);
+}
+
+// While the player list key is held the page keys turn its pages (0..1000);
+// otherwise they go on to the game mapper.
+TEST_F(GameInput, PageKeysTurnThePlayerListOnlyWhileItIsHeld) {
+    GameScreen& s = S();
+    Route(Key("tab", true));
+    EXPECT_EQ(client::UiStateName(s), "player-list");
+    Route(Key("page_down", true));
+    Route(Key("page_down", true, true));  // a repeat turns nothing
+    EXPECT_EQ(s.player_list_page, 1u);
+    EXPECT_FALSE(GameKeyHeld("page_down"));
+    Route(Key("page_up", true));
+    Route(Key("page_up", true));
+    EXPECT_EQ(s.player_list_page, 0u);
+    s.player_list_page = 1000;
+    Route(Key("page_down", true));
+    EXPECT_EQ(s.player_list_page, 1000u);
+    Route(Key("tab", false));
+    Route(Key("page_down", true));
+    EXPECT_EQ(s.player_list_page, 1000u);
+    EXPECT_TRUE(GameKeyHeld("page_down"));
+}
+
+// Lobby commands as the lobby menu hands them over, one per event.
+TEST_F(GameInput, LobbyCommandsRunByKindAndFailuresBecomeTheStatusLine) {
+    GameScreen& s = S();
+    const auto run = [&](std::int32_t kind, std::string text, std::int32_t first = 0, std::int32_t second = 0) {
+        s.lobby->queued = {kind, 0, std::move(text), first, second};
+        client::ui::UiInput event;
+        client::ExecuteLobbyCommand(s, event, s.now);
+    };
+    const std::size_t chat = ChatLines();
+    run(10, "hello all");
+    run(10, " /BUG\t");
+    EXPECT_TRUE(s.bug_dialog->open) << "\"/bug\" opens the report instead of chatting";
+    s.bug_dialog->Close();
+    Flush();
+    EXPECT_EQ(ChatLines(), chat + 1);
+
+    s.lobby_mode = 1;
+    run(11, "");
+    EXPECT_EQ(s.lobby_mode, 0) << "with a vehicle the lobby closes";
+    s.ranked.last_spawned_round = 5;
+    run(9, "", 0, 0);
+    EXPECT_EQ(s.ranked.last_spawned_round, 5) << "off the ranked server the round stays";
+
+    const client::net::ConnectionSettings before = *s.connect;
+    run(2, "example.net:70000");
+    EXPECT_EQ(s.lobby->status, "Invalid server port");
+    EXPECT_EQ(s.connect->host, before.host);
+    EXPECT_EQ(s.connect->port, before.port);
+    EXPECT_EQ(client::ParseServerAddress("host.example", 2627).port, 2627u);
+    EXPECT_EQ(client::ParseServerAddress("host.example:2628", 2627).host, "host.example");
+
+    run(7, "");
+    EXPECT_TRUE(s.quit);
+}
+
+TEST_F(GameInput, TheBugReportFillsItsLinesAndUploadsOnlyWithASignIn) {
+    GameScreen& s = S();
+    client::ComposeBugReport(s, 65432);
+    ASSERT_TRUE(s.bug_dialog->open);
+    EXPECT_TRUE(s.bug_screenshot_requested);
+    EXPECT_EQ(s.bug_dialog->replay_line,
+              "player #" + std::to_string(s.session->OwnPlayerId()) + ", 65s into session");
+    EXPECT_EQ(s.bug_dialog->map_line, "melee");
+    EXPECT_EQ(s.bug_dialog->message, "Relaunch from Quarrix3 to sign in before sending.");
+    s.bug_dialog->replay_line = "kept";
+    client::ComposeBugReport(s, 70000);
+    EXPECT_EQ(s.bug_dialog->replay_line, "kept") << "composing while open changes nothing";
+
+    // Typing after the screenshot was attached asks for no other.
+    s.bug_screenshot_requested = false;
+    s.bug_dialog->screenshot = rig.folder / "shot.png";
+    PlatformInput typed;
+    typed.kind = client::kInputCharacter;
+    typed.key = "x";
+    typed.down = true;
+    Route(typed);
+    EXPECT_FALSE(s.bug_screenshot_requested);
+
+    Route(Key("enter", true));
+    EXPECT_FALSE(s.bug_report.has_value()) << "no sign-in, no upload";
+    EXPECT_TRUE(s.bug_dialog->open);
+
+    s.launcher_token = "sign-in";
+    std::promise<client::BugReport> sent;
+    s.upload_bug_report = [&sent](std::string token, client::BugReport report) {
+        EXPECT_EQ(token, "sign-in");
+        sent.set_value(report);
+        return std::string("42");
+    };
+    Route(Key("enter", true));
+    ASSERT_TRUE(s.bug_report.has_value());
+    EXPECT_TRUE(s.bug_dialog->sending);
+    const client::BugReport report = sent.get_future().get();
+    EXPECT_EQ(report.description, "x");
+    EXPECT_EQ(report.map, "melee");
+    EXPECT_EQ(report.screenshot_path, rig.folder / "shot.png");
+    EXPECT_FALSE(report.replay);
+    EXPECT_EQ(s.bug_report->get(), "42");
+}
+
+TEST(RenderSize, FollowsTheViewportOrTheFixedResolutionOfItsAspect) {
+    const client::ui::Viewport viewport{10, 0, 1200, 900};
+    const struct {
+        std::int32_t resolution, aspect, width, height;
+    } cases[] = {{0, 0, 1200, 900}, {0, 1, 1200, 900}, {2, 0, 640, 480}, {2, 1, 854, 480}, {2, 2, 768, 480}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(client::RenderSizeFor(viewport, c.resolution, c.aspect), (client::RenderSize{c.width, c.height}))
+            << c.resolution << " " << c.aspect;
+    }
+}
+
+}  // namespace
+}  // namespace quarrix::test

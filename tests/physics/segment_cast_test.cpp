@@ -86,6 +86,42 @@ TEST(SegmentCast, TiesKeepTheEarlierCandidate) {
     }
 }
 
+TEST(SegmentCast, ATieBetweenTwoTerrainTrianglesKeepsTheFirstTested) {
+    // Cell (0, 0) of a 3 × 3 map with cells of 2 is split along its diagonal
+    // from (0, 0) to (2, 2); the triangle (c00, c01, c11) is tested first.
+    // One corner off the diagonal is raised by 1, so one triangle is flat
+    // and the other has the normal (∓2, ±2, 4)/√24. The segment falls from
+    // (1, 1, 1) to (1, 1, -1) through the diagonal, where both planes are
+    // at height 0: every distance is a power-of-two multiple of 1/√24 or an
+    // integer, so both crossings are exactly (1, 1, 0) at fraction 0.5.
+    struct Case {
+        const char* raised;
+        std::size_t sample;  // index i·3 + j of the raised sample
+    };
+    for (const Case& c : {Case{"c10: the second triangle tilts", 3}, Case{"c01: the first triangle tilts", 1}}) {
+        SCOPED_TRACE(c.raised);
+        std::vector<float> heights(9, 0.0f);
+        heights[c.sample] = 1.0f;
+        const Terrain map(3, 3, 2.0f, 2.0f, std::move(heights), "tie");
+        const Vec3 start{1, 1, 1}, end{1, 1, -1};
+        const TerrainCellPair cell = TerrainCellTriangles(map, 0, 0);
+        const auto first = SegmentCrossesTriangle(start, end, cell.first, true);
+        const auto second = SegmentCrossesTriangle(start, end, cell.second, true);
+        ASSERT_TRUE(first.has_value());
+        ASSERT_TRUE(second.has_value());
+        ASSERT_EQ(*first, (Vec3{1, 1, 0}));
+        ASSERT_EQ(*second, *first);
+        ASSERT_NE(cell.first.normal, cell.second.normal);
+
+        World world(VehicleDefaults{}, Terrain(map));
+        const SegmentHit hit = world.CastSegment(start, end, 0, 0);
+        EXPECT_TRUE(hit.hit);
+        EXPECT_EQ(hit.point, (Vec3{1, 1, 0}));
+        EXPECT_EQ(hit.fraction, 0.5f);
+        EXPECT_EQ(hit.normal, cell.first.normal);
+    }
+}
+
 TEST(SegmentCast, SkippedAndExcludedBodiesArePassedThrough) {
     World world = FlatWorld();
     AddBlock(world, 3, 0.4f, 5);

@@ -9,7 +9,7 @@
 #include "data/shape_library.h"
 #include "demo_data_folder.h"
 #include "tools/demo_data/model_builder.h"
-#include "tools/demo_data/shape_writer.h"
+#include "tools/demo_data/shape_partition.h"
 
 namespace quarrix::client::assets {
 namespace {
@@ -106,7 +106,7 @@ TEST(ExhaustEmittersTest, TheCacheKeepsEachShapesEmitters) {
     RearPlate(builder, "qvrt_backpart");
     const Shape tank = builder.Finish();
     test::WriteDataFolder(dir.Path(), {},
-                          {{"tank_1", demo_data::EncodeShape(tank, demo_data::PlaneGroupLayout(tank))}});
+                          {{"tank_1", demo_data::EncodePartitionedShape(tank)}});
     ShapeLibrary library(dir.Path());
     const Palette palette = demo_data::DemoPalette();
     BitmapLibrary bitmaps;

@@ -6,7 +6,7 @@
 #include "demo_data_folder.h"
 #include "tools/demo_data/bitmap_writer.h"
 #include "tools/demo_data/model_builder.h"
-#include "tools/demo_data/shape_writer.h"
+#include "tools/demo_data/shape_partition.h"
 
 namespace quarrix::client::assets {
 namespace {
@@ -23,7 +23,7 @@ Bytes ShapeFile(const std::string& internalName, std::vector<std::string> textur
         x += 2;
     }
     const Shape shape = builder.Finish();
-    return demo_data::EncodeShape(shape, demo_data::PlaneGroupLayout(shape));
+    return demo_data::EncodePartitionedShape(shape);
 }
 
 Bytes Flat(std::uint8_t index) {

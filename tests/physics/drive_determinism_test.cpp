@@ -130,7 +130,7 @@ TEST(DriveDeterminism, GoldenHashOfADemoTankDrive) {
     }
     EXPECT_TRUE(jumped);
     EXPECT_TRUE(hit_the_wall);
-    EXPECT_EQ(hash.value(), 0xa96fb745ab2a5a68ULL) << std::hex << hash.value();
+    EXPECT_EQ(hash.value(), 0x7fe4b8ed9631efd8ULL) << std::hex << hash.value();
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(LocalMovementTest, GoldenTraceOfADemoDrive) {
     const physics::Vec3 end = movement.OwnedBody()->state.position;
     EXPECT_GT((end.x - start.x) * (end.x - start.x) + (end.y - start.y) * (end.y - start.y), 100.0f);
 
-    EXPECT_EQ(Fnv1a(trace), 0x1d4e290ab76267beULL) << std::hex << Fnv1a(trace);
+    EXPECT_EQ(Fnv1a(trace), 0xdf352fe41ded5d2cULL) << std::hex << Fnv1a(trace);
 }
 
 TEST_F(LocalMovementTest, Refusals) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tools/demo_data/model_builder.h"
-#include "tools/demo_data/shape_writer.h"
+#include "tools/demo_data/shape_partition.h"
 
 namespace quarrix::demo_data {
 
@@ -179,7 +179,7 @@ client::assets::Shape Cargo() {
 void AddShapes(FileSet& files) {
     StoredZipWriter zip;
     const auto add = [&](const client::assets::Shape& shape) {
-        zip.Add(shape.name, EncodeShape(shape, PlaneGroupLayout(shape)));
+        zip.Add(shape.name, EncodePartitionedShape(shape));
     };
     for (const bool red : {false, true}) {
         const Team team{red};

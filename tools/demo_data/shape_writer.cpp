@@ -1,8 +1,6 @@
 #include "tools/demo_data/shape_writer.h"
 
-#include <array>
 #include <cmath>
-#include <map>
 #include <stdexcept>
 
 namespace quarrix::demo_data {
@@ -52,29 +50,6 @@ void AppendMesh(Bytes& out, const ShapeMesh& mesh) {
     }
 }
 
-Vec3f Sub(Vec3f a, Vec3f b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-// The plane of a face as a unit normal and distance, rounded so that faces of
-// one flat side compare equal.
-std::array<long, 4> PlaneKey(const ShapeMesh& mesh, const client::assets::ShapeFace& face) {
-    const Vec3f a = mesh.vertices[face.corners[0].vertex_index];
-    const Vec3f e1 = Sub(mesh.vertices[face.corners[1].vertex_index], a);
-    const Vec3f e2 = Sub(mesh.vertices[face.corners[2].vertex_index], a);
-    double nx = double(e1.y) * e2.z - double(e1.z) * e2.y;
-    double ny = double(e1.z) * e2.x - double(e1.x) * e2.z;
-    double nz = double(e1.x) * e2.y - double(e1.y) * e2.x;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length > 0) {
-        nx /= length;
-        ny /= length;
-        nz /= length;
-    }
-    const double distance = nx * a.x + ny * a.y + nz * a.z;
-    return {std::lround(nx * 1000), std::lround(ny * 1000), std::lround(nz * 1000), std::lround(distance * 100)};
-}
-
 }  // namespace
 
 std::int32_t FloatToFixed(float value) {
@@ -112,23 +87,6 @@ Bytes EncodeShape(const client::assets::Shape& shape, const ShapeFileLayout& lay
         out.resize(out.size() + 6u * record.p + 6u * record.q + 7u * record.r, 0);
     }
     return out;
-}
-
-ShapeFileLayout PlaneGroupLayout(const client::assets::Shape& shape) {
-    ShapeFileLayout layout;
-    std::map<std::array<long, 4>, std::size_t> nodeOfPlane;
-    const ShapeMesh& mesh = shape.primary_mesh;
-    for (std::size_t face = 0; face < mesh.faces.size(); ++face) {
-        const auto [found, added] = nodeOfPlane.try_emplace(PlaneKey(mesh, mesh.faces[face]), layout.nodes.size());
-        if (added) layout.nodes.emplace_back();
-        layout.nodes[found->second].faces_a.push_back(static_cast<std::uint16_t>(face));
-    }
-    if (layout.nodes.empty()) layout.nodes.emplace_back();
-    for (std::size_t node = 0; node + 1 < layout.nodes.size(); ++node) {
-        layout.nodes[node].second_link = static_cast<std::uint16_t>(node + 1);
-    }
-    layout.auxiliary.push_back({1, 1, 1});
-    return layout;
 }
 
 }  // namespace quarrix::demo_data

@@ -37,10 +37,4 @@ std::int32_t FloatToFixed(float value);
 // layout's hierarchy and records, exactly as given (invalid ones included).
 Bytes EncodeShape(const client::assets::Shape& shape, const ShapeFileLayout& layout);
 
-// A hierarchy of the kind the older shapes carry: the primary mesh's faces
-// grouped by the plane they lie in, one node per plane, each group's node
-// linking to the next through its second link, so every node is reached once
-// from node 0. One small auxiliary record follows.
-ShapeFileLayout PlaneGroupLayout(const client::assets::Shape& shape);
-
 }  // namespace quarrix::demo_data

@@ -79,7 +79,7 @@ void RunLobbyCommand(GameScreen& screen, LobbyMenuStandIn::Command& command, std
             command.text.clear();
             break;
         case 4:
-            session.ConnectionOf().SubmitPassword(std::move(command.text));
+            session.ConnectionOf().SubmitPassword(SecretText(std::move(command.text)));
             command.text.clear();
             break;
         case 5:
@@ -167,7 +167,7 @@ void ConnectWithRankedTicket(GameScreen& screen, std::string ticket, std::uint64
     if (ranked.pending_target) {
         SecureWipe(screen.connect->password);
         *screen.connect = *ranked.pending_target;
-        if (!ticket.empty()) screen.connect->password = ticket;
+        if (!ticket.empty()) screen.connect->password = std::move(ticket);
         screen.spawn_pending = false;
         screen.requested_team = 0;
         ConnectToServer(screen, ranked.return_environment.empty(), nowMs);

@@ -5,6 +5,7 @@
 // the cursor and the zoom ambience.
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "app/frame_handlers.h"
 #include "app/frame_input.h"
@@ -13,6 +14,7 @@
 #include "app/game_screen.h"
 #include "app/ui_event.h"
 #include "audio/audio.h"
+#include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "net/protocol/client_encoders.h"
 
@@ -251,6 +253,7 @@ void RunActionsPhase(GameScreen& screen) {
     const bool zoomed = mapper.Axis("zoom_level") > 0.0f;
     values[0] = zoomed ? 1.0f : 0.0f;
     screen.built_controls = values;
+    SwitchFrameZone(screen, CpuZone::kSimulation);
     if (InGame(screen) && session.OwnVehicleId() != 0) values = session.SubmitActions(values, now);
     screen.submitted_controls = values;
     session.SetZoomFlag(zoomed);
@@ -264,6 +267,54 @@ void RunSimulationPhase(GameScreen& screen) {
     if (ReplayPlaying(screen)) now = static_cast<std::uint64_t>(screen.replay->Player()->Time());
     screen.session->Tick(now);
     screen.session->TakeProcessedMessages();
+}
+
+bool GraphsWantPointer(const GameScreen& screen) {
+    const ui::DiagnosticWidgets& graphs = *screen.diagnostics;
+    const bool pointerOption = graphs.NetPageShown() || graphs.HistogramPagesShown() || graphs.KeyGraphPageShown();
+    return !screen.free_flight->Active() && pointerOption &&
+           (!screen.game_mapper->mouseControl || GraphsTakePointer(screen));
+}
+
+bool CursorConfined(const GameScreen& screen) {
+    bool viewTakesPointer = !screen.free_pointer;
+    if (screen.map_editor->active) {
+        viewTakesPointer = screen.map_editor->looking;
+    } else if (ReplayPlaying(screen)) {
+        viewTakesPointer = screen.replay_view.pan;
+    }
+    return viewTakesPointer && screen.lobby_mode == 0 && !screen.game_menu->open && !screen.help->open &&
+           !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open && !screen.hud->Panel().Typing() &&
+           !screen.tactical_map_shown && !GraphsTakePointer(screen) &&
+           (screen.free_flight->Active() || screen.game_mapper->mouseControl) && screen.options->hidden == 0 &&
+           screen.options->session_script_path.empty();
+}
+
+bool SystemCursorHidden(const GameScreen& screen) {
+    const bool interfacePointer = screen.lobby_mode == 1 || screen.tactical_map_shown || screen.game_menu->open ||
+                                  screen.help->open || screen.command_dialogue->Prompt().IsOpen() ||
+                                  screen.bug_dialog->open || GraphsWantPointer(screen);
+    return !screen.free_pointer && interfacePointer && screen.options->hidden == 0;
+}
+
+void RunAfterSimulationSteps(GameScreen& screen) {
+    GameSession& session = *screen.session;
+    const net::Connection& connection = session.ConnectionOf();
+    screen.diagnostics->Update(screen.now, screen.built_controls[2], connection.LastSentControls()[2]);
+    screen.hud->UpdateStats(screen.now, connection.Statistics().received_bytes);
+    screen.window->ConfineCursor(CursorConfined(screen));
+    screen.window->SetCursorHidden(SystemCursorHidden(screen));
+    RefreshPresenterSettings(screen);
+    const assets::WorldAssets* world = session.Assets();
+    const std::pair<float, float> volumes = world != nullptr
+                                                ? std::pair{world->zoom_ambient_volume, world->zoom_gear_volume}
+                                                : std::pair{0.1f, 0.25f};
+    screen.audio->UpdateZoomAmbient(screen.game_mapper->Axis("zoom_level"),
+                                    screen.lobby_mode == 0 && session.OwnVehicleId() != 0, volumes);
+}
+
+void SwitchFrameZone(GameScreen& screen, CpuZone zone) {
+    if (screen.frame_zone != nullptr) screen.frame_zone->Switch(zone);
 }
 
 }  // namespace quarrix::client

@@ -34,6 +34,18 @@ void Pace(GameScreen& screen) {
     }
 }
 
+// Lends the frame's zone to the phases for the frame's length.
+class FrameZoneHolder {
+public:
+    FrameZoneHolder(GameScreen& screen, ProfileScope& zone) : screen_(screen) { screen_.frame_zone = &zone; }
+    ~FrameZoneHolder() { screen_.frame_zone = nullptr; }
+    FrameZoneHolder(const FrameZoneHolder&) = delete;
+    FrameZoneHolder& operator=(const FrameZoneHolder&) = delete;
+
+private:
+    GameScreen& screen_;
+};
+
 }  // namespace
 
 bool RunFrame(GameScreen& screen) {
@@ -47,11 +59,17 @@ bool RunFrame(GameScreen& screen) {
         return false;
     }
     if (FrameProfiler* profiler = FrameProfiler::Active()) profiler->EndFrame(screen.options->hidden == 0);
+    // The frame's CPU zone, switched from phase to phase (the actions phase
+    // switches to "simulation" as it submits the controls).
     ProfileScope zone(CpuZone::kInput);
+    FrameZoneHolder holder(screen, zone);
 
     if (!RunWindowInputPhase(screen, timer)) return false;
+    zone.Switch(CpuZone::kNetwork);
     RunNetworkPhase(screen, timer);
+    if (screen.session->Assets() != nullptr) zone.Switch(CpuZone::kOverlays);
     RunWorldPreparePhase(screen, timer);
+    zone.Switch(CpuZone::kInput);
     RunSessionSteps(screen);
     RouteInputEvents(screen);
     timer.Mark("session_and_input");
@@ -61,6 +79,8 @@ bool RunFrame(GameScreen& screen) {
     timer.Mark("actions");
     RunSimulationPhase(screen);
     timer.Mark("simulation");
+    zone.Switch(CpuZone::kOverlays);
+    RunAfterSimulationSteps(screen);
     if (screen.lobby_mode == 1) RunLobbyPhases(screen, timer);
     RunRenderPhase(screen, timer);
     ProfilePlatform& clock = SystemProfilePlatform();

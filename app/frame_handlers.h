@@ -2,12 +2,6 @@
 // The game screen's input handlers and frame steps that the frame
 // (app/frame.cpp), the session script and the packet callback call. Each
 // handler takes one event and returns whether it consumed it.
-//
-// Until the units of the input routing, the menus, the lobby commands, the
-// replay input and the game-view handlers arrive, app/frame_input_standin.cpp
-// defines these with the least that lets a scripted match run: events are not
-// consumed, the control state is the session script's, connecting logs in at
-// once.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +9,7 @@
 #include <vector>
 
 #include "app/game_run_standins.h"
+#include "base/frame_profiler.h"
 #include "display/platform_input.h"
 #include "ui/ui_input.h"
 
@@ -35,6 +30,16 @@ void RunGameCommand(GameScreen& screen, const std::string& command);
 void RunJoystickPhase(GameScreen& screen);
 void RunActionsPhase(GameScreen& screen);
 void RunSimulationPhase(GameScreen& screen);
+// After "simulation": the graphs' and the HUD's statistics, the cursor's
+// confinement and visibility, the presenter's settings, the zoom ambience.
+void RunAfterSimulationSteps(GameScreen& screen);
+// The system cursor is confined to the window: the view takes the pointer
+// and no interface does.
+bool CursorConfined(const GameScreen& screen);
+// The interface draws its own pointer instead of the system's.
+bool SystemCursorHidden(const GameScreen& screen);
+// The frame's CPU zone moves on (nothing while no profile records).
+void SwitchFrameZone(GameScreen& screen, CpuZone zone);
 
 // --- Connecting and menus -----------------------------------------------------------
 // Connects the session to the run's connect settings; interactive: the lobby

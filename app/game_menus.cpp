@@ -221,6 +221,19 @@ void UpdateRenderSize(GameScreen& screen) {
     screen.world_size = size;
 }
 
+void PropagateTextureFiltering(GameScreen& screen, std::int32_t filtering) {
+    screen.presenter->SetTextureFiltering(filtering);
+    for (SceneRenderer* renderer : {screen.main_renderer, screen.world_renderer}) {
+        renderer->texture_filter = static_cast<std::uint32_t>(filtering);
+    }
+    for (ui::EntryScreenRenderer* renderer :
+         {screen.entry_renderer, screen.briefing_renderers[0], screen.briefing_renderers[1]}) {
+        if (renderer != nullptr) renderer->SetSceneSetting(filtering);
+    }
+    screen.effects->SetTextureFilter(static_cast<std::uint32_t>(filtering));
+    screen.main_renderer->anisotropy = screen.preferences->settings.anisotropy;
+}
+
 void ApplySettings(GameScreen& screen) {
     ClientSettings& edited = screen.game_menu->settings;
     if (screen.options->hidden == 0) {
@@ -233,9 +246,7 @@ void ApplySettings(GameScreen& screen) {
     const ClientSettings before = screen.applied_settings;
     screen.preferences->ApplySettings(edited);
     screen.game_mapper->mouseControl = edited.mouse_control;
-    if (edited.texture_filtering != before.texture_filtering) {
-        screen.presenter->SetTextureFiltering(edited.texture_filtering);
-    }
+    if (edited.texture_filtering != before.texture_filtering) PropagateTextureFiltering(screen, edited.texture_filtering);
     UpdateRenderSize(screen);
     RefreshPresenterSettings(screen);
     for (SceneRenderer* renderer : {screen.main_renderer, screen.world_renderer}) {

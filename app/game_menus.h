@@ -28,6 +28,10 @@ void OpenGameMenu(GameScreen& screen, std::uint64_t nowMs);
 // The game menu's working settings into the window, the preferences, the
 // render size and the renderers; saved. Throws on a failed resize or save.
 void ApplySettings(GameScreen& screen);
+// A texture filtering (0 sharp, 1 classic, 2 smooth) into the presenter
+// (its cached uploads dropped when it changes), the scene renderers, the
+// entry-screen renderers and the effects.
+void PropagateTextureFiltering(GameScreen& screen, std::int32_t filtering);
 // The window viewport and the render size follow the back buffer and the
 // aspect mode; throws the backend's text when a target cannot be resized.
 void UpdateRenderSize(GameScreen& screen);

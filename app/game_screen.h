@@ -70,6 +70,7 @@ namespace quarrix::client {
 
 class Audio;
 class FrameProfiler;
+class ProfileScope;
 
 // The ranked match move: admission, the match on the ranked server, the
 // return to the previous server (app/frame_ranked.h runs it).
@@ -164,6 +165,7 @@ struct GameScreen {
     ObserverCamera* observer = nullptr;
     SessionScript* script = nullptr;
     FrameProfiler* profiler = nullptr;  // only while a profile records
+    ProfileScope* frame_zone = nullptr;  // the frame's CPU zone, while a frame runs
     std::int64_t start_ns = 0;          // the run's start on the steady clock
     std::ofstream* trace = nullptr;     // open only with --trace
     std::filesystem::path keymaps_folder;

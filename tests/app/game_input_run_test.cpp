@@ -3,6 +3,7 @@
 // rules, releasing held input at an earlier time, and the console commands.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -293,6 +294,59 @@ TEST_F(GameInput, TheBugReportFillsItsLinesAndUploadsOnlyWithASignIn) {
     EXPECT_EQ(report.screenshot_path, rig.folder / "shot.png");
     EXPECT_FALSE(report.replay);
     EXPECT_EQ(s.bug_report->get(), "42");
+}
+
+// The system cursor is confined while the view steers by the pointer, and
+// hidden while the interface draws its own pointer instead.
+TEST_F(GameInput, TheCursorIsConfinedOrHiddenByWhoTakesThePointer) {
+    GameScreen& s = S();
+    client::GameOptions shown = *s.options;
+    shown.hidden = 0;
+    s.options = &shown;
+    s.game_mapper->mouseControl = true;
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        std::function<void()> undo;
+        bool confined;
+        bool hidden;
+    } cases[] = {
+        {"game view", [] {}, [] {}, true, false},
+        {"game menu", [&] { s.game_menu->open = true; }, [&] { s.game_menu->open = false; }, false, true},
+        {"lobby", [&] { s.lobby_mode = 1; }, [&] { s.lobby_mode = 0; }, false, true},
+        {"tactical map", [&] { s.tactical_map_shown = true; }, [&] { s.tactical_map_shown = false; }, false, true},
+        {"free pointer", [&] { s.free_pointer = true; }, [&] { s.free_pointer = false; }, false, false},
+        {"free pointer in the menu", [&] { s.free_pointer = s.game_menu->open = true; },
+         [&] { s.free_pointer = s.game_menu->open = false; }, false, false},
+        {"mouse control off", [&] { s.game_mapper->mouseControl = false; },
+         [&] { s.game_mapper->mouseControl = true; }, false, false},
+        {"scripted run", [&] { shown.session_script_path = "script.txt"; },
+         [&] { shown.session_script_path.clear(); }, false, false},
+        {"hidden window", [&] { shown.hidden = 1; }, [&] { shown.hidden = 0; }, false, false},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_EQ(client::CursorConfined(s), c.confined) << c.name;
+        EXPECT_EQ(client::SystemCursorHidden(s), c.hidden) << c.name;
+        c.undo();
+    }
+    s.options = &rig.options;
+}
+
+// A changed texture filtering reaches the presenter, both scene renderers,
+// the entry screen's renderer and the effects.
+TEST_F(GameInput, AChangedTextureFilteringReachesEveryRenderer) {
+    GameScreen& s = S();
+    s.game_menu->settings = s.applied_settings;
+    const std::int32_t filtering = (s.applied_settings.texture_filtering + 1) % 3;
+    s.game_menu->settings.texture_filtering = filtering;
+    client::ApplySettings(s);
+    EXPECT_EQ(s.presenter->Filtering(), filtering);
+    EXPECT_EQ(s.main_renderer->texture_filter, static_cast<std::uint32_t>(filtering));
+    EXPECT_EQ(s.world_renderer->texture_filter, static_cast<std::uint32_t>(filtering));
+    EXPECT_EQ(s.entry_renderer->SceneSetting(), filtering);
+    EXPECT_EQ(s.effects->TextureFilter(), static_cast<std::uint32_t>(filtering));
+    EXPECT_EQ(s.preferences->settings.texture_filtering, filtering);
 }
 
 TEST(RenderSize, FollowsTheViewportOrTheFixedResolutionOfItsAspect) {

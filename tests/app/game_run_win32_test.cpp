@@ -183,8 +183,15 @@ TEST(GameRunWindowsTest, AProfileOnDirect3D11RecordsTheRunsFrames) {
     EXPECT_EQ(events.back(), "end");
     EXPECT_EQ(client::clan::Json::Parse(lines.back()).StringMember("reason"), "session_end");
     EXPECT_NE(std::find(events.begin(), events.end(), "adapter"), events.end());
-    EXPECT_NE(std::find(events.begin(), events.end(), "frame"), events.end());
     EXPECT_EQ(client::clan::Json::Parse(lines.front()).Member("settings").StringMember("renderer"), "d3d11");
+    // Every recorded frame passes through the phases' zones.
+    const auto frame = std::find(events.begin(), events.end(), "frame");
+    ASSERT_NE(frame, events.end());
+    const client::clan::Json calls =
+        client::clan::Json::Parse(lines[static_cast<std::size_t>(frame - events.begin())]).Member("calls");
+    for (const char* zone : {"input", "network", "simulation", "overlays"}) {
+        EXPECT_GE(calls.Member(zone).number, 1.0) << zone;
+    }
 }
 
 TEST(GameRunWindowsTest, WithoutAServerTheRunEndsWithTheConnectionsFailureAndExitCodeOne) {

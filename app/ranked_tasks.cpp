@@ -83,7 +83,7 @@ RankedTasks MakeRankedTasks(RankedWebRequests requests) {
 
 std::string RankedMatchId(const clan::Json& status) {
     const clan::Json& id = status.Member("match").Member("id");
-    return id.kind == clan::Json::kString ? id.text : std::string();
+    return id.kind == clan::Json::kString ? std::string(id.text) : std::string();
 }
 
 }  // namespace quarrix::client

@@ -44,6 +44,7 @@ quarrix_wine_test(data/map_downloads_test.cpp "the map cache's Windows file repl
 quarrix_wine_test(data/static_geometry_test.cpp "the static geometry codec with its floating-point fields")
 quarrix_wine_test(editor/map_editor_drafts_test.cpp "map drafts written and read back whole by the Windows runtime (bare line feeds)")
 quarrix_wine_test(display_tests              "the frame timer, PNG writer and window messages of Windows")
+quarrix_wine_test(lobby/json_test.cpp       "service replies' numbers read to the nearest double by the Windows runtime")
 quarrix_wine_test(lobby/briefing_document_test.cpp "briefing links resolved alike on both systems, documents read from Windows files")
 quarrix_wine_test(lobby/replay_browser_test.cpp "the replay folder listed through the Windows file system")
 quarrix_wine_test(lobby/lobby_pages_reference_test.cpp "reference picture checksums of the lobby pages")

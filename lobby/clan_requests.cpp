@@ -33,7 +33,7 @@ Json Send(web::WebTransport& transport, const ServiceSettings& settings, std::st
 }
 
 std::string StringOf(const Json& value) {
-    return value.kind == Json::kString ? value.text : std::string();
+    return value.kind == Json::kString ? std::string(value.text) : std::string();
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ RankedTicket ReadTicket(const Json& reply, std::string_view server) {
         !std::all_of(ticket.text.begin(), ticket.text.end(), IsTicketByte)) {
         throw std::runtime_error("Invalid game admission response");
     }
-    return RankedTicket{ticket.text};
+    return RankedTicket{std::string(ticket.text)};
 }
 
 std::int32_t RankedSpawnRound(const Json& status, std::string_view matchId) {

@@ -10,8 +10,8 @@ packages=(
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     # libraries and test frameworks
     googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libssl-dev zlib1g-dev libz-mingw-w64-dev zip
-    # the peer of the JSON benchmark; the local web servers of the WinHTTP tests
-    nlohmann-json3-dev python3 openssl
+    # the peers of the JSON benchmark; the local web servers of the WinHTTP tests
+    nlohmann-json3-dev rapidjson-dev libsimdjson-dev python3 openssl
     # shader checks, fuzzing
     glslang-tools clang libclang-rt-14-dev
     # the Wine 10 root for the Windows tests

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <span>
 #include <thread>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -299,7 +300,7 @@ TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSame
         if (entity.Member("id").number == owner) tank = &entity;
     }
     ASSERT_NE(tank, nullptr);
-    const std::vector<client::clan::Json>& position = tank->Member("position").items;
+    const std::span<const client::clan::Json> position = tank->Member("position").items;
     ASSERT_EQ(position.size(), 3u);
     const double moved = std::hypot(position[0].number - 360.0, position[1].number - 1320.0);
     EXPECT_GT(moved, 5.0) << position[0].number << " " << position[1].number;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ TEST(StateDumpTest, TheDumpParsesBackWithTheSessionsStateAndWritesNullForNonFini
     ASSERT_EQ(own->Member("position").items.size(), 3u);
     EXPECT_EQ(own->Member("quantities").items.size(), 13u);
 
-    const std::vector<Json>& uplinks = dump.Member("uplinks").items;
+    const std::span<const Json> uplinks = dump.Member("uplinks").items;
     ASSERT_EQ(uplinks.size(), 2u);
     EXPECT_EQ(uplinks[1].Member("team").number, 2.0);
     ASSERT_FALSE(dump.Member("notices").items.empty());
@@ -114,7 +115,7 @@ TEST(StateDumpTest, EntityStateLinesCarryAtMostSixtyFourProjectilesAndCountTheRe
     const double opcode = line->Member("opcode").number;
     EXPECT_TRUE(opcode == 14.0 || opcode == 15.0) << opcode;
     EXPECT_EQ(line->Member("definitions").items.size(), 70u);
-    const std::vector<Json>& projectiles = line->Member("projectile_updates").items;
+    const std::span<const Json> projectiles = line->Member("projectile_updates").items;
     ASSERT_EQ(projectiles.size(), client::kTracedProjectileUpdates);
     EXPECT_EQ(projectiles[0].Member("id").number, 2000.0);
     EXPECT_EQ(projectiles[0].Member("unit").number, 5.0);

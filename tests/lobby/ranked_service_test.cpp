@@ -7,6 +7,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/scripted_web_transport.h"
 
@@ -32,6 +35,15 @@ Json Number(double value) {
     json.kind = Json::kNumber;
     json.number = value;
     return json;
+}
+
+// A copy of the object with the member under key replaced by value.
+Json With(const Json& object, std::string_view key, Json value) {
+    std::vector<JsonMember> members(object.members.begin(), object.members.end());
+    for (JsonMember& member : members) {
+        if (member.key == key) member.value = std::move(value);
+    }
+    return Json::Object(members);
 }
 
 TEST(RankedService, RankedRequestsKeepToTheirMethodsAndPaths) {
@@ -162,11 +174,13 @@ TEST(RankedService, ResultText) {
     EXPECT_EQ(RankedResultText(status(done + R"("won":true,"winner":1,"rounds":[1,1])"), ""), std::nullopt);
     EXPECT_EQ(RankedResultText(status(done + R"("won":true,"winner":1,"rounds":[1,1])"), "m9"), std::nullopt);
 
-    // Values no parser gives, but a reply value may hold: NaN anywhere reads as 0.
+    // Values no parser gives, but a value made by hand may hold: NaN anywhere reads as 0.
     Json nan = status(done + R"("won":true,"winner":1,"rounds":[1,1])");
-    nan.members["rating"].members["rating"] = Number(std::nan(""));
+    nan = With(nan, "rating", With(nan.Member("rating"), "rating", Number(std::nan(""))));
     EXPECT_EQ(RankedResultText(nan, "m1"), "RANKED VICTORY 2-0 | Rating 0");
-    nan.members["history"].items[1].members["winner"] = Number(std::nan(""));
+    std::vector<Json> history(nan.Member("history").items.begin(), nan.Member("history").items.end());
+    history[1] = With(history[1], "winner", Number(std::nan("")));
+    nan = With(nan, "history", Json::Array(history));
     EXPECT_EQ(RankedResultText(nan, "m1"), std::nullopt);
 }
 

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "physics/narrow_phase.h"
+
 namespace quarrix::physics {
 namespace {
 
@@ -87,6 +89,16 @@ float CollisionShape::BoundingRadius() const {
     return largest;
 }
 
+void FillTrianglePlanes(CollisionShape& shape) {
+    shape.triangle_planes.clear();
+    shape.triangle_planes.reserve(shape.triangles.size());
+    for (const TriangleIndices& t : shape.triangles) {
+        const TrianglePlane plane =
+            MakeTrianglePlane(shape.vertices[t[0]], shape.vertices[t[1]], shape.vertices[t[2]], 0);
+        shape.triangle_planes.push_back({plane.normal, plane.offset});
+    }
+}
+
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
                                   std::string name) {
     CollisionShape shape;
@@ -116,6 +128,7 @@ CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<
         std::iota(shape.triangle_order.begin(), shape.triangle_order.end(), 0u);
         BuildTriangleBvh(shape, 0, count);
     }
+    FillTrianglePlanes(shape);
     shape.name = std::move(name);
     return shape;
 }

@@ -34,6 +34,13 @@ struct BspNode {
 
 using TriangleIndices = std::array<std::uint32_t, 3>;
 
+// The plane of a triangle in the shape's local frame: unit normal (zero for a
+// degenerate triangle) and offset, as ShapeTriangle forms them.
+struct LocalTrianglePlane {
+    Vec3 normal;
+    float offset = 0.0f;
+};
+
 struct CollisionShape {
     std::vector<Vec3> vertices;
     std::vector<TriangleIndices> triangles;     // fan triangles of the polygons, in polygon order
@@ -46,6 +53,12 @@ struct CollisionShape {
     Vec3 min;             // local bounds of the vertices
     Vec3 max;
     std::string name;
+    // One plane per triangle, filled by BuildCollisionMesh so that the
+    // queries need not form them again; a shape whose list does not match its
+    // triangles (one assembled by hand) has them formed on every use. Code
+    // that changes the vertices or triangles afterwards calls
+    // FillTrianglePlanes again.
+    std::vector<LocalTrianglePlane> triangle_planes;
 
     // The stored radius when it is above 0, else the largest vertex distance
     // from the local origin (0 without vertices).
@@ -56,6 +69,9 @@ struct CollisionShape {
 // an index out of range, and builds the bounds, radius, points and tree.
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
                                   std::string name);
+
+// Forms the planes of all triangles into triangle_planes.
+void FillTrianglePlanes(CollisionShape& shape);
 
 // Appends the tree node for triangle_order[start .. start+count) and its
 // subtree; returns the node's index. Leaves hold at most 8 triangles.

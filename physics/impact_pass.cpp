@@ -132,12 +132,13 @@ private:
                 best = c;
             }
         }
+        const Bounds reach = Reach(index);
         for (int j = 0; j < static_cast<int>(motions_.size()); ++j) {
             StepMotion& other = At(j);
             if (j == index || other.filter_stopped) continue;
             if (m.collision_group != -1 && m.collision_group == other.collision_group) continue;
             if (pair_filter_ && pair_filter_(m.id, other.id) == PairContactResponse::kPass) continue;
-            if (!PairMayMeet(m, other, dt_)) continue;
+            if (!BoundsMayMeet(reach, Reach(j)) || !PairMayMeet(m, other, dt_)) continue;
             ImpactCandidate c;
             if (!SweepPair(m, other, dt_, c.sweep)) continue;
             if (best && !(c.sweep.impact_time < best->sweep.impact_time)) continue;
@@ -156,6 +157,39 @@ private:
         } else {
             buckets_[static_cast<std::size_t>(bucket)].push_back(std::move(*best));
         }
+    }
+
+    // The broad phase: each record's PairMayMeetBounds, formed again only when
+    // a value it depends on changed.
+    struct ReachKey {
+        Vec3 position;
+        Vec3 velocity;
+        Vec3 acceleration;
+        float linear_drag = 0.0f;
+        float radius = 0.0f;
+        double time = 0.0;
+        bool moving = false;
+        bool asleep = false;
+        bool kinematic = false;
+        bool damping = false;
+
+        friend bool operator==(const ReachKey&, const ReachKey&) = default;
+    };
+    struct CachedReach {
+        bool valid = false;
+        ReachKey key;
+        Bounds bounds;
+    };
+
+    const Bounds& Reach(int index) {
+        const StepMotion& m = At(index);
+        const BodyState& s = *m.state;
+        const ReachKey key{s.position,  s.velocity, s.acceleration, s.mass_properties.linear_drag,
+                           m.radius,    m.time,     m.moving,       s.asleep,
+                           s.kinematic, s.damping};
+        CachedReach& cached = reach_[static_cast<std::size_t>(index)];
+        if (!cached.valid || !(cached.key == key)) cached = {true, key, PairMayMeetBounds(m, dt_)};
+        return cached.bounds;
     }
 
     void WakeForImpact(StepMotion& m) {
@@ -318,6 +352,7 @@ private:
     std::uint64_t& rotation_counter_;
     const PairFilter& pair_filter_;
     std::deque<ImpactCandidate> buckets_[kImpactBuckets];
+    std::vector<CachedReach> reach_ = std::vector<CachedReach>(motions_.size());
     int cursor_ = 0;
 };
 

@@ -75,6 +75,10 @@ TrianglePlane MakeTrianglePlane(const Vec3& p0, const Vec3& p1, const Vec3& p2, 
 
 TrianglePlane ShapeTriangle(const CollisionShape& shape, std::uint32_t i) {
     const TriangleIndices& t = shape.triangles[i];
+    if (shape.triangle_planes.size() == shape.triangles.size()) {
+        const LocalTrianglePlane& plane = shape.triangle_planes[i];
+        return {shape.vertices[t[0]], shape.vertices[t[1]], shape.vertices[t[2]], plane.normal, i, plane.offset, true};
+    }
     return MakeTrianglePlane(shape.vertices[t[0]], shape.vertices[t[1]], shape.vertices[t[2]], i);
 }
 
@@ -120,15 +124,20 @@ TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain&
 
 namespace {
 
-// The crossing of the segment from a to b, whose ends lie da and db from the
-// triangle's plane, with the triangle.
-std::optional<Vec3> CrossingAt(const Vec3& a, const Vec3& b, float da, float db, const TrianglePlane& tri,
-                               bool xy_only) {
+// Where the segment from a to b, whose ends lie da and db from a plane,
+// passes through the plane; empty when it does not.
+std::optional<Vec3> PlaneCrossing(const Vec3& a, const Vec3& b, float da, float db) {
     const bool crosses = (da < 0.0f && 0.0f <= db) || (db < 0.0f && 0.0f <= da);
     if (!crosses || da - db == 0.0f) return std::nullopt;
     const float t = da / (da - db);
-    const Vec3 p = a + (b - a) * t;
-    if (!(xy_only ? PointInTriangleXY(p, tri) : PointInTriangle(p, tri))) return std::nullopt;
+    return a + (b - a) * t;
+}
+
+// The same crossing when it lies inside the triangle.
+std::optional<Vec3> CrossingAt(const Vec3& a, const Vec3& b, float da, float db, const TrianglePlane& tri,
+                               bool xy_only) {
+    const std::optional<Vec3> p = PlaneCrossing(a, b, da, db);
+    if (!p || !(xy_only ? PointInTriangleXY(*p, tri) : PointInTriangle(*p, tri))) return std::nullopt;
     return p;
 }
 
@@ -161,7 +170,13 @@ bool PointInTriangleXY(const Vec3& p, const TrianglePlane& tri) {
     return (e0 >= 0.0 && e1 >= 0.0 && e2 >= 0.0) || (e0 <= 0.0 && e1 <= 0.0 && e2 <= 0.0);
 }
 
-std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target) {
+namespace {
+
+// The first edge of `edges` that passes through `target`; `may_pass`(point)
+// rules out a crossing point before the inside test.
+template <typename MayPass>
+std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, const TrianglePlane& target,
+                                                   MayPass&& may_pass) {
     // Each corner's distance from the target's plane, once for both of its
     // edges; corners all below or all on or above it leave no edge crossing.
     const float d0 = SignedDistance(target, edges.p0);
@@ -172,11 +187,25 @@ std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const 
     const float distances[3][2] = {{d0, d1}, {d2, d0}, {d1, d2}};
     constexpr std::int32_t kEdgeStart[3] = {0, 2, 1};
     for (int k = 0; k < 3; ++k) {
-        if (auto hit = CrossingAt(segments[k][0], segments[k][1], distances[k][0], distances[k][1], target, false)) {
-            return EdgeCrossing{*hit, kEdgeStart[k]};
-        }
+        const auto p = PlaneCrossing(segments[k][0], segments[k][1], distances[k][0], distances[k][1]);
+        if (p && may_pass(*p) && PointInTriangle(*p, target)) return EdgeCrossing{*p, kEdgeStart[k]};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target) {
+    return FirstEdgeCrossingWhere(edges, target, [](const Vec3&) { return true; });
+}
+
+bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach) {
+    return FirstEdgeCrossingWhere(edges, target,
+                                  [&](const Vec3& p) {
+                                      return !(p.x < reach.min.x || p.x > reach.max.x || p.y < reach.min.y ||
+                                               p.y > reach.max.y || p.z < reach.min.z || p.z > reach.max.z);
+                                  })
+        .has_value();
 }
 
 std::optional<Vec3> TrianglesCross(const TrianglePlane& t1, const TrianglePlane& t2) {

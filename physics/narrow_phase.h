@@ -93,6 +93,20 @@ struct EdgeCrossing {
 // The first edge of `edges` (p0-p1, p2-p0, p1-p2) that passes through `target`
 // (3-D inside test).
 std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target);
+struct Bounds {
+    Vec3 min;
+    Vec3 max;
+};
+// Whether two boxes may share a point, touching included; a box with a NaN
+// always may.
+inline bool BoundsMayMeet(const Bounds& a, const Bounds& b) {
+    return !(a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y || a.min.z > b.max.z ||
+             b.min.z > a.max.z);
+}
+// Whether FirstEdgeCrossing finds a crossing, for a caller that knows every
+// point the inside test accepts near the target's plane lies within `reach`:
+// points outside it are not put to the inside test. A NaN point is.
+bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach);
 // Adds 1 to `counter` when the ray from p along +x hits triangle i of the shape.
 void CountRayCrossing(const CollisionShape& shape, std::uint32_t i, const Vec3& p, int& counter);
 // Whether the triangle's plane passes through the BSP node's box.
@@ -108,10 +122,6 @@ std::optional<SphereContactResult> SphereContact(const Vec3& c1, float r1, const
 std::optional<SphereContactResult> MovingSphereContact(const Vec3& start1, const Vec3& end1, float r1,
                                                        const Vec3& start2, const Vec3& end2, float r2);
 
-struct Bounds {
-    Vec3 min;
-    Vec3 max;
-};
 // The box over the eight corners of the shape's local bounds under the pose.
 Bounds ShapeWorldBounds(const BodyState& state, const CollisionShape& shape);
 // Touching boxes overlap; a shape without vertices overlaps nothing.

@@ -1,7 +1,9 @@
 #include "physics/overlap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "physics/pair_contacts.h"
@@ -45,31 +47,82 @@ double LargestCoordinate(const std::vector<TrianglePlane>& triangles, double m) 
 // from it than the margin: then every corner inside the ball has a signed
 // distance of one strict sign, and no edge through them can cross the plane.
 bool BallClearOfPlane(const TriangleBall& ball, const TrianglePlane& t, double margin) {
-    const double d = double{t.normal.x} * ball.x + double{t.normal.y} * ball.y + double{t.normal.z} * ball.z +
-                     (t.has_offset ? double{t.offset}
-                                   : -(double{t.normal.x} * t.p0.x + double{t.normal.y} * t.p0.y +
-                                       double{t.normal.z} * t.p0.z));
+    const double d =
+        double{t.normal.x} * ball.x + double{t.normal.y} * ball.y + double{t.normal.z} * ball.z +
+        (t.has_offset ? double{t.offset}
+                      : -(double{t.normal.x} * t.p0.x + double{t.normal.y} * t.p0.y + double{t.normal.z} * t.p0.z));
     return std::fabs(d) > ball.radius + margin;
 }
 
+// A box that holds every point where an edge of the triangle crosses another
+// triangle, or an edge of another triangle crosses this one, as the crossing
+// tests compute them.
+//
+// A crossing point lies on the crossing edge and passes the inside test of
+// the crossed triangle. The inside test looks along the triangle's computed
+// normal n, so it accepts the prism over the triangle's projection onto the
+// plane through p0 normal to n; near that plane (where crossing points lie)
+// this is the triangle with its corners moved up to h = max |n·(p_i - p0)|.
+// The rounding of the plane distances, of the crossing fraction and of the
+// inside test's edge values moves a point by a few units in the last place of
+// the largest coordinate, as long as no edge runs nearly along n; the margin
+// covers that many times over. A triangle whose edges may run along n (h above
+// a quarter of its shortest edge) gets an unbounded box; a degenerate one
+// (zero normal) is never crossed, and its edges stay within its corners' box.
+Bounds CrossingBox(const TrianglePlane& t, double margin) {
+    double reach = margin;
+    if (t.normal != Vec3{}) {
+        const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
+        auto edge = [](const Vec3& a, const Vec3& b) {
+            return std::array<double, 3>{double{b.x} - a.x, double{b.y} - a.y, double{b.z} - a.z};
+        };
+        const auto along = [&](const std::array<double, 3>& e) { return n[0] * e[0] + n[1] * e[1] + n[2] * e[2]; };
+        const auto length = [](const std::array<double, 3>& e) {
+            return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        };
+        const auto e1 = edge(t.p0, t.p1), e2 = edge(t.p0, t.p2), e3 = edge(t.p1, t.p2);
+        const double h = std::max(std::fabs(along(e1)), std::fabs(along(e2)));
+        const double shortest = std::min({length(e1), length(e2), length(e3)});
+        if (!(4.0 * h <= 0.999 * shortest)) {
+            constexpr float kAll = std::numeric_limits<float>::infinity();
+            return {{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};
+        }
+        reach += 1.001 * h;
+    }
+    const auto r = static_cast<float>(reach);
+    const Vec3 widen{r, r, r};
+    return {ComponentMin(t.p0, ComponentMin(t.p1, t.p2)) - widen, ComponentMax(t.p0, ComponentMax(t.p1, t.p2)) + widen};
+}
+
 // Every triangle of one body against every triangle of the other, in world
-// coordinates; true when any edge of one crosses the other. A crossing needs
-// an edge whose ends lie on either side of the other triangle's plane, so the
-// edges of a triangle that lies clear of the other's plane are not tried
-// against it (the margin covers the rounding of the signed distances many
-// times over).
+// coordinates; true when any edge of one crosses the other. Pairs whose
+// crossing boxes are apart cannot cross and are not tried. A crossing also
+// needs an edge whose ends lie on either side of the other triangle's plane,
+// so the edges of a triangle that lies clear of the other's plane are not
+// tried against it. Only whether a crossing exists is asked, so the order of
+// the pairs does not matter.
 bool AnyTrianglesCross(const std::vector<TrianglePlane>& first, const std::vector<TrianglePlane>& second) {
     if (first.empty() || second.empty()) return false;
     const double margin = LargestCoordinate(second, LargestCoordinate(first, 1.0)) * 0x1p-16 + 0.001;
+    std::vector<Bounds> second_boxes;
     std::vector<TriangleBall> second_balls;
+    second_boxes.reserve(second.size());
     second_balls.reserve(second.size());
-    for (const TrianglePlane& b : second) second_balls.push_back(BallAround(b));
+    Bounds all = CrossingBox(second.front(), margin);
+    for (const TrianglePlane& b : second) {
+        second_boxes.push_back(CrossingBox(b, margin));
+        all = {ComponentMin(all.min, second_boxes.back().min), ComponentMax(all.max, second_boxes.back().max)};
+        second_balls.push_back(BallAround(b));
+    }
     for (const TrianglePlane& a : first) {
+        const Bounds box_a = CrossingBox(a, margin);
+        if (!BoundsMayMeet(box_a, all)) continue;
         const TriangleBall ball_a = BallAround(a);
         for (std::size_t k = 0; k < second.size(); ++k) {
+            if (!BoundsMayMeet(box_a, second_boxes[k])) continue;
             const TrianglePlane& b = second[k];
-            if (!BallClearOfPlane(second_balls[k], a, margin) && FirstEdgeCrossing(b, a)) return true;
-            if (!BallClearOfPlane(ball_a, b, margin) && FirstEdgeCrossing(a, b)) return true;
+            if (!BallClearOfPlane(second_balls[k], a, margin) && AnyEdgeCrossing(b, a, box_a)) return true;
+            if (!BallClearOfPlane(ball_a, b, margin) && AnyEdgeCrossing(a, b, second_boxes[k])) return true;
         }
     }
     return false;

@@ -361,4 +361,36 @@ bool PairMayMeet(StepMotion& motion_a, StepMotion& motion_b, double t_end) {
     return Length(p0 + d * s) <= motion_a.radius + motion_b.radius + slack;
 }
 
+Bounds PairMayMeetBounds(const StepMotion& motion, double t_end) {
+    const BodyState& s = *motion.state;
+    const double span = std::max(0.0, t_end - motion.time);
+    const bool moves = motion.moving && !s.asleep && t_end > motion.time;
+    const Vec3 end = moves ? AdvanceState(s, span).position : s.position;
+    // The integrator's path bends away from its chord by at most |a|·span²/8
+    // on each axis.
+    const Vec3 a = s.damping ? s.acceleration - s.velocity * s.mass_properties.linear_drag : s.acceleration;
+    const bool bends = moves && !s.kinematic;
+    const double quarter_span_squared = span * span * 0.125;
+    // The slack's share: |EffectiveAcceleration| at any start time of the
+    // pair, whose velocity is at most |v| + |a|·span away from zero.
+    auto sum = [](const Vec3& v) { return double{std::fabs(v.x)} + std::fabs(v.y) + std::fabs(v.z); };
+    double share = 0.0;
+    if (!s.asleep && !s.kinematic) {
+        const double speed = sum(s.velocity) + (moves ? sum(a) * span : 0.0);
+        share = (sum(s.acceleration) + (s.damping ? std::fabs(s.mass_properties.linear_drag) * speed : 0.0)) *
+                quarter_span_squared;
+    }
+    const double reach = std::max(0.0f, motion.radius) + share * 1.001;
+    double largest = std::max(1.0, reach);
+    for (const Vec3& p : {s.position, end}) {
+        largest = std::max({largest, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
+    }
+    const double margin = largest * 0x1p-16 + 0.001;
+    auto widen = [&](float bend) {
+        return static_cast<float>(reach + margin + (bends ? std::fabs(bend) : 0.0f) * quarter_span_squared * 1.001);
+    };
+    const Vec3 r{widen(a.x), widen(a.y), widen(a.z)};
+    return {ComponentMin(s.position, end) - r, ComponentMax(s.position, end) + r};
+}
+
 }  // namespace quarrix::physics

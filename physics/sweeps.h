@@ -52,4 +52,10 @@ bool SweepPair(StepMotion& motion_a, StepMotion& motion_b, double t_end, PairSwe
 // radii plus a slack for the difference of their accelerations.
 bool PairMayMeet(StepMotion& motion_a, StepMotion& motion_b, double t_end);
 
+// A box around everything PairMayMeet compares for one record: its path from
+// its own time to t_end, widened by its bounding radius, its share of the
+// acceleration slack and a margin for rounding. PairMayMeet is false for two
+// records whose boxes do not meet, so a broad phase can pass over them.
+Bounds PairMayMeetBounds(const StepMotion& motion, double t_end);
+
 }  // namespace quarrix::physics

@@ -1,8 +1,9 @@
-// The golden drive: the demo tank on the demo map's terrain, driven by a
+// The golden drives: the demo tank on the demo map's terrain, driven by a
 // fixed list of control inputs through World::Step for 600 ticks (hover,
-// forward into a static wall, turns, a jump and a climb). A hash of
-// every state and event bit must equal the stored value on every build (the
-// Windows build runs this under Wine).
+// forward into a static wall, turns, a jump and a climb), and a crowd of 64
+// tanks and scouts driving into each other. A hash of every state and event
+// bit must equal the stored value on every build (the Windows build runs
+// this under Wine).
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,18 @@ Terrain DemoTerrain() {
     return terrain;
 }
 
-CollisionShape DemoTank() {
+CollisionShape DemoShape(const char* name) {
     demo_data::FileSet files;
     demo_data::AddShapes(files);
     const client::assets::ZipArchive shapes(files.at("shapes.zip"));
-    const auto bytes = shapes.Read("tank_1");
+    const auto bytes = shapes.Read(name);
     CollisionShape shape;
-    EXPECT_TRUE(ReadShapeCollision(bytes.data(), bytes.size(), shape, "tank_1"));
+    EXPECT_TRUE(ReadShapeCollision(bytes.data(), bytes.size(), shape, name));
     return shape;
+}
+
+CollisionShape DemoTank() {
+    return DemoShape("tank_1");
 }
 
 void Add(Hash& hash, const BodyState& s) {
@@ -83,9 +88,9 @@ TEST(DriveDeterminism, GoldenHashOfADemoTankDrive) {
     ASSERT_TRUE(world.LiftAboveGround(kTank).has_value());
 
     const Leg legs[] = {
-        {1, 0, 0, 1, 0, 0},      {40, 1, 0, 1, 0, 0},   {160, 1, 0.6f, 1, 0, 0}, {200, 1, 0, 1, 0.3f, 0},
-        {260, 1, 0, 1, 0, 1},    {262, 1, 0, 1, 0, 0},  {300, 1, -0.8f, 1, 0, 0}, {340, 1, 0, 1, 0, 0},
-        {520, 0, 0, 1, 0, 0},    {560, 0, 0, 0, 0, 0},
+        {1, 0, 0, 1, 0, 0},   {40, 1, 0, 1, 0, 0},  {160, 1, 0.6f, 1, 0, 0},  {200, 1, 0, 1, 0.3f, 0},
+        {260, 1, 0, 1, 0, 1}, {262, 1, 0, 1, 0, 0}, {300, 1, -0.8f, 1, 0, 0}, {340, 1, 0, 1, 0, 0},
+        {520, 0, 0, 1, 0, 0}, {560, 0, 0, 0, 0, 0},
     };
     std::uint64_t sequence = 0;
     for (const Leg& leg : legs) {
@@ -131,6 +136,54 @@ TEST(DriveDeterminism, GoldenHashOfADemoTankDrive) {
     EXPECT_TRUE(jumped);
     EXPECT_TRUE(hit_the_wall);
     EXPECT_EQ(hash.value(), 0x7fe4b8ed9631efd8ULL) << std::hex << hash.value();
+}
+
+// 64 tanks and scouts on a small stretch of the demo map, some parked nose to
+// tail and on top of each other, the others driving in circles through them:
+// the pair sweeps, overlaps, push-apart and stacking of many bodies at once.
+TEST(DriveDeterminism, GoldenHashOfACrowdOfVehicles) {
+    World world(BuiltInVehicleDefaults(), DemoTerrain());
+    const CollisionShape tank_shape = DemoShape("tank_1");
+    const CollisionShape scout_shape = DemoShape("scout_1");
+    testing::Inputs in(0xc40d);
+    auto add = [&](std::uint64_t id, bool scout, float x, float y, float z_above, float heading, float turn) {
+        BodyDescription d;
+        d.id = id;
+        d.state = testing::Posed({x, y, world.GetTerrain().Sample(x, y).height + z_above}, {0, 0, heading});
+        d.shape = scout ? scout_shape : tank_shape;
+        d.support_jets = scout ? SupportJetsScout1() : SupportJetsTank1();
+        d.vehicle_kind = scout ? kScoutBody : kTankBody;
+        ASSERT_TRUE(world.AddBody(std::move(d)));
+        ControlInput c;
+        c.sequence = 1;
+        c.tick = 1;
+        c.jet = 1.0f;
+        c.move = turn == 0.0f ? 0.0f : 1.0f;
+        c.turn = turn;
+        ASSERT_TRUE(world.QueueInput(id, c));
+    };
+    for (std::uint64_t id = 1; id <= 48; ++id) {
+        add(id, id % 3 == 0, in.NextFloat(900, 1300), in.NextFloat(900, 1300), 4.0f, in.NextFloat(0, 6.3f),
+            in.NextFloat(-0.9f, 0.9f));
+    }
+    for (std::uint64_t id = 49; id <= 60; ++id) {  // parked nose to tail
+        add(id, false, 1040.0f + 12.5f * static_cast<float>(id - 49), 1080.0f, 4.0f, 0.0f, 0.0f);
+    }
+    for (std::uint64_t id = 61; id <= 64; ++id) {  // dropped onto the parked ones
+        add(id, false, 1040.0f + 37.5f * static_cast<float>(id - 61), 1080.0f, 12.0f, 0.1f, 0.0f);
+    }
+
+    Hash hash;
+    int body_contacts = 0;
+    for (std::uint64_t tick = 1; tick <= 20; ++tick) {
+        ASSERT_TRUE(world.Step(tick, 40));
+        const std::vector<Event> events = world.TakeEvents();
+        for (const Event& e : events) body_contacts += e.type == event_type::kContact && e.other != 0 ? 1 : 0;
+        Add(hash, events);
+        for (std::uint64_t id = 1; id <= 64; ++id) Add(hash, world.FindBody(id)->state);
+    }
+    EXPECT_GT(body_contacts, 50);
+    EXPECT_EQ(hash.value(), 0x03997880b884c4f5ULL) << std::hex << hash.value();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "physics/bit_hash.h"
 #include "physics/contact_fixtures.h"
 #include "physics/pair_contacts.h"
 
@@ -167,6 +168,81 @@ TEST(Overlap, PushOutOfTerrainTurnsTowardStraightUp) {
         PushOutOfTerrain(a, pole, ground, trigger);
         EXPECT_EQ(a.position, (Vec3{1000, 1000, static_cast<float>(TerrainPushDistance(c.moves))}));
     }
+}
+
+// A random closed-looking mesh of many triangles, slivers among them
+// (vertices nearly on a line, nearly repeated), without a tree, so that
+// ShapesIntersect tries every triangle against every triangle.
+CollisionShape RandomMesh(testing::Inputs& in, int vertices, float size) {
+    std::vector<Vec3> points;
+    for (int k = 0; k < vertices; ++k) {
+        if (k >= 3 && k % 5 == 0) {  // on the line of two earlier ones, or next to one
+            const Vec3 a = points[static_cast<std::size_t>(k - 1)], b = points[static_cast<std::size_t>(k - 3)];
+            const float t = k % 10 == 0 ? in.NextFloat(0, 1) : 1e-6f;
+            points.push_back(a + (b - a) * t);
+        } else {
+            points.push_back({in.NextFloat(-size, size), in.NextFloat(-size, size), in.NextFloat(-size, size)});
+        }
+    }
+    std::vector<std::vector<std::uint32_t>> polygons;
+    for (int k = 0; k < vertices * 2; ++k) {
+        auto pick = [&] { return static_cast<std::uint32_t>(in.NextFloat(0, static_cast<float>(vertices) - 0.5f)); };
+        polygons.push_back({pick(), pick(), pick()});
+    }
+    CollisionShape shape = BuildCollisionMesh(std::move(points), polygons, "random");
+    shape.bvh_nodes.clear();
+    return shape;
+}
+
+// The crossing part of ShapesIntersect against every pair of triangles tried
+// both ways, with nothing passed over.
+bool AnyPairCrosses(const BodyState& a, const CollisionShape& shape_a, const BodyState& b,
+                    const CollisionShape& shape_b) {
+    auto world = [](const BodyState& s, const CollisionShape& shape) {
+        const std::vector<Vec3> v = ShapeWorldVertices(s, shape);
+        std::vector<TrianglePlane> triangles;
+        for (std::uint32_t i = 0; i < shape.triangles.size(); ++i) {
+            const TriangleIndices& t = shape.triangles[i];
+            triangles.push_back(MakeTrianglePlane(v[t[0]], v[t[1]], v[t[2]], i));
+        }
+        return triangles;
+    };
+    for (const TrianglePlane& ta : world(a, shape_a)) {
+        for (const TrianglePlane& tb : world(b, shape_b)) {
+            if (FirstEdgeCrossing(tb, ta) || FirstEdgeCrossing(ta, tb)) return true;
+        }
+    }
+    return false;
+}
+
+// The triangle pairs that cannot cross are passed over without changing an
+// answer: random meshes with slivers, posed near each other close to the
+// origin and 30 km from it, against every pair tried.
+TEST(Overlap, CrossingTestPassesOverOnlyPairsThatCannotCross) {
+    testing::Inputs in(0x5117);
+    int crossing = 0, clear = 0;
+    for (int k = 0; k < 300; ++k) {
+        const CollisionShape a_shape = RandomMesh(in, 24, in.NextFloat(0.5f, 4));
+        const CollisionShape b_shape = RandomMesh(in, 24, in.NextFloat(0.5f, 4));
+        const float far = k % 3 == 0 ? 30000.0f : 0.0f;
+        const BodyState a =
+            Posed({far + in.NextFloat(-1, 1), far, 0}, {in.NextFloat(-3, 3), in.NextFloat(-3, 3), in.NextFloat(-3, 3)});
+        const BodyState b = Posed({far + in.NextFloat(-6, 6), far + in.NextFloat(-6, 6), in.NextFloat(-6, 6)},
+                                  {in.NextFloat(-3, 3), in.NextFloat(-3, 3), in.NextFloat(-3, 3)});
+        const bool expected = ShapeBoundsOverlap(a, a_shape, b, b_shape) && AnyPairCrosses(a, a_shape, b, b_shape);
+        (expected ? crossing : clear) += 1;
+        if (expected) {
+            EXPECT_TRUE(ShapesIntersect(a, a_shape, b, b_shape)) << "case " << k;
+        } else {
+            const bool contained = b_shape.BoundingRadius() > a_shape.BoundingRadius()
+                                       ? OriginInsideShape(a.position, b, b_shape)
+                                       : OriginInsideShape(b.position, a, a_shape);
+            EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape), contained && ShapeBoundsOverlap(a, a_shape, b, b_shape))
+                << "case " << k;
+        }
+    }
+    EXPECT_GT(crossing, 50);
+    EXPECT_GT(clear, 50);
 }
 
 }  // namespace

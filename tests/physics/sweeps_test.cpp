@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/bit_hash.h"
 #include "physics/contact_fixtures.h"
 
 namespace quarrix::physics {
@@ -201,6 +202,43 @@ TEST(Sweeps, PairMayMeetScreensTheClosestApproach) {
     EXPECT_TRUE(PairMayMeet(a.motion, b.motion, 0.04));
     // No interval left, or a shape without triangles: never.
     EXPECT_FALSE(PairMayMeet(a.motion, b.motion, 0.0));
+}
+
+// The broad phase may pass over a pair only when PairMayMeet is false: over
+// records near the edge of reach, with every kind of motion (coasting,
+// accelerated with and without drag, asleep, standing, at different clocks,
+// near the origin and far from it), a pair that may meet has boxes that meet.
+TEST(Sweeps, PairMayMeetBoundsHoldEveryPairThatMayMeet) {
+    testing::Inputs in(0xb0c5);
+    int may_meet = 0, boxes_apart = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const float far = k % 4 == 0 ? 30000.0f : 0.0f;
+        auto random_state = [&](const Vec3& around) {
+            BodyState s =
+                Posed({around.x + in.NextFloat(-1, 1), around.y + in.NextFloat(-1, 1), around.z + in.NextFloat(-1, 1)});
+            s.velocity = {in.NextFloat(-80, 80), in.NextFloat(-80, 80), in.NextFloat(-80, 80)};
+            s.acceleration = {in.NextFloat(-3000, 3000), in.NextFloat(-3000, 3000), in.NextFloat(-3000, 3000)};
+            s.mass_properties.linear_drag = in.NextFloat(0, 3);
+            const int kind = static_cast<int>(in.NextFloat(0, 4));
+            s.kinematic = kind == 0;
+            s.damping = kind != 1;
+            s.asleep = kind == 2 && in.NextFloat(0, 1) < 0.5f;
+            return s;
+        };
+        const BodyState a_state = random_state({far, far, 0});
+        const Vec3 gap{in.NextFloat(-6, 6), in.NextFloat(-6, 6), in.NextFloat(-6, 6)};
+        Record a(a_state, SweptCube(), in.NextFloat(0, 0.03f));
+        Record b(random_state(a_state.position + gap), SweptCube(), in.NextFloat(0, 0.03f));
+        a.motion.moving = in.NextFloat(0, 1) < 0.8f;
+        b.motion.radius = in.NextFloat(0.2f, 2);
+        if (!PairMayMeet(a.motion, b.motion, 0.04)) continue;
+        ++may_meet;
+        const bool meet = BoundsMayMeet(PairMayMeetBounds(a.motion, 0.04), PairMayMeetBounds(b.motion, 0.04));
+        EXPECT_TRUE(meet) << "case " << k;
+        if (!meet) ++boxes_apart;
+    }
+    EXPECT_GT(may_meet, 500);
+    EXPECT_EQ(boxes_apart, 0);
 }
 
 }  // namespace

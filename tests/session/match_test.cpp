@@ -9,86 +9,23 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "net/transport.h"
 #include "session/game_session.h"
-#include "session/prediction_seam.h"
-#include "session/session_harness.h"
+#include "session/match_rig.h"
 #include "support/background_process.h"
 #include "support/temp_dir.h"
-#include "support/test_match.h"
 
 namespace quarrix::test {
 namespace {
 
 using client::ControlState;
 using physics::Vec3;
-
-constexpr std::int32_t kTank = 1;
-constexpr std::uint64_t kFrameMs = 20;
-// One step of the default position quantiser (16384 units over a 16-bit
-// code): the server's value lies at most this far above the true one.
-constexpr double kPositionStep = 16384.0 / 65534.0;
-// The largest distance between a true position and its update.
-const double kPositionTolerance = std::sqrt(3.0) * kPositionStep;
-
-// Forward with the jets at half, turning by `turn`.
-ControlState Drive(float turn = 0.0f) {
-    ControlState controls{};
-    controls[1] = turn;
-    controls[2] = 1.0f;
-    controls[5] = 0.5f;
-    return controls;
-}
-
-double Size(const Vec3& v) {
-    return std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
-}
-
-Vec3 Minus(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-// The session and the match on the scripted transport, one frame at a time:
-// the client takes what arrived, sends its controls and moves its
-// prediction; then the server takes the controls and steps its world.
-class MatchRig {
-public:
-    MatchRig() : match(harness.server, MatchSetup{SessionDemoDataFolder()}) {
-        harness.session.SetPredictionFactory(client::MakePrediction);
-    }
-
-    client::GameSession& Session() { return harness.session; }
-    const client::Prediction& Prediction() { return *harness.session.GetPrediction(); }
-    std::uint64_t Now() const { return harness.now; }
-
-    // Logged in, in the game, the tank spawned and a prediction made.
-    bool Start() {
-        harness.Connect();
-        if (!harness.RunToReady()) return false;
-        for (int i = 0; i < 10 && Session().OwnVehicleId() == 0; ++i) Frame({});
-        return Session().OwnVehicleId() == kTank && Session().GetPrediction() != nullptr;
-    }
-    void ClientReceives() { harness.session.Pump(harness.now); }
-    void ClientActs(const ControlState& controls) {
-        harness.session.SubmitActions(controls, harness.now);
-        harness.session.Tick(harness.now);
-    }
-    void ServerActs() {
-        harness.server.Pump(harness.now);
-        match.Pump(harness.now);
-        harness.now += kFrameMs;
-    }
-    void Frame(const ControlState& controls) {
-        ClientReceives();
-        ClientActs(controls);
-        ServerActs();
-    }
-
-    SessionHarness harness;
-    TestMatch match;
-};
+constexpr std::int32_t kTank = kMatchTank;
 
 TEST(MatchTest, TheServersTankMovesByTheClientsControlsAndItsUpdatesRoundPositionsUp) {
     MatchRig rig;
@@ -191,13 +128,28 @@ TEST(MatchTest, TheClientRecordsEachControlStateItSendsAsThePredictionsInput) {
     EXPECT_EQ(record.control_sequence, static_cast<std::int32_t>(rig.harness.server.Controls().back().sequence));
 }
 
-TEST(MatchTest, TheClientDrivesAgainstTheServerProgramAndPredictsItsTankWithinTheUpdateTolerance) {
+// The client over real sockets against the test_game_server program, in real
+// time: on a clean link, and over one that delays everything by 80 ms each
+// way and loses 2 % of the datagrams. (The server's other vehicles are left
+// to the scripted matches: with them a sanitised debug build of the
+// prediction cannot keep up with real time yet.)
+struct ProgramCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::uint64_t most_misses;
+};
+
+class ProgramMatchTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramMatchTest, TheTankGoesWhereDrivenAndThePredictionStaysWithinTheUpdateTolerance) {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
     TempDir folder;
     const auto portFile = folder / "ports";
-    BackgroundProcess server(HelperProgram("test_game_server"),
-                             {portFile.string(), "--seconds", "30", "--match", SessionDemoDataFolder().string()});
+    std::vector<std::string> arguments = {portFile.string(), "--seconds", "30", "--match",
+                                          SessionDemoDataFolder().string()};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    BackgroundProcess server(HelperProgram("test_game_server"), arguments);
     std::uint32_t tcpPort = 0;
     std::uint32_t udpPort = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -212,18 +164,27 @@ TEST(MatchTest, TheClientDrivesAgainstTheServerProgramAndPredictsItsTankWithinTh
     settings.port = tcpPort;
     const auto start = Clock::now();
     const auto sessionMs = [&] {
-        return 1000 + static_cast<std::uint64_t>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
+        return 1000 +
+               static_cast<std::uint64_t>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
     };
     session.Connect(settings, sessionMs());
-    // Three seconds in the tank: straight on, then turning.
+    // Three seconds in the tank: straight on, then turning; the way in may
+    // take long on a busy machine.
+    const auto driveDeadline = Clock::now() + std::chrono::seconds(40);
     std::uint64_t spawned = 0;
-    while (Clock::now() < deadline) {
+    std::optional<std::array<float, 3>> straight;
+    ErrorLog log;
+    const auto own = [&] { return session.World().Entities().at(session.OwnVehicleId()); };
+    while (Clock::now() < driveDeadline) {
         const std::uint64_t now = sessionMs();
         session.Pump(now);
         if (spawned == 0 && session.OwnVehicleId() != 0) spawned = now;
         if (spawned != 0 && now - spawned >= 3000) break;
-        session.SubmitActions(spawned != 0 && now - spawned >= 1500 ? Drive(0.5f) : Drive(), now);
+        const bool turning = spawned != 0 && now - spawned >= 1500;
+        if (turning && !straight) straight = own().position;
+        session.SubmitActions(turning ? Drive(0.5f) : Drive(), now);
         session.Tick(now);
+        if (session.GetPrediction() != nullptr) log.Take(*session.GetPrediction());
         std::this_thread::sleep_for(milliseconds(5));
     }
     ASSERT_NE(spawned, 0u) << (session.Notices().empty() ? "" : session.Notices().back());
@@ -231,12 +192,29 @@ TEST(MatchTest, TheClientDrivesAgainstTheServerProgramAndPredictsItsTankWithinTh
     ASSERT_NE(session.GetPrediction(), nullptr);
     const client::PredictionStats& stats = session.GetPrediction()->Stats();
     EXPECT_GE(stats.corrections, 25u) << "an update every 80 ms";
-    EXPECT_LE(stats.history_misses, 1u);
-    EXPECT_LE(stats.max_position_error, kPositionTolerance);
+    EXPECT_LE(stats.history_misses, GetParam().most_misses);
+    EXPECT_GT(log.errors.size(), 20u);
+    EXPECT_LE(log.Max(), kPositionTolerance);
+    // As the server reports it: along +x from the spawn at (360, 1320), then
+    // round to the right, towards -y.
+    ASSERT_TRUE(straight.has_value());
+    EXPECT_GT((*straight)[0], 375.0f);
+    EXPECT_NEAR((*straight)[1], 1320.0f, 1.0f);
+    EXPECT_LT(own().position[1], (*straight)[1] - 2.0f);
+    // On a clean link even the updates before the first acknowledgement agree.
+    if (GetParam().options.empty()) {
+        EXPECT_LE(stats.max_position_error, kPositionTolerance);
+    }
     // Ending the stream shows the server a whole game, and it exits 0.
     session.ConnectionOf().Reset();
     EXPECT_EQ(server.Wait(std::chrono::seconds(20)), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ProgramMatchTest,
+    ::testing::Values(ProgramCase{"Clean", {}, 1},
+                      ProgramCase{"Over80MsAnd2PercentLoss", {"--delay", "80", "--loss", "2", "--seed", "7"}, 2}),
+    [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quarrix::test

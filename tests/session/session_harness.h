@@ -67,11 +67,14 @@ inline client::Entity& PutEntity(client::GameSession& session, std::int32_t id, 
     return entity;
 }
 
+// Puts something between the server and the scripted transport (a bad link).
+using LinkWrapper = std::function<std::unique_ptr<GameServerLink>(std::unique_ptr<GameServerLink>)>;
+
 class SessionHarness {
 public:
-    explicit SessionHarness(GameServerScript script = {})
+    explicit SessionHarness(GameServerScript script = {}, const LinkWrapper& wrapLink = {})
         : transport(std::make_shared<TransportScript>()),
-          server(MakeScriptedLink(transport), std::move(script)),
+          server(wrapLink ? wrapLink(MakeScriptedLink(transport)) : MakeScriptedLink(transport), std::move(script)),
           session(SessionDemoDataFolder(), MakeScriptedTransportFactory(transport)) {
         session.Hooks().lifecycle_event = [this](std::uint32_t event, std::uint64_t) { events.push_back(event); };
     }

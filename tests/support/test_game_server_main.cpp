@@ -4,6 +4,7 @@
 //
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
 //                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]
+//                    [--traffic 1] [--delay MS] [--loss PERCENT] [--seed N]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
@@ -15,8 +16,13 @@
 // 1 it serves a relay session (relay_session_script.h) with the test relay
 // peer beside it, for a client whose built-in relay provider is its session
 // provider, and writes the relay's port as a third number ("TCP_PORT UDP_PORT
-// RELAY_PORT": the client takes it with --relay-port). It pumps every
-// millisecond.
+// RELAY_PORT": the client takes it with --relay-port). With --traffic 1 the
+// match has two more tanks that the server drives beside the client's
+// (TrafficBesideTheSpawn). --delay and --loss make the link a bad one once
+// the client is in the game (impaired_link.h: each datagram either way lost
+// by the chance of PERCENT, drawn from SEED, and everything delayed by MS each
+// way); the match then sends its spawns, removals and cargo status on the
+// ordered stream. It pumps every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -38,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/impaired_link.h"
 #include "tests/support/relay_session_script.h"
 #include "tests/support/test_game_server.h"
 #include "tests/support/test_match.h"
@@ -48,7 +55,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
-                 "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]\n");
+                 "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1] [--traffic 1] [--delay MS] "
+                 "[--loss PERCENT] [--seed N]\n");
     return 1;
 }
 
@@ -66,6 +74,8 @@ int main(int argc, char** argv) {
         std::optional<std::filesystem::path> matchData;
         bool spawnOnRequest = false;
         bool relay = false;
+        bool traffic = false;
+        quarrix::test::LinkImpairment impairment;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
             if (i + 1 >= argc) return Usage();
@@ -81,6 +91,14 @@ int main(int argc, char** argv) {
                 spawnOnRequest = option == "--match-lobby";
             } else if (option == "--relay") {
                 relay = value == "1";
+            } else if (option == "--traffic") {
+                traffic = value == "1";
+            } else if (option == "--delay") {
+                impairment.delay_ms = static_cast<std::uint32_t>(std::stoul(value));
+            } else if (option == "--loss") {
+                impairment.loss = std::stod(value) / 100.0;
+            } else if (option == "--seed") {
+                impairment.seed = static_cast<std::uint32_t>(std::stoul(value));
             } else {
                 return Usage();
             }
@@ -91,17 +109,34 @@ int main(int argc, char** argv) {
             script.world.map_name = map;
         }
         if (!logins.empty()) script.login_answers = logins;
+        const bool impaired = impairment.delay_ms != 0 || impairment.loss != 0.0;
+        if (impaired) quarrix::test::MakeMatchEventsReliable(script);
         std::unique_ptr<quarrix::test::TestRelayPeer> relayPeer;
         if (relay) {
             relayPeer =
                 std::make_unique<quarrix::test::TestRelayPeer>(quarrix::test::RelayPeerScript{script.session_key});
         }
 
-        quarrix::test::TestGameServer server(quarrix::test::MakeLoopbackLink(), script);
+        const auto start = steady_clock::now();
+        const auto clockMs = [start] {
+            return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+        };
+        std::unique_ptr<quarrix::test::GameServerLink> link = quarrix::test::MakeLoopbackLink();
+        quarrix::test::ImpairedLink* badLink = nullptr;
+        if (impaired) {
+            // Only delayed until the client is in the game.
+            auto wrapped = std::make_unique<quarrix::test::ImpairedLink>(
+                std::move(link), quarrix::test::LinkImpairment{impairment.delay_ms}, clockMs);
+            badLink = wrapped.get();
+            link = std::move(wrapped);
+        }
+        quarrix::test::TestGameServer server(std::move(link), script);
         std::unique_ptr<quarrix::test::TestMatch> match;
         if (matchData) {
             quarrix::test::MatchSetup setup{*matchData};
             setup.spawn_on_request = spawnOnRequest;
+            setup.reliable_events = impaired;
+            if (traffic) setup.remotes = quarrix::test::TrafficBesideTheSpawn();
             match = std::make_unique<quarrix::test::TestMatch>(server, setup);
         }
         const std::filesystem::path partial = portFile.string() + ".part";
@@ -113,11 +148,14 @@ int main(int argc, char** argv) {
         }
         std::filesystem::rename(partial, portFile);  // the reader never sees half a file
 
-        const auto start = steady_clock::now();
+        bool lossy = false;
         while (steady_clock::now() - start < limit) {
-            const auto nowMs =
-                static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+            const std::uint64_t nowMs = clockMs();
             server.Pump(nowMs);
+            if (badLink != nullptr && !lossy && server.ReachedGame()) {
+                badLink->Impair(impairment);
+                lossy = true;
+            }
             if (server.Phase() == ServerPhase::ClientGone) return server.ReachedGame() ? 0 : 3;
             if (match) match->Pump(nowMs);
             if (relayPeer) relayPeer->Pump();

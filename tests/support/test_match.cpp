@@ -109,22 +109,30 @@ void TestMatch::Pump(std::uint64_t nowMs) {
     const std::uint32_t tickMs = server_.Script().physics.tick_ms;
     while (nowMs >= spawn_ms_ + (tick_ + 1) * tickMs) {
         StepTick();
-        if (tick_ % setup_.ticks_per_update == 0) SendUpdate();
+        if (tick_ % setup_.ticks_per_update == 0) SendUpdate(extra_mask_, 0);
+        CheckCargo();
     }
 }
 
 void TestMatch::Spawn(std::uint64_t nowMs) {
+    spawned_ = true;
+    client_ = server_.ClientCount();
+    spawn_ms_ = nowMs;
+    AddRemotes();
+    PlaceTank(setup_.spawn_sequence);
+    history_[0] = Tank();
+}
+
+physics::BodyState TestMatch::AddTank(std::uint32_t id, std::uint32_t team, const std::array<float, 3>& position,
+                                      const std::array<float, 3>& orientation) {
     const protocol::PhysicsSessionRecord& record = server_.Script().physics;
-    const std::uint32_t id = setup_.vehicle_id;
     physics::BodyState state;
-    state.position = {setup_.spawn_position[0], setup_.spawn_position[1], setup_.spawn_position[2]};
-    state.euler = {FixedPoint(setup_.spawn_orientation[0]), FixedPoint(setup_.spawn_orientation[1]),
-                   FixedPoint(setup_.spawn_orientation[2])};
+    state.position = {position[0], position[1], position[2]};
+    state.euler = {FixedPoint(orientation[0]), FixedPoint(orientation[1]), FixedPoint(orientation[2])};
     state.orientation = physics::EulerToMatrix(state.euler);
     // Lifted onto the ground once, then placed afresh at the spawn message's
     // values, as the client places it.
-    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, setup_.team, state)) ||
-        !world_->LiftAboveGround(id)) {
+    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, team, state)) || !world_->LiftAboveGround(id)) {
         throw std::runtime_error("test match: cannot place the tank");
     }
     const physics::Vec3 lifted = world_->FindBody(id)->state.position;
@@ -134,28 +142,39 @@ void TestMatch::Spawn(std::uint64_t nowMs) {
     physics::VehicleParameters parameters = record.defaults.tank;
     parameters.zoom_gain = setup_.coast_tuning;
     parameters.always_zoomed = true;
-    const std::size_t first = setup_.team == 2 ? 4 : 0;
+    const std::size_t first = team == 2 ? 4 : 0;
     physics::SupportJetSet jets;
     for (std::size_t i = 0; i < 4; ++i) jets[i] = record.support_jets[first + i];
-    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, setup_.team, state)) ||
+    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, team, state)) ||
         !world_->SetVehicleParameters(id, physics::kTankBody, parameters) || !world_->SetSupportJets(id, jets) ||
         !world_->SetCollisionGroup(id, static_cast<std::int32_t>(id))) {
         throw std::runtime_error("test match: cannot create the tank");
     }
-    spawned_ = true;
-    client_ = server_.ClientCount();
-    spawn_ms_ = nowMs;
-    history_[0] = Tank();
+    return state;
+}
 
+void TestMatch::PlaceTank(std::uint32_t sequence) {
+    const physics::BodyState state =
+        AddTank(setup_.vehicle_id, setup_.team, setup_.spawn_position, setup_.spawn_orientation);
     protocol::OwnSpawn spawn;
-    spawn.sequence = setup_.spawn_sequence;
+    spawn.sequence = sequence;
     spawn.own_vehicle = {true, 0, 0, 1.0f, 1.0f, setup_.weapon_values[0], setup_.weapon_values[1]};
     spawn.unit_kind = 0;
-    spawn.vehicle_id = id;
+    spawn.vehicle_id = setup_.vehicle_id;
     spawn.team = setup_.team;
     spawn.position = {state.position.x, state.position.y, state.position.z};
     spawn.orientation = {state.euler.x, state.euler.y, state.euler.z};
-    server_.SendOwnSpawn(spawn);
+    SendEvent(WriteServerMessage(spawn, server_.Script().quantizers, &server_.Script().settings), Carrier::Datagram);
+}
+
+void TestMatch::AddRemotes() {
+    for (const RemoteVehicle& remote : setup_.remotes) {
+        AddTank(remote.id, remote.team, remote.position, {0.0f, 0.0f, remote.heading});
+    }
+}
+
+void TestMatch::SendEvent(const Bytes& message, Carrier plain) {
+    server_.Send({setup_.reliable_events ? Carrier::Ordered : plain, message});
 }
 
 void TestMatch::OpenLobby() {
@@ -251,6 +270,16 @@ void TestMatch::StepTick() {
         input.jump = held.jump;
     }
     if (!world_->QueueInput(id, input)) throw std::runtime_error("test match: the world refused an input");
+    for (const RemoteVehicle& remote : setup_.remotes) {
+        physics::ControlInput driven;
+        driven.sequence = tick_ + 1;
+        driven.tick = tick_ + 1;
+        driven.time = input.time;
+        driven.turn = remote.turn;
+        driven.move = remote.move;
+        driven.jet = remote.jet;
+        if (!world_->QueueInput(remote.id, driven)) throw std::runtime_error("test match: the world refused an input");
+    }
     ++tick_;
     world_->Step(tick_, tickMs);
     world_->TakeEvents();
@@ -267,28 +296,130 @@ void TestMatch::Displace(const physics::Vec3& offset) {
     history_[tick_] = Tank();
 }
 
-void TestMatch::SendUpdate() {
+void TestMatch::SendUpdate(std::uint32_t extraMask, std::uint32_t after) {
     const physics::BodyState& tank = Tank();
     const protocol::PhysicsSessionRecord& record = server_.Script().physics;
     protocol::Update update;
-    update.sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * record.tick_ms);
+    update.sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * record.tick_ms) + after;
     const float fuel = world_->GetFuel(setup_.vehicle_id).value_or(0.0f);
     const float energy = static_cast<float>(fuel / record.defaults.tank.tuning.maximum_fuel);
     update.own_vehicle = {true, 0, 0, 1.0f, ServerValue(server_.Script().quantizers[8], energy),
                           setup_.weapon_values[0], setup_.weapon_values[1]};
     protocol::EntityRecord& entity = update.entities.emplace_back();
     entity.id = setup_.vehicle_id;
-    entity.field_mask = kMotionBits | extra_mask_;
+    entity.field_mask = kMotionBits | extraMask;
     const protocol::QuantizerTable& quantizers = server_.Script().quantizers;  // group 0: entries 16..19
     entity.position = Quantized(quantizers[16], tank.position);
     entity.velocity = Quantized(quantizers[17], tank.velocity);
     entity.orientation = Quantized(quantizers[18], tank.euler);
     entity.spin = Quantized(quantizers[19], tank.spin);
+    AddEntityRecords(update);
     update.server_tick = static_cast<std::uint32_t>(tick_);
     update.acknowledged_control_sequence = applied_sequence_;
     update.acknowledged_control_tick = applied_tick_;
     server_.SendUpdate(update);
     ++updates_sent_;
+}
+
+
+std::vector<RemoteVehicle> TrafficBesideTheSpawn() {
+    return {{21, 2, {360.0f, 1350.0f, 0.0f}, 0.0f, 0.0f, 1.0f, 0.5f},
+            {22, 1, {330.0f, 1290.0f, 0.0f}, 0.0f, 1.0f, 0.0f, 0.5f}};
+}
+
+void MakeMatchEventsReliable(GameServerScript& script) {
+    for (const std::uint8_t opcode : {std::uint8_t{21}, std::uint8_t{24}, std::uint8_t{41}}) {
+        script.stream_table.groups.at(0).push_back(opcode);
+        script.stream_table.modes.push_back({opcode, 3});
+    }
+}
+
+const physics::BodyState& TestMatch::Remote(std::uint32_t id) const {
+    const physics::Body* body = world_->FindBody(id);
+    if (body == nullptr || id == setup_.vehicle_id) throw std::logic_error("test match: no such remote vehicle");
+    return body->state;
+}
+
+void TestMatch::AddEntityRecords(protocol::Update& update) {
+    const protocol::QuantizerTable& quantizers = server_.Script().quantizers;
+    for (const RemoteVehicle& remote : setup_.remotes) {
+        const physics::BodyState& state = Remote(remote.id);
+        protocol::EntityRecord& entity = update.entities.emplace_back();
+        entity.id = remote.id;
+        entity.field_mask = protocol::kEntityDefinition | kMotionBits | protocol::kEntityHealth;
+        entity.unit_kind = 0;
+        entity.definition_team = static_cast<std::int32_t>(remote.team);
+        entity.team = static_cast<std::int32_t>(remote.team);
+        entity.position = Quantized(quantizers[16], state.position);
+        entity.velocity = Quantized(quantizers[17], state.velocity);
+        entity.orientation = Quantized(quantizers[18], state.euler);
+        entity.spin = Quantized(quantizers[19], state.spin);
+        entity.health = 1.0f;
+    }
+    if (setup_.cargo && !cargo_taken_at_) {
+        protocol::EntityRecord& pod = update.entities.emplace_back();
+        pod.id = setup_.cargo->id;
+        pod.field_mask = protocol::kEntityDefinition | protocol::kEntityPosition | protocol::kEntityHealth;
+        pod.unit_kind = protocol::kUnitKindCargo;
+        pod.definition_team = 0;
+        pod.team = 0;
+        pod.cargo_value = 1;
+        const std::array<float, 3>& at = setup_.cargo->position;
+        pod.position = Quantized(quantizers[16], {at[0], at[1], at[2]});
+        pod.health = 1.0f;
+    }
+}
+
+void TestMatch::CheckCargo() {
+    if (!setup_.cargo || cargo_taken_at_) return;
+    const physics::Vec3 tank = Tank().position;
+    const std::array<float, 3>& pod = setup_.cargo->position;
+    const double dx = double{tank.x} - pod[0];
+    const double dy = double{tank.y} - pod[1];
+    if (dx * dx + dy * dy > double{setup_.cargo->pickup_radius} * setup_.cargo->pickup_radius) return;
+    cargo_taken_at_ = tick_;
+    protocol::EntityStatus status;
+    status.player_id = server_.Script().own_player.player_id;
+    status.carrying = true;
+    status.item = 1;
+    SendEvent(WriteServerMessage(status), Carrier::Tcp);
+    // After this tick's update, before the next one.
+    const std::uint32_t sequence =
+        setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * server_.Script().physics.tick_ms) + 1;
+    SendEvent(WriteServerMessage(protocol::EntitiesRemoved{sequence, {{setup_.cargo->id, 0}}}), Carrier::Datagram);
+}
+
+void TestMatch::HardSync(const physics::Vec3& offset) {
+    const protocol::QuantizerTable& quantizers = server_.Script().quantizers;
+    const physics::BodyState& tank = Tank();
+    const auto sent = [](const protocol::QuantizedVector& v) {
+        return physics::Vec3{v.value[0], v.value[1], v.value[2]};
+    };
+    physics::BodyStateUpdate update;
+    update.position = sent(Quantized(
+        quantizers[16], {tank.position.x + offset.x, tank.position.y + offset.y, tank.position.z + offset.z}));
+    update.has_position = true;
+    update.orientation = physics::EulerToMatrix(sent(Quantized(quantizers[18], tank.euler)));
+    update.has_orientation = true;
+    update.has_velocity = true;
+    update.has_spin = true;
+    if (!world_->ApplyBodyState(setup_.vehicle_id, update))
+        throw std::runtime_error("test match: cannot move the tank");
+    history_[tick_] = Tank();
+    SendUpdate(protocol::kEntityHardSync, 1);
+}
+
+void TestMatch::Respawn(std::uint64_t nowMs, std::uint32_t newVehicleId) {
+    if (!spawned_) throw std::logic_error("test match: no tank to respawn");
+    Pump(nowMs);  // the ticks due before the respawn
+    // Between this tick's update and the next one.
+    const std::uint32_t sequence =
+        setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * server_.Script().physics.tick_ms);
+    world_->RemoveBody(setup_.vehicle_id);
+    SendEvent(WriteServerMessage(protocol::EntitiesRemoved{sequence + 1, {{setup_.vehicle_id, 0}}}), Carrier::Datagram);
+    setup_.vehicle_id = newVehicleId;
+    PlaceTank(sequence + 2);
+    history_[tick_] = Tank();
 }
 
 }  // namespace quarrix::test

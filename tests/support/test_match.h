@@ -20,6 +20,17 @@
 // team (a player update), and a spawn request at a pad then spawns the tank
 // for that team.
 //
+// Around the tank, the match can hold other players' vehicles that the
+// server drives with fixed controls (in every update, with their definition),
+// and a cargo pod that the tank picks up by driving within its radius: the
+// server then tells the client that its player carries cargo and removes the
+// pod. Respawn removes the tank and spawns a new one on the same server clock.
+//
+// With reliable_events the spawns, removals and the cargo status go on the
+// ordered stream (opcodes 21, 24 and 41, which MakeMatchEventsReliable adds to
+// the script's ordered group), so that a lossy link cannot lose them;
+// otherwise spawns and removals are datagrams and the status a TCP message.
+//
 // The test calls Pump after each TestGameServer::Pump with the same clock.
 
 #include <array>
@@ -27,12 +38,41 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "physics/world.h"
 #include "test_game_server.h"
 
 namespace quarrix::test {
+
+// A vehicle of another player, driven by the server with fixed controls.
+struct RemoteVehicle {
+    std::uint32_t id = 0;
+    std::uint32_t team = 2;
+    std::array<float, 3> position{};  // lifted onto the ground
+    float heading = 0.0f;             // the Euler angle about z
+    float turn = 0.0f;                // controls in -1..1, the jet in 0..1
+    float move = 0.0f;
+    float jet = 0.5f;
+};
+
+// A cargo pod lying on the ground (unit kind 19).
+struct CargoPod {
+    std::uint32_t id = 601;
+    std::array<float, 3> position{};
+    float pickup_radius = 8.0f;  // the tank's centre within this distance picks it up
+};
+
+// Two tanks beside the default spawn (which faces +x): id 21 of team 2
+// driving along 30 units to its left, id 22 of team 1 turning on the spot
+// behind it to the right.
+std::vector<RemoteVehicle> TrafficBesideTheSpawn();
+
+// Puts the opcodes the match sends as reliable events into the script's
+// ordered group.
+void MakeMatchEventsReliable(GameServerScript& script);
 
 struct MatchSetup {
     std::filesystem::path data_folder;  // holds the demo map the script's world names
@@ -53,6 +93,9 @@ struct MatchSetup {
     std::string player_name = "Tester";
     // The spawn pads (unit kind 27) of teams 1 and 2, entity ids 501 and 502.
     std::array<std::array<float, 3>, 2> pad_positions{{{340.0f, 1300.0f, 0.0f}, {900.0f, 700.0f, 0.0f}}};
+    std::vector<RemoteVehicle> remotes{};
+    std::optional<CargoPod> cargo{};
+    bool reliable_events = false;
 };
 
 class TestMatch {
@@ -70,6 +113,14 @@ public:
     // Sends the next updates with this extra mask bit on the tank (0x200: a
     // hard synchronisation), or without it again (0).
     void SetExtraMask(std::uint32_t bits) { extra_mask_ = bits; }
+    // A hard synchronisation: the server puts the tank elsewhere, at the very
+    // values an update carries and at rest (no velocity, no spin, as the
+    // client takes a hard synchronisation), and says so at once in an update
+    // of this tick.
+    void HardSync(const physics::Vec3& offset);
+    // Removes the tank (the client loses its vehicle) and spawns a new one
+    // with this id where the setup spawns, between two server ticks.
+    void Respawn(std::uint64_t nowMs, std::uint32_t newVehicleId);
 
     bool Spawned() const { return spawned_; }
     std::uint64_t Tick() const { return tick_; }
@@ -78,15 +129,33 @@ public:
     const std::map<std::uint64_t, physics::BodyState>& History() const { return history_; }
     std::uint32_t UpdatesSent() const { return updates_sent_; }
     std::int32_t AppliedSequence() const { return applied_sequence_; }
+    std::uint32_t VehicleId() const { return setup_.vehicle_id; }
+    // A remote vehicle as the server moved it.
+    const physics::BodyState& Remote(std::uint32_t id) const;
+    // The tank picked up the cargo pod at this tick.
+    std::optional<std::uint64_t> CargoTakenAt() const { return cargo_taken_at_; }
 
 private:
     void Spawn(std::uint64_t nowMs);
+    // A tank of the setup's class in the world, lifted onto the ground and
+    // placed at the 16.16 values a spawn message carries.
+    physics::BodyState AddTank(std::uint32_t id, std::uint32_t team, const std::array<float, 3>& position,
+                               const std::array<float, 3>& orientation);
+    // Creates the own tank and sends its spawn with this sequence.
+    void PlaceTank(std::uint32_t sequence);
+    void AddRemotes();
+    void CheckCargo();
+    // A spawn, removal or status: on the ordered stream with reliable_events.
+    void SendEvent(const Bytes& message, Carrier plain);
+    void AddEntityRecords(server::protocol::Update& update);
     // spawn_on_request: the player and the pads, then the team and spawn requests.
     void OpenLobby();
     void TakeEntryRequests(std::uint64_t nowMs);
     void TakeControls();
     void StepTick();
-    void SendUpdate();
+    // The update of this tick; `after` ms past its usual sequence for one
+    // sent between two ticks.
+    void SendUpdate(std::uint32_t extraMask, std::uint32_t after);
 
     TestGameServer& server_;
     MatchSetup setup_;
@@ -106,6 +175,7 @@ private:
     std::uint32_t extra_mask_ = 0;
     std::uint32_t updates_sent_ = 0;
     std::map<std::uint64_t, physics::BodyState> history_;
+    std::optional<std::uint64_t> cargo_taken_at_;
 };
 
 }  // namespace quarrix::test

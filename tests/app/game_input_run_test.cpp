@@ -296,6 +296,29 @@ TEST_F(GameInput, TheBugReportFillsItsLinesAndUploadsOnlyWithASignIn) {
     EXPECT_EQ(s.bug_report->get(), "42");
 }
 
+// The joystick reaches the game mapper only while the game has the input: a
+// button held while the help viewer opens is released in that frame and
+// pressed again when it closes.
+TEST_F(GameInput, AHeldJoystickButtonIsReleasedWhileTheHelpViewerIsOpen) {
+    GameScreen& s = S();
+    s.preferences->joystick_sensitivity_x = 1.0f;
+    s.joystick = {0.5f, 0.0f, 0x2u};
+    const auto frame = [&] {
+        s.now += 16;
+        client::RunActionsPhase(s);
+    };
+    frame();
+    EXPECT_TRUE(GameKeyHeld("joy2"));
+    EXPECT_FLOAT_EQ(s.game_mapper->JoystickX(), 0.5f);
+    s.help->OpenTopics();
+    frame();
+    EXPECT_FALSE(GameKeyHeld("joy2"));
+    EXPECT_EQ(s.game_mapper->JoystickX(), 0.0f);
+    s.help->open = false;
+    frame();
+    EXPECT_TRUE(GameKeyHeld("joy2"));
+}
+
 // The system cursor is confined while the view steers by the pointer, and
 // hidden while the interface draws its own pointer instead.
 TEST_F(GameInput, TheCursorIsConfinedOrHiddenByWhoTakesThePointer) {

@@ -8,6 +8,7 @@
 #include "physics/contact_solver.h"
 #include "physics/overlap.h"
 #include "physics/pair_contacts.h"
+#include "physics/sweep_memo.h"
 #include "physics/sweeps.h"
 #include "physics/terrain_contacts.h"
 
@@ -116,7 +117,7 @@ private:
         }
         std::optional<ImpactCandidate> best;
         ContactPoint touching;
-        if (FindTerrainContact(*m.state, *m.shape, terrain_, touching)) {
+        if (RememberedTerrainContact(m, terrain_, touching)) {
             ImpactCandidate c;
             c.sweep.impact_time = c.sweep.last_free_time = m.time;
             c.sweep.started_overlapping = true;
@@ -126,8 +127,8 @@ private:
         } else {
             ImpactCandidate c;
             double toi = 0.0;
-            if (SweepAgainstTerrain(*m.state, *m.shape, terrain_, dt_ - m.time, toi, c.sweep.a_free, c.sweep.contact,
-                                    &c.sweep.a_hit, &c.sweep.moved_far)) {
+            if (RememberedTerrainSweep(m, terrain_, dt_ - m.time, toi, c.sweep.a_free, c.sweep.contact, c.sweep.a_hit,
+                                       c.sweep.moved_far)) {
                 c.sweep.impact_time = c.sweep.last_free_time = m.time + toi;
                 best = c;
             }
@@ -140,7 +141,7 @@ private:
             if (pair_filter_ && pair_filter_(m.id, other.id) == PairContactResponse::kPass) continue;
             if (!BoundsMayMeet(reach, Reach(j)) || !PairMayMeet(m, other, dt_)) continue;
             ImpactCandidate c;
-            if (!SweepPair(m, other, dt_, c.sweep)) continue;
+            if (!RememberedPairSweep(m, other, dt_, c.sweep)) continue;
             if (best && !(c.sweep.impact_time < best->sweep.impact_time)) continue;
             c.other = j;
             best = c;

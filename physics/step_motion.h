@@ -11,6 +11,8 @@
 
 namespace quarrix::physics {
 
+class SweepMemo;
+
 // A copy of the state integrated over t seconds: position, then rotation.
 BodyState AdvanceState(const BodyState& state, double t);
 
@@ -41,6 +43,7 @@ struct StepMotion {
     std::int32_t collision_group = -1;
     StateCache start_cache;
     StateCache end_cache;
+    SweepMemo* memo = nullptr;  // the body's remembered sweeps, when the world keeps them
 
     // The state advanced to t when the record moves, is awake and t is after
     // its time; else a plain copy.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "physics/sweep_memo.h"
+
 namespace quarrix::physics {
 
 World::World(VehicleDefaults defaults, Terrain terrain)
@@ -10,6 +12,22 @@ World::World(VehicleDefaults defaults, Terrain terrain)
       physics_version_(std::move(defaults.physics_version)),
       parameter_set_id_(std::move(defaults.parameter_set_id)),
       terrain_(std::move(terrain)) {}
+
+World::~World() = default;
+
+void World::ReplaceTerrain(Terrain terrain) {
+    terrain_ = std::move(terrain);
+    ForgetSweeps();
+}
+
+void World::SetSweepMemo(bool on) {
+    if (on && !sweep_memos_) sweep_memos_ = std::make_unique<SweepMemos>();
+    if (!on) sweep_memos_.reset();
+}
+
+void World::ForgetSweeps() {
+    if (sweep_memos_) ++sweep_memos_->epoch;
+}
 
 bool World::AddBody(BodyDescription description) {
     if (description.id == 0 || bodies_.count(description.id) != 0) return false;
@@ -45,6 +63,7 @@ bool World::AddBody(BodyDescription description) {
     body->vehicle_kind = description.vehicle_kind;
     body->solid = description.solid;
     bodies_.emplace(description.id, std::move(body));
+    ForgetSweeps();
     return true;
 }
 
@@ -53,6 +72,8 @@ bool World::RemoveBody(std::uint64_t id) {
     if (found == bodies_.end()) return false;
     WakeRestingOn(id);
     bodies_.erase(found);
+    if (sweep_memos_) sweep_memos_->bodies.erase(id);
+    ForgetSweeps();
     return true;
 }
 

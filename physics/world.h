@@ -24,6 +24,8 @@
 
 namespace quarrix::physics {
 
+struct SweepMemos;
+
 // Event type numbers.
 namespace event_type {
 inline constexpr std::uint8_t kStepBegin = 0;
@@ -157,6 +159,7 @@ public:
     World(VehicleDefaults defaults, Terrain terrain);
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+    ~World();
 
     // False when the id is 0 or taken. Emits no event.
     bool AddBody(BodyDescription description);
@@ -240,7 +243,12 @@ public:
     const std::string& ParameterSetId() const { return parameter_set_id_; }
     const Terrain& GetTerrain() const { return terrain_; }
     // The terrain after an edit of the map; the bodies stay where they are.
-    void ReplaceTerrain(Terrain terrain) { terrain_ = std::move(terrain); }
+    void ReplaceTerrain(Terrain terrain);
+    // Remembers the impact sweeps of every body over the last step by their
+    // exact inputs and answers a repeated one from memory, for a world whose
+    // bodies are put back to the same states step after step. The results
+    // are the same bits either way; off by default.
+    void SetSweepMemo(bool on);
     const std::map<std::uint64_t, std::unique_ptr<Body>>& Bodies() const { return bodies_; }
     bool DetailedTrace() const { return detailed_trace_; }
     void SetDetailedTrace(bool on) { detailed_trace_ = on; }
@@ -266,13 +274,16 @@ public:
     PairFilter pair_filter;
 
 private:
-    std::uint64_t tick_ = 0;     // of the last step or reset
-    std::uint64_t time_ms_ = 0;  // simulated time
+    std::uint64_t tick_ = 0;                   // of the last step or reset
+    std::uint64_t time_ms_ = 0;                // simulated time
+    std::unique_ptr<SweepMemos> sweep_memos_;  // null while off
 
     void Emit(std::uint8_t type, std::uint64_t body, const Vec3& point = {});
     const VehicleParameters& ParametersForKind(std::uint8_t vehicle_kind) const;
     bool BlockedAt(std::uint64_t id, const Body& body, const BodyState& backup, const BodyStateUpdate& update);
     void WakeRestingOn(std::uint64_t id);
+    // The bodies or the terrain changed: no remembered sweep holds any more.
+    void ForgetSweeps();
 };
 
 }  // namespace quarrix::physics

@@ -13,6 +13,7 @@
 #include "physics/ground_probe.h"
 #include "physics/impact_pass.h"
 #include "physics/pair_contacts.h"
+#include "physics/sweep_memo.h"
 #include "physics/terrain_contacts.h"
 #include "physics/vehicle_forces.h"
 #include "physics/world.h"
@@ -183,6 +184,11 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
         m.moving = !body->is_static;
         m.radius = body->shape_cache.bounding_radius;
         m.collision_group = body->collision_group;
+        if (sweep_memos_) {
+            SweepMemo& memo = sweep_memos_->bodies[id];
+            memo.BeginStep(sweep_memos_->epoch);
+            m.memo = &memo;
+        }
         motions.push_back(m);
         if (m.moving) ++moving_records;
     }

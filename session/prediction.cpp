@@ -142,6 +142,10 @@ Prediction::Prediction(const assets::WorldAssets& world, std::filesystem::path d
       bomber_(bomber),
       coast_(coast),
       mod_physics_(mod_physics) {
+    // Every step re-poses the remote bodies from the entity table, and an
+    // owner update replays steps with the table unchanged: the remotes meet
+    // the same sweeps again and again.
+    SetSweepMemo(true);
     AddMapCollision(*this, world);
 }
 

@@ -465,5 +465,61 @@ TEST(WorldStep, ATankDroppedOverFlatGroundSettlesAtItsHoverHeight) {
     EXPECT_EQ(tank.euler, Vec3{});
 }
 
+struct Outcome {
+    std::vector<Event> events;
+    WorldSnapshot snapshot;
+};
+
+// Two crates put back to the same falling states before every step, so that
+// each step meets the sweeps of the one before: one into the ground, the
+// other into the first. The ground rises after the third step; after the
+// sixth the second crate is replaced under its id by a larger one.
+std::vector<Outcome> RepeatedFalls(bool memo) {
+    World world = ScoutGround();
+    world.SetSweepMemo(memo);
+    BodyState first = Posed({50, 50, 1.5f});
+    first.velocity = {0, 0, -20};
+    BodyState second = Posed({52.5f, 50, 1.5f});
+    second.velocity = {-40, 0, -20};
+    Add(world, 1, first.position);
+    Add(world, 2, second.position);
+    std::vector<Outcome> outcomes;
+    for (std::uint64_t tick = 1; tick <= 9; ++tick) {
+        if (tick == 4) world.ReplaceTerrain(FlatTerrain(3, 3, 100.0f, 0.5f));
+        if (tick == 7) {
+            world.RemoveBody(2);
+            BodyDescription larger;
+            larger.id = 2;
+            larger.state = second;
+            larger.shape = BoxShape({-1.5f, -1.5f, -1.5f}, {1.5f, 1.5f, 1.5f});
+            larger.vehicle_kind = kPassiveBody;
+            EXPECT_TRUE(world.AddBody(std::move(larger)));
+        }
+        world.FindBody(1)->state = first;
+        world.FindBody(2)->state = second;
+        EXPECT_TRUE(world.Step(tick, 40));
+        outcomes.push_back({world.TakeEvents(), world.Snapshot()});
+    }
+    return outcomes;
+}
+
+
+// Remembered sweeps give what the sweeps give, and none outlives a change
+// of the terrain or of a body's shape.
+TEST(WorldStep, RememberedSweepsGiveTheSameResults) {
+    const std::vector<Outcome> computed = RepeatedFalls(false);
+    const std::vector<Outcome> remembered = RepeatedFalls(true);
+    ASSERT_EQ(remembered.size(), computed.size());
+    for (std::size_t k = 0; k < computed.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_GT(CountEvents(computed[k].events, event_type::kContact, 2), 0);
+        EXPECT_EQ(remembered[k].events, computed[k].events);
+        EXPECT_EQ(remembered[k].snapshot, computed[k].snapshot);
+    }
+    // The crates meet differently once the ground rose and once the second grew.
+    EXPECT_NE(computed[3].events, computed[2].events);
+    EXPECT_NE(computed[6].events, computed[5].events);
+}
+
 }  // namespace
 }  // namespace quarrix::physics

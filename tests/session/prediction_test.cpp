@@ -13,6 +13,7 @@
 #include "physics/support_jets.h"
 #include "session/game_session.h"
 #include "session/session_harness.h"
+#include "session/prediction_crowd.h"
 #include "session/prediction_world.h"
 
 namespace quarrix::client {
@@ -437,6 +438,23 @@ TEST(PredictionTest, TheOwnersParametersCarryTheSessionTuning) {
     }
 }
 
+// The remote bodies are re-posed from the entity table before every step
+// and a replay runs with the table unchanged, so the world remembers their
+// sweeps; answering from memory must change no bit, also across a remote
+// rebuilt with another shape and a terrain edit.
+TEST(PredictionTest, RememberedSweepsChangeNoBit) {
+    const assets::WorldAssets map = test::PredictionCrowd::Map(test::SessionDemoDataFolder());
+    test::PredictionCrowd remembering(map, test::SessionDemoDataFolder(), 8);
+    test::PredictionCrowd computing(map, test::SessionDemoDataFolder(), 8);
+    computing.Prediction().SetSweepMemo(false);
+    const std::vector<std::uint64_t> expected = test::CrowdScriptDigests(computing, 18);
+    const std::vector<std::uint64_t> digests = test::CrowdScriptDigests(remembering, 18);
+    ASSERT_EQ(digests.size(), expected.size());
+    for (std::size_t frame = 0; frame < digests.size(); ++frame) EXPECT_EQ(digests[frame], expected[frame]) << frame;
+    // The script did reach the owner's contacts and its replays.
+    EXPECT_GT(remembering.Prediction().SaveRuntimeState().contact_rotation_counter, 0u);
+    EXPECT_GT(remembering.Prediction().Stats().replayed, 0u);
+}
 
 TEST(PredictionTest, ASessionModsParametersWaitForTheWorld) {
     test::GameServerScript script;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bench/frame_budget.h"
 #include "editor/gui/editor_gui.h"
 #include "editor/gui/test_panel.h"
 #include "support/recording_backend.h"
@@ -14,7 +15,7 @@ namespace {
 
 using namespace quarrix::client;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using quarrix::client::bench::kFrameBudgetMs;
 constexpr int kRows = 300;
 
 void SetBudgetShare(benchmark::State& state) {

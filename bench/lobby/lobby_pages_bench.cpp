@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bench/frame_budget.h"
 #include "lobby/clan_requests.h"
 #include "lobby/json.h"
 #include "lobby/lobby_pages.h"
@@ -19,7 +20,7 @@ namespace {
 namespace ui = quarrix::client::ui;
 namespace clan = quarrix::client::clan;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using quarrix::client::bench::kFrameBudgetMs;
 constexpr std::uint64_t kNowMs = 60000;
 
 ui::UiResources& Resources() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "audio/audio.h"
+#include "bench/frame_budget.h"
 #include "scene/effects.h"
 #include "session/game_session.h"
 #include "support/recording_audio_output.h"
@@ -22,8 +23,6 @@
 
 namespace quarrix::client::bench {
 namespace {
-
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
 server::protocol::SessionSettings GunSettings() {
     server::protocol::SessionSettings settings;

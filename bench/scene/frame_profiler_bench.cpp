@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/frame_profiler.h"
+#include "bench/frame_budget.h"
 #include "bench/scene/demo_frame.h"
 #include "renderer/draw_state_profile.h"
 
@@ -18,7 +19,7 @@ namespace {
 using namespace quarrix::client;
 using quarrix::client::bench::DemoFrame;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using quarrix::client::bench::kFrameBudgetMs;
 
 class DiscardFile final : public ProfileFile {
 public:

@@ -5,6 +5,7 @@
 // with the dynamic sky (no atmosphere, no shadows: a CPU gradient sky).
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_budget.h"
 #include "bench/scene/demo_frame.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using namespace quarrix::client;
 using quarrix::client::bench::DemoFrame;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using quarrix::client::bench::kFrameBudgetMs;
 
 void RunDraw(benchmark::State& state, bool direct3d9) {
     DemoFrame frame(direct3d9);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/control_state.h"
+#include "bench/frame_budget.h"
 #include "data/bitmap.h"
 #include "net/protocol/settings_readings.h"
 #include "scene/scene_renderer.h"
@@ -44,7 +45,7 @@ namespace ui = quarrix::client::ui;
 namespace protocol = quarrix::server::protocol;
 using quarrix::client::GameSession;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using quarrix::client::bench::kFrameBudgetMs;
 constexpr std::int32_t kEntities = 256;
 constexpr std::int32_t kOwnTank = 1;
 constexpr std::uint32_t kOwnPlayer = 7;

@@ -32,7 +32,7 @@ bool OwnHealthAbove0(const GameScreen& screen) {
 
 // The game's control input reaches the vehicle.
 bool GameInputGate(const GameScreen& screen) {
-    return !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->open && !screen.help->open &&
+    return !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->IsOpen() && !screen.help->IsOpen() &&
            !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open && !screen.hud->Panel().Typing() &&
            !screen.tactical_map_shown;
 }
@@ -62,7 +62,7 @@ void Bomb(GameScreen& screen) {
 
 bool BombAllowed(const GameScreen& screen) {
     return screen.spawn_unit == 3 && screen.lobby_mode == 0 && !screen.free_flight->Active() &&
-           !screen.tactical_map_shown && !screen.game_menu->open && !screen.hud->Panel().Typing() &&
+           !screen.tactical_map_shown && !screen.game_menu->IsOpen() && !screen.hud->Panel().Typing() &&
            OwnHealthAbove0(screen);
 }
 
@@ -135,15 +135,16 @@ void RunGameCommand(GameScreen& screen, const std::string& command) {
 namespace {
 
 void RunLoadSelect(GameScreen& screen) {
-    LoadSelectStandIn& loadSelect = *screen.load_select;
-    if (screen.lobby_mode != 0 || screen.game_menu->open || screen.help->open ||
+    ui::LoadSelect& loadSelect = *screen.load_select;
+    if (screen.lobby_mode != 0 || screen.game_menu->IsOpen() || screen.help->IsOpen() ||
         screen.command_dialogue->Prompt().IsOpen() || screen.bug_dialog->open || screen.hud->Panel().Typing() ||
         screen.tactical_map_shown) {
         loadSelect.ResetKeys();
         return;
     }
-    for (const auto& [slot, step] : loadSelect.TakeRequests()) {
-        screen.session->SendMessage(server::protocol::EncodeLoadoutAdjust(slot, step));
+    loadSelect.RepeatHeldKeys(screen.loadout_shift, screen.now);
+    for (const ui::LoadoutRequest& request : loadSelect.TakeRequests()) {
+        screen.session->SendMessage(server::protocol::EncodeLoadoutAdjust(request.slot, request.amount));
     }
 }
 
@@ -203,7 +204,10 @@ void RunActionsPhase(GameScreen& screen) {
     screen.target_copy = screen.targeting->CurrentTarget();
 
     // 19-20. The game menu's held key, the preferences saved now and then.
-    if (screen.game_menu->open) preferences.ApplySettings(screen.game_menu->settings);
+    if (screen.game_menu->IsOpen()) {
+        screen.game_menu->RepeatHeldKey(screen.menu_settings, now);
+        preferences.ApplySettings(screen.menu_settings);
+    }
     if (now - screen.last_preferences_save >= kPreferencesSaveIntervalMs) {
         screen.last_preferences_save = now;
         try {
@@ -228,14 +232,14 @@ void RunActionsPhase(GameScreen& screen) {
     // 23. The control state, zero (but the jet request) behind a menu and
     // all zero in observer mode.
     ControlState values = screen.scripted_controls ? screen.scripted_values : mapper.BuildControlState();
-    if (screen.game_menu->open || screen.help->open || screen.command_dialogue->Prompt().IsOpen()) {
+    if (screen.game_menu->IsOpen() || screen.help->IsOpen() || screen.command_dialogue->Prompt().IsOpen()) {
         const float jet = values[5];
         values = {};
         values[5] = jet;
     }
     if (screen.free_flight->Active()) {
         values = {};
-        if (!screen.game_menu->open && !screen.command_dialogue->Prompt().IsOpen()) {
+        if (!screen.game_menu->IsOpen() && !screen.command_dialogue->Prompt().IsOpen()) {
             const std::uint64_t elapsed = ReplayPlaying(screen) ? screen.frame_delta : now - screen.previous_frame_time;
             screen.free_flight->Update(static_cast<float>(elapsed) * 0.001f);
         }
@@ -283,7 +287,7 @@ bool CursorConfined(const GameScreen& screen) {
     } else if (ReplayPlaying(screen)) {
         viewTakesPointer = screen.replay_view.pan;
     }
-    return viewTakesPointer && screen.lobby_mode == 0 && !screen.game_menu->open && !screen.help->open &&
+    return viewTakesPointer && screen.lobby_mode == 0 && !screen.game_menu->IsOpen() && !screen.help->IsOpen() &&
            !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open && !screen.hud->Panel().Typing() &&
            !screen.tactical_map_shown && !GraphsTakePointer(screen) &&
            (screen.free_flight->Active() || screen.game_mapper->mouseControl) && screen.options->hidden == 0 &&
@@ -291,8 +295,8 @@ bool CursorConfined(const GameScreen& screen) {
 }
 
 bool SystemCursorHidden(const GameScreen& screen) {
-    const bool interfacePointer = screen.lobby_mode == 1 || screen.tactical_map_shown || screen.game_menu->open ||
-                                  screen.help->open || screen.command_dialogue->Prompt().IsOpen() ||
+    const bool interfacePointer = screen.lobby_mode == 1 || screen.tactical_map_shown || screen.game_menu->IsOpen() ||
+                                  screen.help->IsOpen() || screen.command_dialogue->Prompt().IsOpen() ||
                                   screen.bug_dialog->open || GraphsWantPointer(screen);
     return !screen.free_pointer && interfacePointer && screen.options->hidden == 0;
 }

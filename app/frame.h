@@ -18,6 +18,9 @@
 namespace quarrix::client {
 
 struct GameScreen;
+namespace ui {
+struct HudSnapshot;
+}
 
 // The frame; false when the run ends (quit, window closed, a run limit).
 bool RunFrame(GameScreen& screen);
@@ -37,6 +40,16 @@ void RunSessionSteps(GameScreen& screen);
 void RunLobbyPhases(GameScreen& screen, FramePhaseTimer& timer);
 void RunRenderPhase(GameScreen& screen, FramePhaseTimer& timer);
 void RunPresentPhase(GameScreen& screen, FramePhaseTimer& timer);
+
+// The interface branches of "remaining_render" and its layers over both the
+// game view and the lobby (app/frame_game_interface.cpp,
+// app/frame_observer_interface.cpp, app/frame_overlays.cpp).
+void DrawGameInterface(GameScreen& screen);
+// The game view's HUD snapshot at a time: the own vehicle's controls, the
+// target, the targeting caption, the tactical map's filters, the load-out.
+void BuildGameHudSnapshot(GameScreen& screen, ui::HudSnapshot& snapshot, std::uint64_t timeMs);
+void DrawObserverInterface(GameScreen& screen);
+void DrawOverlays(GameScreen& screen);
 
 // The trace lines of a frame (app/frame_trace.cpp).
 void WriteFrameTrace(GameScreen& screen);

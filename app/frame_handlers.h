@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game_run_standins.h"
 #include "base/frame_profiler.h"
 #include "display/platform_input.h"
+#include "lobby/lobby_menu.h"
 #include "ui/ui_input.h"
 
 namespace quarrix::client {
@@ -88,7 +88,7 @@ struct ServerAddress {
 // Throws std::invalid_argument for a missing host or a bad port.
 ServerAddress ParseServerAddress(std::string_view text, std::uint32_t defaultPort);
 // A lobby screen's command carried out; its failures pass to the caller.
-void RunLobbyCommand(GameScreen& screen, LobbyMenuStandIn::Command& command, std::uint64_t nowMs);
+void RunLobbyCommand(GameScreen& screen, ui::LobbyMenu::Command& command, std::uint64_t nowMs);
 
 // Loads the keymaps of a vehicle kind into the targeting mapper (reduced to
 // the targeting commands) and the list-view mapper (the two list keys).

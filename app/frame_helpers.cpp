@@ -5,10 +5,13 @@
 #include <locale>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "app/frame_handlers.h"
 #include "app/game_screen.h"
+#include "app/ui_event.h"
+#include "lobby/discord_presence.h"
 #include "session/unit_kinds.h"
 #include "ui/canvas.h"
 #include "ui/hud.h"
@@ -165,8 +168,77 @@ void PrepareWorld(GameScreen& screen) {
     screen.world_backend->ResetStateCache();
 }
 
+ui::GameMenuContext GameMenuContextOf(const GameScreen& screen) {
+    const GameSession& session = *screen.session;
+    const net::ConnectionState state = session.ConnectionOf().GetState();
+    const bool inGame = state == net::ConnectionState::Ready;
+    ui::GameMenuContext context;
+    context.advancedGraphics = screen.options->renderer != "d3d9";
+    context.d3d11 = screen.options->renderer == "d3d11";
+    context.inGame = inGame;
+    context.onTeam = session.OwnTeam() > 0 && !screen.team_switch;
+    context.joinLinkAvailable =
+        inGame && EnvironmentForServer(screen.connect->host, static_cast<std::uint16_t>(screen.connect->port));
+    context.updateReady = screen.update_monitor->IsEnabled() &&
+                          (screen.update_monitor->HasUpdate() || session.ConnectionOf().IsRefused());
+    context.connectionActive = state != net::ConnectionState::Disconnected && state != net::ConnectionState::Failed;
+    context.audioOutput = "XAudio2";
+    context.displays = screen.window->Displays();
+    return context;
+}
+
+std::vector<std::uint32_t> ScaleNearest(const std::vector<std::uint32_t>& pixels, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t newWidth, std::uint32_t newHeight) {
+    std::vector<std::uint32_t> scaled(std::size_t{newWidth} * newHeight);
+    for (std::uint32_t y = 0; y < newHeight; ++y) {
+        const std::uint64_t sourceY = std::uint64_t{y} * height / newHeight;
+        for (std::uint32_t x = 0; x < newWidth; ++x) {
+            const std::uint64_t sourceX = std::uint64_t{x} * width / newWidth;
+            scaled[std::size_t{y} * newWidth + x] = pixels[sourceY * width + sourceX];
+        }
+    }
+    return scaled;
+}
+
+bool LobbyHasTextFocus(const ui::LobbyMenu& lobby) {
+    return lobby.screen >= ui::LobbyMenu::kTeams && (lobby.logBox.Typing() || lobby.pages.HasTextInput());
+}
+
+void ShadeFrame(ge::renderer::Backend& backend, float level) {
+    if (!backend.TintFrame({level, level, level}, {0.0f, 0.0f, 0.0f})) throw std::runtime_error(backend.LastError());
+}
+
+ui::Canvas& ClearedCanvas(ui::Canvas& canvas) {
+    canvas.SetClip({0, 0, static_cast<std::int32_t>(canvas.Width()) - 1, static_cast<std::int32_t>(canvas.Height()) - 1});
+    canvas.Clear(0);
+    return canvas;
+}
+
+ui::Canvas& WideCanvas(GameScreen& screen, std::unique_ptr<ui::Canvas>& canvas, bool mask) {
+    const auto width = static_cast<std::uint32_t>(InterfaceWidth(screen.preferences->settings.aspect_ratio));
+    if (!canvas || canvas->Width() != width) {
+        canvas = std::make_unique<ui::Canvas>(screen.ui_resources->Palette(), width, ui::kInterfaceHeight, mask);
+    }
+    return ClearedCanvas(*canvas);
+}
+
+const assets::Bitmap* GameMapImage(GameScreen& screen) {
+    GameSession& session = *screen.session;
+    if (screen.entry_renderer->MapImage(ui::kMapImageTerrain) == nullptr && session.Assets() != nullptr &&
+        screen.scene_ready) {
+        screen.entry_renderer->BuildMapImage(*session.Assets(), *screen.scene, *screen.world_renderer);
+    }
+    return screen.entry_renderer->MapImage(screen.hud->MapDisplayType());
+}
+
+bool ObserverCockpit(const GameScreen& screen) {
+    if (!ReplayPlaying(screen) || !screen.replay_view.cinematic || !screen.replay_view.cinema_hud) return false;
+    return screen.observer->FirstPerson() && screen.observer->FollowedEntity(*screen.session) != 0;
+}
+
 void ResetMessageInput(ui::Hud& hud) {
     hud.Panel().Reset();
 }
 
 }  // namespace quarrix::client
+

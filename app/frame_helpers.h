@@ -6,17 +6,28 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/camera.h"
 #include "data/land_grid.h"
+#include "ui/game_menu.h"
 #include "ui/rect.h"
+
+namespace ge::renderer {
+class Backend;
+}
 
 namespace quarrix::client {
 
+namespace assets {
+struct Bitmap;
+}
 namespace ui {
 class Canvas;
 class Hud;
+class LobbyMenu;
 }
 struct GameScreen;
 
@@ -70,6 +81,38 @@ ImageSize BugReportScreenshotSize(std::uint32_t width, std::uint32_t height);
 // and rebuilt in place after map edits; resets targeting and the tactical map
 // for a new world and points the game camera at the map's centre.
 void PrepareWorld(GameScreen& screen);
+
+// What the game menu may offer now: the renderer's features, the session's
+// state, the join link, a waiting update, the window's displays.
+ui::GameMenuContext GameMenuContextOf(const GameScreen& screen);
+
+// The pixels of a width x height frame (rows top first) resampled to
+// newWidth x newHeight by taking the nearest source pixel.
+std::vector<std::uint32_t> ScaleNearest(const std::vector<std::uint32_t>& pixels, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t newWidth, std::uint32_t newHeight);
+
+// A text field of the lobby's current screen takes the keyboard: the chat
+// line or a lobby page's form field (never on the prompts of screens 0..7,
+// which take every key themselves).
+bool LobbyHasTextFocus(const ui::LobbyMenu& lobby);
+
+// The window's background behind the interface.
+inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+// Darkens the finished frame to the level (all three channels); throws the
+// backend's last error when it refuses.
+void ShadeFrame(ge::renderer::Backend& backend, float level);
+
+// The canvas with its clip reset and every pixel at index 0.
+ui::Canvas& ClearedCanvas(ui::Canvas& canvas);
+// A cleared wide canvas of the aspect preference's interface width, made
+// anew when that width changed.
+ui::Canvas& WideCanvas(GameScreen& screen, std::unique_ptr<ui::Canvas>& canvas, bool mask);
+// The map picture of the HUD's map type, the map images built first when the
+// loaded world has none yet.
+const assets::Bitmap* GameMapImage(GameScreen& screen);
+// A cinematic replay with the cockpit on, following a unit in first person:
+// the followed unit's cockpit is drawn.
+bool ObserverCockpit(const GameScreen& screen);
 
 // The HUD's chat line closed and emptied, with its scroll position (a new
 // world, a new own vehicle).

@@ -25,14 +25,14 @@ T Take(std::optional<std::future<T>>& future) {
 
 void AskAdmission(GameScreen& screen) {
     RankedState& ranked = screen.ranked;
-    if (screen.lobby->screen < 8 || screen.connect->port == kRankedPort || screen.launcher_token.empty() ||
+    if (screen.lobby->screen < ui::LobbyMenu::kTeams || screen.connect->port == kRankedPort || screen.launcher_token.empty() ||
         ranked.ticket || screen.now < ranked.next_admission || !screen.ranked_tasks.request_ticket) {
         return;
     }
-    const std::string& matchId = screen.lobby->ranked_match_id;
+    const std::string matchId = screen.lobby->pages.rankedStatus.Member("match").StringMember("id");
     if (matchId.empty() || matchId == ranked.last_match_id) return;
     ranked.last_match_id = matchId;
-    screen.lobby->SetRankedStatus("Getting Ranked admission...");
+    screen.lobby->pages.rankedNotice = "Getting Ranked admission...";
     ranked.ticket = screen.ranked_tasks.request_ticket(screen.launcher_token);
 }
 
@@ -43,7 +43,7 @@ void TakeTicket(GameScreen& screen) {
     try {
         ticket = Take(ranked.ticket);
     } catch (const std::exception& error) {
-        screen.lobby->SetRankedStatus(error.what());
+        screen.lobby->pages.rankedNotice = error.what();
         ranked.last_match_id.clear();
         ranked.next_admission = screen.now + kRankedRetryMs;
         return;
@@ -65,7 +65,7 @@ void TakeTicket(GameScreen& screen) {
     connect.udp_port = 0;
     SecureWipe(connect.password);
     connect.password = std::move(ticket);
-    screen.spawn_unit = screen.lobby->ranked_unit_kind == 1 ? 1 : 0;
+    screen.spawn_unit = screen.lobby->pages.rankedVehicle == 1 ? 1 : 0;
     screen.spawn_pending = false;
     screen.requested_team = 0;
     ConnectToServer(screen, false, screen.now);
@@ -85,8 +85,7 @@ void PollStatus(GameScreen& screen) {
         ranked.round = answer.round;
         if (ranked.pending_target && answer.result) {
             ranked.result_text = *answer.result;
-            screen.lobby->ranked_banner = ranked.result_text;
-            screen.lobby->ranked_banner_until = screen.now + kRankedBannerMs;
+            screen.lobby->ShowRankedResult(ranked.result_text, screen.now);
             screen.session->AddNotice(ranked.result_text);
         }
     } catch (const std::exception& error) {

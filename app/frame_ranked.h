@@ -24,7 +24,6 @@ inline constexpr std::uint32_t kRankedPort = 2630;
 inline constexpr const char* kRankedHost = "quarrix.net";
 inline constexpr std::uint64_t kRankedRetryMs = 5000;
 inline constexpr std::uint64_t kRankedStatusIntervalMs = 2000;
-inline constexpr std::uint64_t kRankedBannerMs = 10000;
 
 // Steps 1 to 5 of the move, each at most once per frame.
 void RunRankedSteps(GameScreen& screen);

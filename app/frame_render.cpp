@@ -2,13 +2,19 @@
 // "remaining_render" (the world scene of the game view) and "present".
 #include <algorithm>
 
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "app/frame.h"
+#include "app/frame_helpers.h"
 #include "app/game_screen.h"
+#include "app/ui_event.h"
+#include "app/log.h"
 #include "audio/audio.h"
 #include "display/png_writer.h"
+#include "scene/scatter.h"
 #include "scene/camouflage.h"
 #include "session/unit_kinds.h"
 #include "ui/compass.h"
@@ -18,7 +24,6 @@ namespace quarrix::client {
 namespace {
 
 constexpr std::uint32_t kNoWorldColor = 0xFF07151E;
-constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::int32_t kUnseenKind = 17;
 
 ScenePose PoseOf(const physics::Vec3& position, const physics::Vec3& euler) {
@@ -26,10 +31,6 @@ ScenePose PoseOf(const physics::Vec3& position, const physics::Vec3& euler) {
 }
 ScenePose PoseOf(const Vec3& position, const Vec3& euler) {
     return {position[0], position[1], position[2], euler[0], euler[1], euler[2]};
-}
-
-bool ObserverMode(const GameScreen& screen) {
-    return screen.free_flight->Active();
 }
 
 // The interface height the 3-D view is laid out for: the cockpit takes the
@@ -44,8 +45,23 @@ assets::Shape* UnitShape(GameScreen& screen, const std::string& name) {
     return &screen.session->Shapes()->Find(name, *screen.session->Assets());
 }
 
+bool FollowsInFirstPerson(const GameScreen& screen, std::int32_t entity) {
+    return ObserverMode(screen) && screen.observer->FirstPerson() && entity != 0 &&
+           screen.observer->FollowedEntity(*screen.session) == entity;
+}
+
+// A landed or docked vehicle takes on the ground's colour.
+void Camouflage(GameScreen& screen, std::int32_t id, bool docked, double elapsedSeconds) {
+    if (screen.options->adaptive_camouflage == 0 || screen.scene->instances.empty()) return;
+    ModelInstance& instance = screen.scene->instances.back();
+    const assets::WorldAssets& world = *std::as_const(*screen.session).Assets();
+    const bool landed = docked || IsVehicleLanded(instance, world.land);
+    UpdateAdaptiveCamouflage(screen.camouflage[id], instance, world, *screen.scene,
+                             static_cast<float>(elapsedSeconds), landed);
+}
+
 // The own vehicle at its presented pose, and the game camera following it.
-void PlaceOwnVehicle(GameScreen& screen, std::uint32_t viewHeight) {
+void PlaceOwnVehicle(GameScreen& screen, std::uint32_t viewHeight, double elapsedMs) {
     GameSession& session = *screen.session;
     const Prediction* prediction = session.GetPrediction();
     const auto& entities = session.World().Entities();
@@ -55,7 +71,10 @@ void PlaceOwnVehicle(GameScreen& screen, std::uint32_t viewHeight) {
     assets::Shape* shape = UnitShape(screen, UnitShapeName(own->second.unit_kind, own->second.definition_team));
     physics::Vec3 eye{};
     if (shape != nullptr) {
-        screen.scene->AddModelInstance(*shape, PoseOf(pose.position, pose.euler), own->second.team, true, true);
+        if (!FollowsInFirstPerson(screen, own->first)) {
+            screen.scene->AddModelInstance(*shape, PoseOf(pose.position, pose.euler), own->second.team, true, true);
+            Camouflage(screen, own->first, own->second.docked, elapsedMs * 0.001);
+        }
         for (const assets::ShapePoint& point : shape->primary_mesh.points) {
             if (point.name == "eye") eye = {point.x, point.y, point.z};
         }
@@ -64,17 +83,17 @@ void PlaceOwnVehicle(GameScreen& screen, std::uint32_t viewHeight) {
     for (std::int32_t i = screen.game_mapper->TakeCameraCycles(); i > 0; --i) {
         screen.chase->Reset(screen.chase->Mode() + 1, pose, distance);
     }
-    const double elapsedMs = static_cast<double>(screen.now - std::min(screen.now, screen.previous_frame_time));
     screen.game_camera = screen.chase->Update(pose, prediction->WorldTerrain(), eye, distance,
                                               screen.game_mapper->Axis("zoom_level"), elapsedMs, 640, viewHeight);
 }
 
 // Every other unit at its drawn position.
-void PlaceUnits(GameScreen& screen) {
+void PlaceUnits(GameScreen& screen, double elapsedMs) {
     GameSession& session = *screen.session;
     const double renderTime = session.RenderTime();
     for (const auto& [id, entity] : session.World().Entities()) {
         if (id == session.OwnVehicleId() || !entity.Present() || entity.unit_kind == kUnseenKind) continue;
+        if (FollowsInFirstPerson(screen, id)) continue;
         if (UnitShapeName(entity.unit_kind, entity.definition_team).empty()) continue;
         if (entity.unit_kind == 28 && entity.StackCount() <= 0) continue;
         assets::Shape* shape = UnitShape(screen, EntityShapeName(entity));
@@ -83,7 +102,44 @@ void PlaceUnits(GameScreen& screen) {
         const Vec3 orientation = entity.OrientationAt(renderTime);
         const bool shadow = entity.unit_kind != 21 && entity.unit_kind != 22;
         screen.scene->AddModelInstance(*shape, PoseOf(position, orientation), entity.team, false, shadow);
+        if (IsVehicleKind(entity.unit_kind)) Camouflage(screen, id, entity.docked, elapsedMs * 0.001);
     }
+}
+
+// Where the own vehicle would put down the shield it carries: the pad's shape
+// on the ground at the point the server last judged, green when it fits.
+void PlacePlacementPreview(GameScreen& screen) {
+    GameSession& session = *screen.session;
+    const ShieldGhost& ghost = session.PlacementPreview();
+    if (ReplayPlaying(screen) || ObserverMode(screen) || session.OwnVehicleId() == 0 ||
+        ghost.vehicle_id != session.OwnVehicleId() || screen.now - std::min(screen.now, ghost.received_ms) >= 600) {
+        return;
+    }
+    const auto cargo = session.Cargo().find(static_cast<std::uint32_t>(session.OwnPlayerId()));
+    if (cargo == session.Cargo().end() || !cargo->second.carrying || cargo->second.item != 3) return;
+    assets::Shape* shape = UnitShape(screen, UnitShapeName(28, session.OwnTeam()));
+    if (shape == nullptr) return;
+    ScenePose pose{ghost.x, ghost.y, ghost.z, ghost.rotation_x, ghost.rotation_y, ghost.rotation_z};
+    GroundPose(std::as_const(session).Assets()->land, pose);
+    screen.scene->AddModelInstance(*shape, pose, session.OwnTeam(), false, true);
+    screen.scene->instances.back().tint = ghost.valid != 0 ? 0x7D55FF99u : 0x7DFF5555u;
+}
+
+// The game camera: the observer's while observing, the session script's
+// fixed view while it holds one; a cinematic replay widens the view.
+void ChooseCamera(GameScreen& screen, std::uint32_t viewHeight) {
+    GameSession& session = *screen.session;
+    if (ObserverMode(screen)) {
+        screen.observer->Update(session, *screen.free_flight, screen.now);
+        const std::int32_t followed = screen.observer->FollowedEntity(session);
+        screen.game_camera = FollowsInFirstPerson(screen, followed) ? screen.observer->View()
+                                                                      : screen.free_flight->ViewMatrix(640, 480);
+    } else if (screen.script_view) {
+        screen.game_camera = *screen.script_view;
+        screen.game_camera.center_y = viewHeight / 2.0;
+    }
+    if (ReplayPlaying(screen) && screen.replay_view.cinematic) screen.game_camera.focal *= 0.85;
+    if (ObserverCockpit(screen)) screen.game_camera.center_y = 180.0;
 }
 
 void ApplyRenderSettings(GameScreen& screen, SceneRenderer& renderer) {
@@ -108,10 +164,40 @@ SceneDrawOptions DrawOptions(const GameScreen& screen) {
     return options;
 }
 
+// The map editor's view: the free-flight camera, the editor's own update
+// with the pointer over the wide interface, and its scene.
+Camera EditorCamera(const GameScreen& screen) {
+    Camera camera = screen.game_camera;
+    camera.center_x = InterfaceWidth(screen.preferences->settings.aspect_ratio) / 2.0;
+    return camera;
+}
+
+void DrawEditorScene(GameScreen& screen) {
+    MapEditor& editor = *screen.map_editor;
+    const ClientSettings& settings = screen.preferences->settings;
+    const std::int32_t width = InterfaceWidth(settings.aspect_ratio);
+    screen.game_camera = screen.free_flight->ViewMatrix(640, 480);
+    screen.draw_camera = ScaleCameraToViewport(screen.game_camera, screen.world_size.width, screen.world_size.height);
+    const ui::Point pointer = WideInterfacePoint(screen.presenter->AspectViewport(), width, screen.pointer_x,
+                                                 screen.pointer_y);
+    const double seconds = static_cast<double>(screen.now - std::min(screen.now, screen.previous_frame_time)) * 0.001;
+    editor.Update(EditorCamera(screen), static_cast<float>(pointer.x), static_cast<float>(pointer.y),
+                  static_cast<float>(seconds));
+    editor.SetRenderSettings(settings.static_lighting, settings.palette_shading, settings.dynamic_lighting,
+                             settings.anisotropy, settings.terrain_shading, settings.model_lod, settings.shadows,
+                             settings.skybox);
+    editor.scene_renderer.terrain_seam_blending = settings.terrain_seam_blending;
+    screen.draw_stats = editor.DrawScene(screen.draw_camera, DrawOptions(screen), settings.texture_filtering);
+}
+
 void DrawWorld(GameScreen& screen) {
     GameSession& session = *screen.session;
     const std::uint32_t viewHeight = SceneViewHeight(screen);
     screen.world_backend->ResetStateCache();
+    if (screen.map_editor->active) {
+        DrawEditorScene(screen);
+        return;
+    }
     if (session.Assets() == nullptr || !screen.scene_ready) {
         screen.scene_ready = screen.scene_ready && session.Assets() != nullptr;
         screen.world_backend->Clear(kNoWorldColor, 1.0f, true, true);
@@ -119,12 +205,13 @@ void DrawWorld(GameScreen& screen) {
     }
     Scene& scene = *screen.scene;
     scene.instances.resize(screen.scene_base_instances);
-    PlaceOwnVehicle(screen, viewHeight);
-    PlaceUnits(screen);
-    if (screen.script_view && !ObserverMode(screen)) {
-        screen.game_camera = *screen.script_view;
-        screen.game_camera.center_y = viewHeight / 2.0;
-    }
+    std::erase_if(screen.camouflage, [&](const auto& entry) { return session.World().Find(entry.first) == nullptr; });
+    const double elapsedMs = static_cast<double>(screen.now - std::min(screen.now, screen.previous_frame_time));
+    PlaceOwnVehicle(screen, viewHeight, elapsedMs);
+    PlaceUnits(screen, elapsedMs);
+    PlacePlacementPreview(screen);
+    screen.effects->DrawDebris(session, scene, screen.now);
+    ChooseCamera(screen, viewHeight);
     const float viewDistance = session.PhysicsRecord() ? session.PhysicsRecord()->maximum_visibility : 0.0f;
     screen.game_camera.far_plane =
         scene.FarPlaneDistance(screen.game_camera, viewDistance, screen.preferences->settings.visibility);
@@ -134,64 +221,50 @@ void DrawWorld(GameScreen& screen) {
     SceneRenderer& renderer = *screen.world_renderer;
     ApplyRenderSettings(screen, renderer);
     renderer.Upload(*session.Assets(), scene, false, false);
+    const ClientSettings& settings = screen.preferences->settings;
+    renderer.dynamic_lights =
+        screen.effects->CollectLights(session, screen.now, settings.dynamic_lighting && settings.terrain_shading);
     const bool cockpitView = session.OwnVehicleId() != 0 && screen.chase->Mode() == ChaseCamera::kEye &&
                              !screen.script_view && !ObserverMode(screen);
     screen.draw_stats = renderer.Draw(*session.Assets(), scene, drawCamera, !cockpitView, DrawOptions(screen));
     screen.draw_camera = drawCamera;
 }
 
-// The effects over the world unless the map editor draws the scene.
+// The hitbox overlay, then the effects over the world unless the map editor
+// draws the scene. A power-down the effects played after a touchdown is
+// logged with whether it was heard.
 void DrawEffects(GameScreen& screen) {
     GameSession& session = *screen.session;
     if (session.Assets() == nullptr || !screen.scene_ready) return;
     const bool observer = ObserverMode(screen);
+    Effects& effects = *screen.effects;
+    effects.DrawHitboxes(session, screen.draw_camera, screen.now, screen.command_dialogue->ShowHitboxes());
     if (screen.map_editor->active) return;
+    const EffectsStatistics before = effects.Statistics();
     const bool cockpit = screen.chase->Mode() == ChaseCamera::kEye && !observer;
-    screen.effects->Draw(session, screen.draw_camera, screen.now, cockpit,
-                         screen.command_dialogue->ShowPhysics() && !observer);
-}
-
-// The lobby's screen; empty until the lobby menu draws it.
-void DrawLobbyScreen(GameScreen& screen) {
-    screen.main_canvas->SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
-    screen.main_canvas->Clear(0);
-}
-
-// The game view's interface: the HUD snapshot and the cockpit's model insets
-// on the world backend, the world composited into the window with the
-// cockpit band covered, then the cockpit on the overlay.
-void DrawGameInterface(GameScreen& screen) {
-    GameSession& session = *screen.session;
-    const bool own = session.OwnVehicleId() != 0;
-    const bool hudShown = own && screen.preferences->hud && !ObserverMode(screen);
-    ui::HudSnapshot& snapshot = screen.hud_snapshot;
-    if (hudShown) {
-        const bool cockpitView = screen.chase->Mode() == ChaseCamera::kEye && !screen.script_view;
-        ui::BuildHudSnapshot(snapshot, session, screen.submitted_controls, screen.game_mapper->RateFactor(), screen.now,
-                             cockpitView, screen.preferences->radar_ranges,
-                             screen.entry_renderer->MapImage(screen.hud->MapDisplayType()), 0);
-        snapshot.mapShown = screen.tactical_map_shown;
-        if (!screen.tactical_map_shown && session.Assets() != nullptr && session.Shapes() != nullptr) {
-            ui::Hud::DrawModelInsets(*screen.world_renderer, *screen.world_backend, *session.Assets(),
-                                     *session.Shapes(), snapshot, screen.now);
-        }
+    effects.Draw(session, screen.draw_camera, screen.now, cockpit, screen.command_dialogue->ShowPhysics() && !observer);
+    const EffectsStatistics& after = effects.Statistics();
+    if (after.queued_powerdowns_played > before.queued_powerdowns_played) {
+        std::ostringstream line;
+        line.imbue(std::locale::classic());
+        line << "Owner powerdown after touchdown: sound_played="
+             << (after.queued_powerdowns_audible > before.queued_powerdowns_audible ? 1 : 0)
+             << " volume=" << screen.audio->MasterVolume() << " audio_error=" << screen.audio->LastError();
+        Log::Write(line.str());
     }
+}
 
+// The editor's picture in the window, its brush outline on the wide canvas
+// and its panels over both.
+void DrawEditorInterface(GameScreen& screen) {
     ge::renderer::Backend& backend = *screen.backend;
     backend.ResetStateCache();
-    backend.Clear(kBlack, 1.0f, true, true);
-    screen.presenter->CompositeSharedFull(screen.world_backend, hudShown);
-
-    ui::Canvas& overlay = *screen.overlay_canvas;
-    overlay.SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
-    overlay.Clear(0);
-    if (hudShown) {
-        screen.hud->DrawCockpit(overlay, *screen.ui_resources, snapshot, screen.now, true);
-        if (screen.preferences->settings.compass && !screen.tactical_map_shown) {
-            ui::DrawCompass(overlay, *screen.ui_resources, snapshot.orientation[2]);
-        }
-    }
-    if (hudShown || screen.tactical_map_shown || own) screen.presenter->PresentOverlay(overlay);
+    backend.Clear(kOpaqueBlack, 1.0f, true, true);
+    screen.presenter->CompositeSharedFull(screen.editor_backend, false);
+    ui::Canvas& canvas = WideCanvas(screen, screen.wide_canvas, false);
+    screen.map_editor->DrawBrushOutline(canvas, EditorCamera(screen));
+    screen.presenter->PresentFullScreen(canvas);
+    screen.map_editor->DrawGui(backend, screen.presenter->AspectViewport());
 }
 
 // While the session waits for the server to take it back: the frame dimmed
@@ -226,23 +299,20 @@ void TakeSnapshot(GameScreen& screen) {
 
 }  // namespace
 
-void RunLobbyPhases(GameScreen& screen, FramePhaseTimer& timer) {
-    timer.Mark("lobby_view");
-    DrawLobbyScreen(screen);
-    timer.Mark("lobby_draw");
-    screen.presenter->PresentMain(*screen.main_canvas);
-    timer.Mark("lobby_upload");
-    timer.Mark("vehicle_preview");
-    screen.audio->SetListener({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {});
-}
-
 bool DrawFrame(GameScreen& screen) {
     if (screen.lobby_mode == 0) {
         DrawWorld(screen);
         DrawEffects(screen);
-        DrawGameInterface(screen);
-        if (!ObserverMode(screen)) screen.effects->Tint().Apply(*screen.backend);
+        if (screen.map_editor->active) {
+            DrawEditorInterface(screen);
+        } else if (ObserverMode(screen)) {
+            DrawObserverInterface(screen);
+        } else {
+            DrawGameInterface(screen);
+        }
     }
+    DrawOverlays(screen);
+    if (screen.lobby_mode == 0 && !ObserverMode(screen)) screen.effects->Tint().Apply(*screen.backend);
     return true;
 }
 
@@ -251,6 +321,9 @@ void RunRenderPhase(GameScreen& screen, FramePhaseTimer& timer) {
     screen.brightness = screen.preferences->settings.brightness;
     if (screen.session->Reconnect().has_value()) DrawReconnectBanner(screen);
     if (screen.snapshot) TakeSnapshot(screen);
+    if (ReplayPlaying(screen) && (screen.replay->Player()->Paused() || screen.replay_view.scrubber.IsActive())) {
+        screen.audio->StopWorldSounds();
+    }
     timer.Mark("remaining_render");
 }
 

@@ -26,20 +26,33 @@ bool OwnVehicleAlive(const GameScreen& screen) {
 
 void TellLobbyTheConnection(GameScreen& screen) {
     const net::Connection& connection = screen.session->ConnectionOf();
-    screen.lobby->OnConnectionState(static_cast<std::uint32_t>(connection.GetState()), connection.LastError(),
-                                    connection.LoginStatus() != 0);
+    screen.lobby->OnConnectionState(static_cast<std::int32_t>(connection.GetState()), connection.LastError(),
+                                    static_cast<std::int32_t>(connection.LoginStatus()));
+}
+
+void UpdateLobby(GameScreen& screen) {
+    screen.lobby->Update(ui::BuildLobbySnapshot(*screen.session, screen.now, screen.targeting->CurrentTarget()), screen.now);
 }
 
 void FollowLobby(GameScreen& screen) {
     if (screen.lobby_mode != 1) return;
     TellLobbyTheConnection(screen);
     if (screen.session->MapDownloadPending()) screen.lobby->SetStatus("Downloading and verifying map assets...");
+    UpdateLobby(screen);
 }
 
+// A friend's join request goes to the launcher unless it names the server the
+// player is already playing on.
 void FollowPresence(GameScreen& screen) {
-    screen.presence->Tick(InGame(screen), screen.connect->host, screen.connect->port, screen.session->MapName(),
+    const net::ConnectionSettings& connect = *screen.connect;
+    const auto port = static_cast<std::uint16_t>(connect.port);
+    screen.presence->Tick(InGame(screen), connect.host, port, screen.session->MapName(),
                           screen.session->Players().size());
-    screen.presence->TakeJoinRequest();
+    const std::string wanted = screen.presence->TakeJoinRequest();
+    if (wanted.empty()) return;
+    const std::optional<std::string> current = EnvironmentForServer(connect.host, port);
+    if (InGame(screen) && current && *current == wanted) return;
+    if (!OpenJoinLink(wanted)) screen.session->AddNotice("Could not open Quarrix Launcher to join the game.");
 }
 
 // The map editor follows the server's grant of live editing while the player
@@ -78,7 +91,7 @@ void FollowObserverMode(GameScreen& screen) {
     if (wanted != flight.Active()) {
         ReleaseAllInput(screen, screen.now);
         screen.tactical_map_shown = false;
-        screen.help->open = false;
+        screen.help->Close();
         screen.observer->Reset();
         if (wanted) {
             screen.script_view.reset();
@@ -169,6 +182,7 @@ void FollowOwnVehicle(GameScreen& screen) {
         screen.scripted_controls = false;
         screen.scripted_values = {};
         TellLobbyTheConnection(screen);
+        UpdateLobby(screen);
         const net::ConnectionState state = StateOf(screen);
         if (state == net::ConnectionState::Ready || state == net::ConnectionState::LoadingWorld) {
             screen.lobby->ShowTeamsOrEntry(true);
@@ -223,7 +237,7 @@ void ApplyInputTuning(GameScreen& screen) {
 
 void RunSessionSteps(GameScreen& screen) {
     screen.effects->SetActive(screen.session->OwnVehicleId() != 0 || ReplayPlaying(screen));
-    screen.effects->SetImprovedModels(screen.game_menu->settings.improved_models);
+    screen.effects->SetImprovedModels(screen.menu_settings.improved_models);
     screen.lobby->Advance(screen.now);
     RunRankedSteps(screen);
     FollowLobby(screen);
@@ -235,6 +249,7 @@ void RunSessionSteps(GameScreen& screen) {
     FollowUpdates(screen);
     FollowOwnVehicle(screen);
     RequestSpawn(screen);
+    screen.load_select->Apply(ui::BuildLoadSelectSnapshot(*screen.session), screen.tactical_map_shown);
     RunScriptRows(screen);
     ApplyInputTuning(screen);
 }

@@ -71,7 +71,7 @@ void WriteOwner(std::ostream& out, GameScreen& screen) {
 void WriteRefuelRows(std::ostream& out, GameScreen& screen) {
     const GameSession& session = *screen.session;
     const std::int32_t pad = -1;  // no load-out selection at a friendly pad
-    const RefuelTrace now{pad, screen.load_select->cursor_slot, static_cast<std::uint32_t>(session.OwnVehicleId())};
+    const RefuelTrace now{pad, screen.load_select->Cursor(), static_cast<std::uint32_t>(session.OwnVehicleId())};
     if (screen.refuel_trace && screen.refuel_trace->pad == now.pad && screen.refuel_trace->selection == now.selection &&
         screen.refuel_trace->own_vehicle == now.own_vehicle) {
         return;

@@ -14,6 +14,8 @@
 namespace quarrix::client {
 namespace {
 
+constexpr std::uint8_t kEventsOpcode = 13;
+
 // The viewport and the render targets follow a new back-buffer size.
 void FollowBackBufferSize(GameScreen& screen) {
     const std::uint32_t width = screen.backend->TargetWidth();
@@ -35,7 +37,7 @@ void FollowDisplaySetting(GameScreen& screen) {
     const DisplaySetting& current = screen.window->CurrentDisplaySetting();
     if (current == screen.last_display) return;
     screen.last_display = current;
-    screen.game_menu->settings.display = current;
+    screen.menu_settings.display = current;
     screen.preferences->settings.display = current;
     try {
         screen.preferences->Save();
@@ -68,10 +70,13 @@ bool Reconnecting(const GameSession& session) {
     return session.Reconnect().has_value();
 }
 
-// The owner's impact sounds are taken every frame so that they never pile up;
-// they are dropped until the effects react to event packets.
+// The own vehicle's predicted impacts are heard as the server's events would
+// be: one events packet for the effects.
 void HandOverImpactSounds(GameScreen& screen) {
-    screen.session->TakeImpactSounds();
+    std::vector<ImpactSoundEvent> events = screen.session->TakeImpactSounds();
+    if (events.empty()) return;
+    const net::Packet packet{kEventsOpcode, server::protocol::EntityList{std::move(events)}};
+    screen.effects->OnPacket(packet, *screen.session, screen.now);
 }
 
 // The map of a replay being opened: once it is found, playback starts.
@@ -102,7 +107,7 @@ void FinishBugReport(GameScreen& screen) {
         screen.session->AddNotice("Bug report #" + id + " submitted. Thank you.");
     } catch (const std::exception& error) {
         screen.bug_dialog->sending = false;
-        screen.bug_dialog->message = error.what();
+        screen.bug_dialog->SetMessage(error.what());
     }
 }
 

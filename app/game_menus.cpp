@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "app/frame_handlers.h"
+#include "app/frame_helpers.h"
 #include "app/game_screen.h"
 #include "app/ui_event.h"
 #include "audio/audio.h"
 #include "base/secure_wipe.h"
 #include "data/map_downloads.h"
+#include "lobby/discord_presence.h"
 
 namespace quarrix::client {
 namespace {
@@ -21,7 +23,7 @@ void PlayCue(GameScreen& screen, std::string_view name, float volume) {
 
 // The game-view conditions of a text field that holds the keyboard.
 bool GameViewTyping(const GameScreen& screen) {
-    return screen.hud->Panel().Typing() || screen.tactical_map->marker_dialog_open;
+    return screen.hud->Panel().Typing() || screen.tactical_map->Dialog().open;
 }
 
 void RunGameMenuAction(GameScreen& screen, std::int32_t action) {
@@ -51,7 +53,7 @@ void RunGameMenuAction(GameScreen& screen, std::int32_t action) {
         case 9: {
             const std::string environment =
                 map_assets::EnvironmentForServer(screen.connect->host, static_cast<int>(screen.connect->port));
-            const bool copied = !environment.empty() && screen.presence->CopyJoinLink(environment);
+            const bool copied = !environment.empty() && CopyJoinLink(environment);
             session.AddNotice(copied ? "Join Game link copied. Paste it into Discord to invite friends."
                                      : "Could not copy the Join Game link.");
             break;
@@ -73,11 +75,11 @@ bool GraphsTakePointer(const GameScreen& screen) {
 }
 
 bool CanUseGameKeys(const GameScreen& screen) {
-    if (screen.free_flight->Active() || screen.game_menu->open || screen.help->open ||
+    if (screen.free_flight->Active() || screen.game_menu->IsOpen() || screen.help->IsOpen() ||
         screen.command_dialogue->Prompt().IsOpen()) {
         return false;
     }
-    if (screen.lobby_mode != 0) return screen.lobby->screen >= 8 && !screen.lobby->HasTextFocus();
+    if (screen.lobby_mode != 0) return screen.lobby->screen >= 8 && !LobbyHasTextFocus(*screen.lobby);
     return !GameViewTyping(screen);
 }
 
@@ -119,9 +121,9 @@ bool HandleCommandKey(GameScreen& screen, const PlatformInput& event, std::uint6
         dialogue.ReleaseKeys(std::max(nowMs, dialogue.Bindings().LastTime()));
     }
     if (event.kind != kInputKey) return false;
-    bool mayOpen = !screen.game_menu->open && !screen.help->open && !dialogue.Prompt().IsOpen();
+    bool mayOpen = !screen.game_menu->IsOpen() && !screen.help->IsOpen() && !dialogue.Prompt().IsOpen();
     if (screen.lobby_mode != 0) {
-        mayOpen = mayOpen && screen.lobby->screen >= 8 && !screen.lobby->HasTextFocus();
+        mayOpen = mayOpen && screen.lobby->screen >= 8 && !LobbyHasTextFocus(*screen.lobby);
     } else {
         mayOpen = mayOpen && !GameViewTyping(screen);
     }
@@ -132,7 +134,7 @@ bool HandleCommandKey(GameScreen& screen, const PlatformInput& event, std::uint6
 }
 
 void OpenGameMenu(GameScreen& screen, std::uint64_t nowMs) {
-    ClientSettings& edited = screen.game_menu->settings;
+    ClientSettings& edited = screen.menu_settings;
     edited = screen.preferences->settings;
     edited.mouse_control = screen.game_mapper->mouseControl;
     if (InGame(screen)) edited.bandwidth = static_cast<int>(screen.session->BandwidthTier());
@@ -169,19 +171,20 @@ bool HandleMenusInput(GameScreen& screen, const ui::UiInput& event, std::uint64_
     }
 
     // 3. The game menu.
-    if (screen.game_menu->open) {
-        const GameMenuStandIn::Result result = screen.game_menu->HandleInput(event);
-        screen.preferences->ApplySettings(screen.game_menu->settings);
-        screen.game_mapper->mouseControl = screen.game_menu->settings.mouse_control;
-        if (result.sound != 0) {
-            const char* cue = result.sound == 4           ? "SELECT_MENU"
-                              : result.sound == 2         ? "SELECT_SUBMENU"
-                              : result.sound == 3         ? "CLICK_MINOR"
+    if (screen.game_menu->IsOpen()) {
+        const ui::GameMenuResult result =
+            screen.game_menu->HandleInput(event, screen.menu_settings, GameMenuContextOf(screen), nowMs);
+        screen.preferences->ApplySettings(screen.menu_settings);
+        screen.game_mapper->mouseControl = screen.menu_settings.mouse_control;
+        if (result.feedback != ui::kMenuSilent) {
+            const char* cue = result.feedback == ui::kMenuOpened     ? "SELECT_MENU"
+                              : result.feedback == ui::kMenuSubmenu  ? "SELECT_SUBMENU"
+                              : result.feedback == ui::kMenuRefused  ? "CLICK_MINOR"
                               : event.key == ui::kUiKeyUp ? "SELECT_ITEM_UP"
                                                           : "SELECT_ITEM_DOWN";
             PlayCue(screen, cue, 1.0f);
         }
-        if (!screen.game_menu->open) {
+        if (!screen.game_menu->IsOpen()) {
             try {
                 ApplySettings(screen);
             } catch (const std::exception& error) {
@@ -194,7 +197,7 @@ bool HandleMenusInput(GameScreen& screen, const ui::UiInput& event, std::uint64_
     }
 
     // 4. The help viewer.
-    if (screen.help->open) {
+    if (screen.help->IsOpen()) {
         screen.help->HandleInput(event);
         return true;
     }
@@ -202,7 +205,7 @@ bool HandleMenusInput(GameScreen& screen, const ui::UiInput& event, std::uint64_
     // 5. Escape opens the game menu unless a text field has the keyboard or
     // the tactical map closes something first.
     if (event.kind != ui::kUiKey || event.key != ui::kUiKeyEscape || !event.down || event.repeat) return false;
-    const bool typing = screen.lobby_mode != 0 ? screen.lobby->HasTextFocus() : screen.hud->Panel().Typing();
+    const bool typing = screen.lobby_mode != 0 ? LobbyHasTextFocus(*screen.lobby) : screen.hud->Panel().Typing();
     if (typing) return false;
     if (screen.tactical_map_shown && screen.tactical_map->Cancel()) return true;
     OpenGameMenu(screen, nowMs);
@@ -235,7 +238,7 @@ void PropagateTextureFiltering(GameScreen& screen, std::int32_t filtering) {
 }
 
 void ApplySettings(GameScreen& screen) {
-    ClientSettings& edited = screen.game_menu->settings;
+    ClientSettings& edited = screen.menu_settings;
     if (screen.options->hidden == 0) {
         screen.window->ApplyDisplaySetting(edited.display);
         screen.last_display = screen.window->CurrentDisplaySetting();
@@ -261,16 +264,16 @@ void ApplySettings(GameScreen& screen) {
 }
 
 std::string UiStateName(const GameScreen& screen) {
-    static constexpr std::array<const char*, 8> kMenuPages = {"menu-root",     "menu-options",  "menu-graphics",
-                                                              "menu-sound",    "menu-controls", "menu-display",
-                                                              "menu-textures", "menu-lighting"};
+    // By the menu's pages: main, options, display, audio, controls, graphics.
+    static constexpr std::array<const char*, 6> kMenuPages = {"menu-root",  "menu-options",  "menu-display",
+                                                              "menu-sound", "menu-controls", "menu-graphics"};
     if (screen.bug_dialog->open) return "bug-report";
     if (screen.command_dialogue->Prompt().IsOpen()) return "command_dialogue";
-    if (screen.game_menu->open) {
-        const std::int32_t page = screen.game_menu->page;
-        return page >= 0 && page < 8 ? kMenuPages[static_cast<std::size_t>(page)] : "menu-root";
+    if (screen.game_menu->IsOpen()) {
+        const std::int32_t page = screen.game_menu->CurrentPage();
+        return page >= 0 && page < 6 ? kMenuPages[static_cast<std::size_t>(page)] : "menu-root";
     }
-    if (screen.help->open) return screen.help->message_of_the_day ? "motd" : "help";
+    if (screen.help->IsOpen()) return !screen.help->Tabbed() ? "motd" : "help";
     if (CanUseGameKeys(screen)) {
         if (screen.list_mapper->IsPressed("looking_at_carrying_list") && screen.session->OwnVehicleId() != 0) {
             return "carrying-list";
@@ -280,10 +283,10 @@ std::string UiStateName(const GameScreen& screen) {
     if (screen.map_editor->active) return "mapeditor";
     if (screen.free_flight->Active()) return "freecam";
     if (screen.lobby_mode == 1) {
-        if (screen.lobby->screen == 9 && screen.lobby->entry_overview) return "entry-overview";
-        return std::string(LobbyMenuStandIn::ScreenName(screen.lobby->screen));
+        if (screen.lobby->screen == 9 && screen.lobby->mapOpen) return "entry-overview";
+        return std::string(ui::LobbyMenu::ScreenName(static_cast<std::uint32_t>(screen.lobby->screen)));
     }
-    if (screen.load_select->shown && !screen.tactical_map_shown) return "refuel-pad";
+    if (screen.load_select->IsOpen() && !screen.tactical_map_shown) return "refuel-pad";
     return "game";
 }
 

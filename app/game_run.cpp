@@ -121,7 +121,7 @@ struct GameRun::Objects {
 
     Part<GameSession> session{platform, "session"};
     Part<ConnectCopy> connect{platform, "connect"};
-    Part<PresenceStandIn> presence{platform, "presence"};
+    Part<DiscordPresence> presence{platform, "presence"};
     std::filesystem::path player_folder;
     Part<ModHost> mods{platform, "mods"};
     Part<ge::renderer::Backend> backend{platform, "backend"};
@@ -134,6 +134,7 @@ struct GameRun::Objects {
     Part<ui::UiResources> ui_resources{platform, "ui_resources"};
     Part<ui::Canvas> main_canvas{platform, "main_canvas"};
     Part<ui::Canvas> overlay_canvas{platform, "overlay_canvas"};
+    Part<ui::Canvas> help_canvas{platform, "help_canvas"};
     Part<ui::Presenter> presenter{platform, "presenter"};
     Part<ui::EntryScreenRenderer> entry_renderer{platform, "entry_renderer"};
     Part<ui::Hud> hud{platform, "hud"};
@@ -141,14 +142,14 @@ struct GameRun::Objects {
     Part<ui::EntryScreenRenderer> briefing_renderer_left{platform, "briefing_renderer_left"};
     Part<ui::EntryScreenRenderer> briefing_renderer_right{platform, "briefing_renderer_right"};
     Part<ge::renderer::Backend> world_backend{platform, "world_backend"};
-    Part<LobbyMenuStandIn> lobby{platform, "lobby"};
-    Part<BugReportDialogStandIn> bug_dialog{platform, "bug_dialog"};
-    Part<GameMenuStandIn> game_menu{platform, "game_menu"};
-    Part<HelpViewerStandIn> help{platform, "help"};
+    Part<ui::LobbyMenu> lobby{platform, "lobby"};
+    Part<ui::BugReportDialog> bug_dialog{platform, "bug_dialog"};
+    Part<ui::GameMenu> game_menu{platform, "game_menu"};
+    Part<ui::HelpViewer> help{platform, "help"};
     Part<ui::CommandDialogue> command_dialogue{platform, "command_dialogue"};
     Part<ui::DiagnosticWidgets> diagnostics{platform, "diagnostics"};
     Part<Effects> effects{platform, "effects"};
-    Part<TacticalMapStandIn> tactical_map{platform, "tactical_map"};
+    Part<ui::TacticalMap> tactical_map{platform, "tactical_map"};
     Part<SceneRenderer> world_renderer{platform, "world_renderer"};
     Part<SceneRenderer> main_renderer{platform, "main_renderer"};
     Part<SceneRecord> scene{platform, "scene"};
@@ -156,7 +157,7 @@ struct GameRun::Objects {
     Part<ChaseCamera> chase{platform, "chase_camera"};
     Part<InputMapper> targeting_mapper{platform, "targeting_mapper"};
     Part<InputMapper> list_mapper{platform, "list_mapper"};
-    Part<LoadSelectStandIn> load_select{platform, "load_select"};
+    Part<ui::LoadSelect> load_select{platform, "load_select"};
     Part<ge::renderer::Backend> editor_backend{platform, "editor_backend"};
     Part<MapEditor> map_editor{platform, "map_editor"};
     Part<FreeFlightCamera> free_flight{platform, "free_flight"};
@@ -220,6 +221,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     ui_resources.Build(options.data_dir);
     main_canvas.Build(ui_resources->Palette(), ui::kInterfaceWidth, ui::kInterfaceHeight, false);
     overlay_canvas.Build(ui_resources->Palette(), ui::kInterfaceWidth, ui::kInterfaceHeight, true);
+    help_canvas.Build(ui_resources->Palette(), ui::kInterfaceWidth, ui::kInterfaceHeight, false);
     presenter.Build(*backend);
     entry_renderer.Build(*backend, *ui_resources);
     hud.Build();
@@ -240,14 +242,16 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
                                                   static_cast<std::uint32_t>(s.world_size.height)));
     if (!world_backend.get()) throw std::runtime_error(backend->LastError());
 
-    lobby.Build();
-    lobby->address = ServerAddressText(connect->settings.host, connect->settings.port);
-    lobby->handle = connect->settings.handle;
+    lobby.Build(*ui_resources, ServerAddressText(connect->settings.host, connect->settings.port),
+                connect->settings.handle);
+    lobby->pages.SetAccessToken(options.launcher_token);
+    lobby->replaysFolder = player_folder / "Replays";
     bug_dialog.Build();
     game_menu.Build();
-    game_menu->settings = preferences->ToSettings();
-    s.applied_settings = preferences->ToSettings();
+    s.menu_settings = preferences->ToSettings();
+    s.applied_settings = s.menu_settings;
     help.Build();
+    ui::LoadHelpTopics(*help, options.data_dir);
 
     s.keymaps_folder = options.keymaps_dir.empty() ? options.data_dir : options.keymaps_dir;
     command_dialogue.Build();
@@ -349,6 +353,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     s.ui_resources = ui_resources.get();
     s.main_canvas = main_canvas.get();
     s.overlay_canvas = overlay_canvas.get();
+    s.help_canvas = help_canvas.get();
     s.presenter = presenter.get();
     s.entry_renderer = entry_renderer.get();
     s.briefing_renderers[0] = briefing_renderer_left.get();
@@ -431,9 +436,9 @@ int GameRun::Finish() {
         WritePng(options.screenshot_path, s.backend->TargetWidth(), s.backend->TargetHeight(), pixels);
     }
     WriteStateDump(s, options.report_path, ElapsedMs(s.start_ns));
-    if (s.game_menu->open) {
-        s.game_menu->open = false;
-        s.preferences->ApplySettings(s.game_menu->settings);
+    if (s.game_menu->IsOpen()) {
+        s.game_menu->Close();
+        s.preferences->ApplySettings(s.menu_settings);
     }
     const net::ConnectionState state = s.session->ConnectionOf().GetState();
 

@@ -32,7 +32,6 @@
 #include "app/client_preferences.h"
 #include "app/frame_input.h"
 #include "app/frame_loop.h"
-#include "app/game_run_standins.h"
 #include "app/options.h"
 #include "app/replay_controls.h"
 #include "app/session_script.h"
@@ -44,9 +43,13 @@
 #include "display/game_window.h"
 #include "editor/map_editor.h"
 #include "input/input_mapper.h"
+#include "lobby/bug_report_dialog.h"
+#include "lobby/discord_presence.h"
+#include "lobby/lobby_menu.h"
 #include "mods/mod_host.h"
 #include "net/connection_settings.h"
 #include "renderer/backend.h"
+#include "scene/camouflage.h"
 #include "scene/effects.h"
 #include "scene/scene.h"
 #include "scene/scene_renderer.h"
@@ -59,10 +62,14 @@
 #include "ui/command_dialogue.h"
 #include "ui/diagnostic_widgets.h"
 #include "ui/entry_screen_renderer.h"
+#include "ui/game_menu.h"
+#include "ui/help_viewer.h"
 #include "ui/hud.h"
 #include "ui/hud_snapshot.h"
+#include "ui/load_select.h"
 #include "ui/message_panel.h"
 #include "ui/presenter.h"
+#include "ui/tactical_map.h"
 #include "ui/ui_resources.h"
 #include "ui/viewport.h"
 
@@ -120,7 +127,7 @@ struct GameScreen {
     ReplayViewer* replay = nullptr;
     GameSession* session = nullptr;
     net::ConnectionSettings* connect = nullptr;  // the run's copy of the options' block
-    PresenceStandIn* presence = nullptr;
+    DiscordPresence* presence = nullptr;
     std::filesystem::path player_folder;
     ModHost* mods = nullptr;
     ge::renderer::Backend* backend = nullptr;  // the window's
@@ -134,6 +141,7 @@ struct GameScreen {
     ui::UiResources* ui_resources = nullptr;
     ui::Canvas* main_canvas = nullptr;
     ui::Canvas* overlay_canvas = nullptr;  // with a mask plane
+    ui::Canvas* help_canvas = nullptr;
     ui::Presenter* presenter = nullptr;
     ui::EntryScreenRenderer* entry_renderer = nullptr;
     std::array<ui::EntryScreenRenderer*, 2> briefing_renderers{};  // the units briefing's two pictures
@@ -142,14 +150,15 @@ struct GameScreen {
     ui::Viewport viewport;
     RenderSize world_size;
     ge::renderer::Backend* world_backend = nullptr;  // the 3-D world is drawn here
-    LobbyMenuStandIn* lobby = nullptr;
-    GameMenuStandIn* game_menu = nullptr;
+    ui::LobbyMenu* lobby = nullptr;
+    ui::GameMenu* game_menu = nullptr;
+    ClientSettings menu_settings;     // the working copy the game menu edits
     ClientSettings applied_settings;  // the preferences as last applied
-    HelpViewerStandIn* help = nullptr;
+    ui::HelpViewer* help = nullptr;
     ui::CommandDialogue* command_dialogue = nullptr;
     ui::DiagnosticWidgets* diagnostics = nullptr;
     Effects* effects = nullptr;
-    TacticalMapStandIn* tactical_map = nullptr;
+    ui::TacticalMap* tactical_map = nullptr;
     SceneRenderer* world_renderer = nullptr;  // on the world backend
     SceneRenderer* main_renderer = nullptr;   // on the window's backend
     Scene* scene = nullptr;
@@ -157,10 +166,10 @@ struct GameScreen {
     ChaseCamera* chase = nullptr;
     InputMapper* targeting_mapper = nullptr;
     InputMapper* list_mapper = nullptr;
-    LoadSelectStandIn* load_select = nullptr;
+    ui::LoadSelect* load_select = nullptr;
     ge::renderer::Backend* editor_backend = nullptr;
     MapEditor* map_editor = nullptr;
-    BugReportDialogStandIn* bug_dialog = nullptr;
+    ui::BugReportDialog* bug_dialog = nullptr;
     FreeFlightCamera* free_flight = nullptr;
     ObserverCamera* observer = nullptr;
     SessionScript* script = nullptr;
@@ -237,7 +246,14 @@ struct GameScreen {
     Camera draw_camera;                 // the game camera scaled to the world backend
     std::optional<Camera> script_view;  // the session script's fixed camera
     SceneDrawStats draw_stats;
-    ui::HudSnapshot hud_snapshot;  // this frame's, while the cockpit is drawn
+    ui::HudSnapshot hud_snapshot;           // this frame's, while the cockpit or observer overlay is drawn
+    ui::HudSnapshot observer_hud_snapshot;  // the followed unit's cockpit in a cinematic replay
+    std::map<std::int32_t, CamouflageState> camouflage;  // by entity id
+    // The wide layouts' canvases, W x 480 (W by the aspect preference), made
+    // on first use and again when W changes: one presented full screen, one
+    // (with a mask plane) as a full overlay.
+    std::unique_ptr<ui::Canvas> wide_canvas;
+    std::unique_ptr<ui::Canvas> wide_overlay_canvas;
     float brightness = 1.0f;
     std::optional<std::filesystem::path> snapshot;  // written after the next drawn frame
 
@@ -250,6 +266,11 @@ struct GameScreen {
 
 // The name of what the screen shows (a lobby screen's name, or "game").
 std::string UiStateName(const GameScreen& screen);
+
+// The free-flight camera is on: live observing or a replay.
+inline bool ObserverMode(const GameScreen& screen) {
+    return screen.free_flight->Active();
+}
 
 // A recording plays (the replay viewer started it).
 inline bool ReplayPlaying(const GameScreen& screen) {

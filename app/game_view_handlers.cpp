@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/frame.h"
 #include "app/frame_handlers.h"
 #include "app/game_commands.h"
 #include "app/game_menus.h"
@@ -93,10 +94,28 @@ bool HandleMessageEntry(GameScreen& screen, const ui::UiInput& event, std::uint6
     return wasOpen || result != ui::kMessagePanelIgnored;
 }
 
-bool HandleTacticalMapCommands(GameScreen& screen, const ui::UiInput& event, std::uint64_t /*nowMs*/) {
-    // The map without its pictures takes clicks only to drop a selection.
-    if (event.IsPress() && event.key == ui::kUiKeyMouse1 && screen.tactical_map->selected >= 0) {
-        screen.tactical_map->selected = -1;
+bool HandleTacticalMapCommands(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs) {
+    GameSession& session = *screen.session;
+    ui::TacticalMap& map = *screen.tactical_map;
+    ui::HudSnapshot hud;
+    BuildGameHudSnapshot(screen, hud, nowMs);
+    const ui::TacticalMapSnapshot mapSnapshot = ui::BuildTacticalMapSnapshot(session, nowMs);
+    const int result = map.HandleInput(event, &hud, &mapSnapshot);
+    for (const ui::MapMarker& marker : map.TakeMarkers()) {
+        if (marker.place) {
+            session.PlaceMarker(ui::MarkerRecordOf(marker));
+        } else {
+            session.UpdateMarker(ui::MarkerRecordOf(marker), marker.remove);
+        }
+    }
+    if (const std::string order = map.TakeOrder(); !order.empty()) session.SendChat(order, 2, 0);
+    if (result == ui::TacticalMap::kTargetEntity) {
+        screen.targeting->SetTarget(session, map.TargetEntityId(), false);
+        screen.target_copy = screen.targeting->CurrentTarget();
+    } else if (result == ui::TacticalMap::kNextDisplayType) {
+        screen.hud->SetMapDisplayType((screen.hud->MapDisplayType() + 1) % 3);
+    }
+    if (result != ui::TacticalMap::kUnhandled && result != ui::TacticalMap::kTargetEntity) {
         screen.audio->Play("CLICK_MINOR", AudioPosition{}, 1.0f);
     }
     return true;
@@ -105,7 +124,7 @@ bool HandleTacticalMapCommands(GameScreen& screen, const ui::UiInput& event, std
 bool HandleTacticalMapShown(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs) {
     if (event.kind == kInputFocusLost) ReleaseAllInput(screen, nowMs);
     const ui::UiInput converted = ToUiEvent(screen, event);
-    if (screen.tactical_map->marker_dialog_open) return HandleTacticalMapCommands(screen, converted, nowMs);
+    if (screen.tactical_map->Dialog().open) return HandleTacticalMapCommands(screen, converted, nowMs);
     if (HandleMessageEntry(screen, converted, nowMs)) return true;
     if (event.kind == kInputKey) {
         if (!event.repeat) {
@@ -125,9 +144,10 @@ bool HandleTacticalMapShown(GameScreen& screen, const PlatformInput& event, std:
                 screen.tactical_map_shown = false;
                 ReleaseAllInput(screen, nowMs);
             }
+            return true;
         }
-        return true;
     }
+    // Every other event, the pointer's buttons among them, is the map's.
     return HandleTacticalMapCommands(screen, converted, nowMs);
 }
 
@@ -151,7 +171,7 @@ bool DeliverModInput(GameScreen& screen, const PlatformInput& event, bool gameIn
 }
 
 bool HandleEditorPointer(GameScreen& screen, const PlatformInput& event, std::uint64_t /*nowMs*/) {
-    if (!screen.map_editor->active || screen.game_menu->open || screen.command_dialogue->Prompt().IsOpen()) {
+    if (!screen.map_editor->active || screen.game_menu->IsOpen() || screen.command_dialogue->Prompt().IsOpen()) {
         return false;
     }
     if (event.kind == kInputMouseMove) {
@@ -203,17 +223,17 @@ std::vector<std::int32_t> OwnSpawnPoints(const GameScreen& screen) {
 // --- The bug report ----------------------------------------------------------------
 
 void ComposeBugReport(GameScreen& screen, std::uint64_t nowMs) {
-    BugReportDialogStandIn& dialog = *screen.bug_dialog;
+    ui::BugReportDialog& dialog = *screen.bug_dialog;
     if (dialog.open) return;
     dialog.Open();
     screen.bug_screenshot_requested = true;
     ReleaseAllInput(screen, nowMs);
-    dialog.server_line = ServerLine(screen);
-    dialog.map_line = MapName(screen);
-    dialog.client_line = ProgramVersion();
-    dialog.replay_line = "player #" + std::to_string(screen.session->OwnPlayerId()) + ", " +
+    dialog.server = ServerLine(screen);
+    dialog.map = MapName(screen);
+    dialog.clientVersion = ProgramVersion();
+    dialog.replay = "player #" + std::to_string(screen.session->OwnPlayerId()) + ", " +
                          std::to_string(nowMs / 1000) + "s into session";
-    if (screen.launcher_token.empty()) dialog.message = kSignInMessage;
+    if (screen.launcher_token.empty()) dialog.SetMessage(kSignInMessage);
 }
 
 void HandleBugReportInput(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs) {
@@ -221,18 +241,18 @@ void HandleBugReportInput(GameScreen& screen, const PlatformInput& event, std::u
         screen.pointer_x = event.x;
         screen.pointer_y = event.y;
     }
-    BugReportDialogStandIn& dialog = *screen.bug_dialog;
+    ui::BugReportDialog& dialog = *screen.bug_dialog;
     switch (dialog.HandleInput(ToUiEvent(screen, event))) {
-        case BugReportDialogStandIn::kCancelled:
+        case ui::kBugReportCancelled:
             screen.bug_screenshot_requested = false;
             ReleaseAllInput(screen, nowMs);
             break;
-        case BugReportDialogStandIn::kChanged:
-            if (dialog.screenshot.empty()) screen.bug_screenshot_requested = true;
+        case ui::kBugReportChanged:
+            if (dialog.screenshotPath.empty()) screen.bug_screenshot_requested = true;
             break;
-        case BugReportDialogStandIn::kSend: {
+        case ui::kBugReportSend: {
             if (screen.launcher_token.empty()) {
-                dialog.message = kSignInMessage;
+                dialog.SetMessage(kSignInMessage);
                 break;
             }
             BugReport report;
@@ -241,7 +261,7 @@ void HandleBugReportInput(GameScreen& screen, const PlatformInput& event, std::u
             report.server = ServerLine(screen);
             report.map = MapName(screen);
             report.client_version = ProgramVersion();
-            report.screenshot_path = dialog.screenshot;
+            report.screenshot_path = dialog.screenshotPath;
             report.log_path = screen.player_folder / "client.log";
             report.session_time_ms = nowMs;
             report.player_id = std::max(screen.session->OwnPlayerId(), 0);

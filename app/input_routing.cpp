@@ -12,6 +12,7 @@
 
 #include "app/frame_handlers.h"
 #include "app/game_menus.h"
+#include "app/frame_helpers.h"
 #include "app/game_screen.h"
 #include "app/ui_event.h"
 #include "audio/audio.h"
@@ -34,7 +35,7 @@ bool SessionReconnecting(const GameScreen& screen) {
 
 // The state in which the game's own input reaches the vehicle.
 bool GameInputFree(const GameScreen& screen) {
-    return !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->open && !screen.help->open &&
+    return !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->IsOpen() && !screen.help->IsOpen() &&
            !screen.command_dialogue->Prompt().IsOpen() && !screen.hud->Panel().Typing() && !screen.tactical_map_shown;
 }
 
@@ -148,7 +149,7 @@ void RouteLobbyEvent(GameScreen& screen, const PlatformInput& event) {
     StorePointer(screen, event);
     if (event.kind == kInputFocusLost) ReleaseAllInput(screen, screen.now);
     InputMapper& targeting = *screen.targeting_mapper;
-    if (screen.lobby->HasTextFocus()) {
+    if (LobbyHasTextFocus(*screen.lobby)) {
         targeting.ReleaseAllKeys(std::max(screen.now, targeting.LastTime()));
         targeting.TakeSamples();
         targeting.TakeCommands();
@@ -211,12 +212,12 @@ void RouteInputEvent(GameScreen& screen, const PlatformInput& event) {
     const bool inputFree = GameInputFree(screen);
     if (IsFocusChange(event)) DeliverModInput(screen, event, inputFree);
     if (IsPress(event) && event.key == "f9" && !ReplayPlaying(screen) && InGame(screen) && screen.lobby_mode == 0 &&
-        !screen.hud->Panel().Typing() && !screen.command_dialogue->Prompt().IsOpen() && !screen.game_menu->open) {
+        !screen.hud->Panel().Typing() && !screen.command_dialogue->Prompt().IsOpen() && !screen.game_menu->IsOpen()) {
         ReleaseAllInput(screen, now);
         screen.session->SendChat(ProtectedTextString(260), 0, 0);
         return;
     }
-    if (screen.map_editor->active && !screen.game_menu->open && !screen.command_dialogue->Prompt().IsOpen()) {
+    if (screen.map_editor->active && !screen.game_menu->IsOpen() && !screen.command_dialogue->Prompt().IsOpen()) {
         HandleEditorPointer(screen, event, now);
         return;
     }
@@ -245,8 +246,8 @@ void PlayTargetingSound(GameScreen& screen) {
 
 void RouteInputEvents(GameScreen& screen) {
     screen.motion = {};
-    const bool active = !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->open &&
-                        !screen.help->open && !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open &&
+    const bool active = !screen.free_flight->Active() && screen.lobby_mode == 0 && !screen.game_menu->IsOpen() &&
+                        !screen.help->IsOpen() && !screen.command_dialogue->Prompt().IsOpen() && !screen.bug_dialog->open &&
                         !screen.hud->Panel().Typing() && !screen.tactical_map_shown;
     screen.mods->SetInputActive(active, screen.now);
     // An event may open a dialog: the roads are chosen per event.

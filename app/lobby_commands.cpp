@@ -57,14 +57,16 @@ ServerAddress ParseServerAddress(std::string_view text, std::uint32_t defaultPor
     return address;
 }
 
-void RunLobbyCommand(GameScreen& screen, LobbyMenuStandIn::Command& command, std::uint64_t nowMs) {
+void RunLobbyCommand(GameScreen& screen, ui::LobbyMenu::Command& command, std::uint64_t nowMs) {
+    using Command = ui::LobbyMenu::Command;
     GameSession& session = *screen.session;
+    const std::string_view text = command.text.Text();
     switch (command.kind) {
-        case 1:
-            screen.replay->Open(PathFromUtf8(command.text));
+        case Command::kPlayReplay:
+            screen.replay->Open(PathFromUtf8(std::string(text)));
             break;
-        case 2: {
-            const ServerAddress address = ParseServerAddress(command.text, screen.options->connect.port);
+        case Command::kConnect: {
+            const ServerAddress address = ParseServerAddress(text, screen.options->connect.port);
             if (ReplayPlayer* player = screen.replay->Player()) player->Reset();
             DropRankedMove(screen);
             screen.ranked.result_text.clear();
@@ -73,51 +75,49 @@ void RunLobbyCommand(GameScreen& screen, LobbyMenuStandIn::Command& command, std
             ConnectToServer(screen, true, nowMs);
             break;
         }
-        case 3:
-            screen.connect->handle = command.text;
-            session.ConnectionOf().SubmitHandle(std::move(command.text));
-            command.text.clear();
+        case Command::kSubmitHandle:
+            screen.connect->handle = std::string(text);
+            session.ConnectionOf().SubmitHandle(std::string(text));
             break;
-        case 4:
-            session.ConnectionOf().SubmitPassword(SecretText(std::move(command.text)));
-            command.text.clear();
+        case Command::kSubmitPassword:
+            session.ConnectionOf().SubmitPassword(std::move(command.text));
             break;
-        case 5:
+        case Command::kBackToHandle:
             session.ConnectionOf().BackToHandle();
             break;
-        case 6:
+        case Command::kLeave:
             LeaveToServerScreen(screen);
             break;
-        case 7:
+        case Command::kQuit:
             screen.quit = true;
             break;
-        case 8:
-            session.RequestTeam(command.first);
+        case Command::kJoinTeam:
+            session.RequestTeam(command.value);
             break;
-        case 9:
+        case Command::kSpawn:
             screen.spawn_pending = false;
-            screen.spawn_unit = command.second;
-            session.RequestSpawn(static_cast<std::uint32_t>(command.first), static_cast<std::uint32_t>(command.second));
+            screen.spawn_unit = command.extra;
+            session.RequestSpawn(static_cast<std::uint32_t>(command.value), static_cast<std::uint32_t>(command.extra));
             if (screen.connect->port == kRankedServerPort) screen.ranked.last_spawned_round = screen.ranked.round;
             break;
-        case 10:
-            if (IsBugReportCommand(command.text)) {
+        case Command::kSendText:
+            if (IsBugReportCommand(text)) {
                 ComposeBugReport(screen, nowMs);
             } else {
-                session.SendChat(command.text, 0, 0);
+                session.SendChat(std::string(text), 0, 0);
             }
             break;
-        case 11:
+        case Command::kCloseLobby:
             if (session.OwnVehicleId() != 0 && session.World().Find(session.OwnVehicleId()) != nullptr) {
                 screen.lobby_mode = 0;
             }
             break;
-        case 12:
-            screen.targeting->SetTarget(session, command.first, false);
+        case Command::kSetTarget:
+            screen.targeting->SetTarget(session, command.value, false);
             screen.target_copy = screen.targeting->CurrentTarget();
             break;
-        case 13:
-            session.ConnectionOf().SendTcp(ui::EncodeStatsRequest(command.text, command.first != 0));
+        case Command::kRequestStats:
+            session.ConnectionOf().SendTcp(ui::EncodeStatsRequest(text, command.value != 0));
             break;
         default:
             break;
@@ -126,17 +126,16 @@ void RunLobbyCommand(GameScreen& screen, LobbyMenuStandIn::Command& command, std
 
 bool ExecuteLobbyCommand(GameScreen& screen, const ui::UiInput& event, std::uint64_t nowMs) {
     screen.lobby->Update(ui::BuildLobbySnapshot(*screen.session, nowMs, screen.target_copy), nowMs);
-    LobbyMenuStandIn::Command command = screen.lobby->HandleInput(event, nowMs);
-    if (command.sound == 1) screen.audio->Play("KEY_PRESS", AudioPosition{}, 1.0f);
-    if (command.sound == 2) screen.audio->Play("CLICK_MINOR", AudioPosition{}, 0.7f);
+    ui::LobbyMenu::Command command = screen.lobby->HandleInput(event, nowMs);
+    if (command.sound == ui::LobbyMenu::kKeyPressSound) screen.audio->Play("KEY_PRESS", AudioPosition{}, 1.0f);
+    if (command.sound == ui::LobbyMenu::kClickSound) screen.audio->Play("CLICK_MINOR", AudioPosition{}, 0.7f);
     try {
         RunLobbyCommand(screen, command, nowMs);
     } catch (const std::exception& error) {
         screen.lobby->SetStatus(error.what());
         screen.audio->Play("CLICK_ERR", AudioPosition{}, 1.0f);
     }
-    SecureWipe(command.text);
-    return command.kind != 0;
+    return command.kind != ui::LobbyMenu::Command::kNone;
 }
 
 void ConnectToServer(GameScreen& screen, bool interactive, std::uint64_t nowMs) {

@@ -50,7 +50,9 @@ void EnterNewWorld(GameScreen& screen) {
     screen.tactical_map_shown = false;
     screen.scene_ready = false;
     screen.lobby_mode = 1;
-    screen.lobby->OnConnectionState(static_cast<std::uint32_t>(net::ConnectionState::LoadingWorld), "", false);
+    screen.lobby->OnConnectionState(static_cast<std::int32_t>(net::ConnectionState::LoadingWorld), "", 0);
+    screen.lobby->Draw(*screen.main_canvas, ui::LobbySnapshot{}, screen.now, false, screen.session, false);
+    screen.presenter->PresentMain(*screen.main_canvas);
     screen.window->Present(false, screen.preferences->settings.brightness);
 }
 
@@ -153,6 +155,7 @@ void WritePacketTraceLine(std::ostream& out, const GameScreen& screen, const net
 void OnServerPacket(GameScreen& screen, const net::Packet& packet) {
     GameSession& session = *screen.session;
     screen.diagnostics->RecordPacket(packet, session.OwnVehicleId(), screen.now);
+    screen.lobby->pages.ApplyServerMessage(packet, screen.now);
     if (const auto* team = packet.Find<protocol::PlayerUpdate>()) {
         if (static_cast<std::int32_t>(team->player_id) == session.OwnPlayerId()) {
             screen.lobby->SetTeam(static_cast<std::int32_t>(team->team), screen.now);
@@ -160,7 +163,7 @@ void OnServerPacket(GameScreen& screen, const net::Packet& packet) {
         }
     }
     if (const auto* reply = packet.Find<protocol::EntryReply>()) {
-        screen.lobby->OnConnectionEvent(reply->reply_code);
+        screen.lobby->OnConnectionEvent(static_cast<std::int32_t>(reply->reply_code));
         screen.team_switch = false;
     }
     if (packet.Holds<protocol::NewWorld>()) EnterNewWorld(screen);
@@ -170,6 +173,7 @@ void OnServerPacket(GameScreen& screen, const net::Packet& packet) {
     const bool landing = IsLanding(session, packet);
     const std::uint64_t playedBefore = screen.audio->Statistics().played;
     ++screen.packet_counts[packet.opcode];
+    screen.effects->OnPacket(packet, session, screen.now);
     const bool played = screen.audio->Statistics().played > playedBefore;
     if (touchdown) LogOwnerEvent("Owner touchdown received: ", "sound_played=", played, *screen.audio);
     if (landing) LogOwnerEvent("Owner landed: ", "powerdown_started=", played, *screen.audio);
@@ -182,6 +186,11 @@ void OnServerPacket(GameScreen& screen, const net::Packet& packet) {
 
 void InstallPacketCallback(GameScreen& screen) {
     screen.session->SetPacketCallback([&screen](const net::Packet& packet) { OnServerPacket(screen, packet); });
+    // A recording's messages: their effects live on the frame's clock, which
+    // the effects are drawn with, not on the recording's.
+    screen.session->SetPacketObserver([&screen](const net::Packet& packet, std::uint64_t, bool presenting) {
+        screen.effects->ReplayPacket(packet, *screen.session, screen.now, presenting);
+    });
 }
 
 }  // namespace quarrix::client

@@ -198,10 +198,10 @@ void TextRow(GameScreen& screen, const std::string& text, std::uint64_t nowMs) {
         HandleMenusInput(screen, event, nowMs);
         return;
     }
-    if (screen.game_menu->open || screen.help->open) return;
+    if (screen.game_menu->IsOpen() || screen.help->IsOpen()) return;
     if (screen.lobby_mode == 1) {
         ExecuteLobbyCommand(screen, event, nowMs);
-    } else if (InGameView(screen) && screen.tactical_map_shown && screen.tactical_map->marker_dialog_open) {
+    } else if (InGameView(screen) && screen.tactical_map_shown && screen.tactical_map->Dialog().open) {
         HandleTacticalMapCommands(screen, event, nowMs);
     } else if (InGameView(screen) && screen.hud->Panel().Typing()) {
         HandleMessageEntry(screen, event, nowMs);
@@ -245,14 +245,14 @@ void ShadowsRow(GameScreen& screen, Arguments& arguments) {
     unsigned level = 0;
     if (!arguments.Read(level) || level > 3) Fail(254);
     screen.preferences->settings.shadows = static_cast<int>(level);
-    screen.game_menu->settings.shadows = static_cast<int>(level);
+    screen.menu_settings.shadows = static_cast<int>(level);
 }
 
 void SkyboxRow(GameScreen& screen, Arguments& arguments) {
     const std::string word = arguments.Word();
     if (word != "on" && word != "off") Fail(255);
     screen.preferences->settings.skybox = word == "on";
-    screen.game_menu->settings.skybox = word == "on";
+    screen.menu_settings.skybox = word == "on";
 }
 
 void ViewRow(GameScreen& screen, Arguments& arguments) {

@@ -249,7 +249,7 @@ void WriteMembers(JsonWriter& json, const GameScreen& screen, const std::filesys
     json.Integer("dock_target", session.Dock().support_id);
     json.Integer("bandwidth_tier", static_cast<std::int32_t>(session.BandwidthTier()));
     json.Bool("bandwidth_pending", session.BandwidthPending());
-    json.Integer("inventory_selection", screen.load_select->cursor_slot);
+    json.Integer("inventory_selection", screen.load_select->Cursor());
     json.Integer("weapon_load_mu", std::int64_t{0});
     WriteGraphics(json, screen);
     WriteReplay(json, screen);

@@ -41,6 +41,8 @@ public:
 
     void OpenTopics();
     void OpenText(std::string_view markup);
+    // Closes without a key (the frame closes it when the view changes).
+    void Close() { open_ = false; }
     // True only when the input closed the viewer.
     bool HandleInput(const UiInput& event);
     void Draw(Canvas& canvas, UiResources& resources, std::uint64_t timeMs, bool showPointer);

@@ -127,6 +127,16 @@ TacticalMapSnapshot BuildTacticalMapSnapshot(const GameSession& session, std::ui
 
 TacticalMap::TacticalMap() { Reset(); }
 
+void TacticalMap::ResetInteraction() {
+    pointer_x_ = -1;
+    pointer_y_ = -1;
+    target_entity_ = 0;
+    clicked_entity_ = 0;
+    open_legend_row_ = -1;
+    placing_marker_ = -1;
+    dialog_.Close();
+}
+
 void TacticalMap::Reset() {
     embedded_ = false;
     zoom_ = 1.0f;

@@ -188,6 +188,9 @@ public:
     TacticalMap();
     // Everything back to the start, except the buildable kinds (until the next Sync).
     void Reset();
+    // As the map is shown again: no hover, drag, selection or placement, the
+    // marker dialog closed with its texts; the view and filters stay.
+    void ResetInteraction();
     void SetEmbedded(bool embedded) { embedded_ = embedded; }
     bool Embedded() const { return embedded_; }
     void SetCanvasHeight(std::int32_t height) { canvas_height_ = height; }

@@ -28,7 +28,7 @@ protected:
         rig.Start();
         GameScreen& s = rig.Screen();
         s.launcher_token = "sign-in-token";
-        s.lobby->screen = 8;
+        s.lobby->screen = client::ui::LobbyMenu::kTeams;
         s.ranked_tasks.request_ticket = [this](std::string token) {
             EXPECT_EQ(token, "sign-in-token");
             requests.tickets.emplace_back();
@@ -58,16 +58,16 @@ TEST_F(RankedMoveTest, AdmissionStartsOncePerMatchAndRetriesAFailureAfterFiveSec
     GameScreen& s = rig.Screen();
     At(1000);
     EXPECT_TRUE(requests.tickets.empty()) << "no match found yet";
-    s.lobby->ranked_match_id = "match-7";
+    s.lobby->pages.rankedStatus = client::clan::Json::Parse(R"({"match":{"id":"match-7"}})");
     At(1100);
     ASSERT_EQ(requests.tickets.size(), 1u);
-    EXPECT_EQ(s.lobby->ranked_status, "Getting Ranked admission...");
+    EXPECT_EQ(s.lobby->pages.rankedNotice, "Getting Ranked admission...");
     At(1200);
     EXPECT_EQ(requests.tickets.size(), 1u) << "a request runs";
 
     requests.tickets[0].set_exception(std::make_exception_ptr(std::runtime_error("Ranked queue closed")));
     At(1300);
-    EXPECT_EQ(s.lobby->ranked_status, "Ranked queue closed");
+    EXPECT_EQ(s.lobby->pages.rankedNotice, "Ranked queue closed");
     At(6299);
     EXPECT_EQ(requests.tickets.size(), 1u);
     At(6300);
@@ -76,8 +76,8 @@ TEST_F(RankedMoveTest, AdmissionStartsOncePerMatchAndRetriesAFailureAfterFiveSec
 
 TEST_F(RankedMoveTest, TheTicketMovesThePlayerToTheRankedServerAndTheResultBringsThemBack) {
     GameScreen& s = rig.Screen();
-    s.lobby->ranked_match_id = "match-7";
-    s.lobby->ranked_unit_kind = 1;
+    s.lobby->pages.rankedStatus = client::clan::Json::Parse(R"({"match":{"id":"match-7"}})");
+    s.lobby->pages.rankedVehicle = 1;
     s.requested_team = 2;
     s.spawn_pending = true;
     At(1000);
@@ -111,8 +111,8 @@ TEST_F(RankedMoveTest, TheTicketMovesThePlayerToTheRankedServerAndTheResultBring
     requests.statuses[1].set_value({3, std::string("Victory")});
     At(4200);
     EXPECT_EQ(s.ranked.result_text, "Victory");
-    EXPECT_EQ(s.lobby->ranked_banner, "Victory");
-    EXPECT_EQ(s.lobby->ranked_banner_until, 14200u);
+    EXPECT_EQ(s.lobby->rankedResult, "Victory");
+    EXPECT_EQ(s.lobby->rankedResultUntil, 14200u);
     EXPECT_EQ(s.session->Notices().back(), "Victory");
 
     // The way back asks for a game ticket of the previous server's environment.

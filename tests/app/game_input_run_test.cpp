@@ -10,6 +10,8 @@
 
 #include "app/frame_handlers.h"
 #include "app/game_menus.h"
+#include "lobby/lobby_menu.h"
+#include "ui/tactical_map.h"
 #include "base/protected_text.h"
 #include "game_run_rig.h"
 #include "net/protocol/client_encoders.h"
@@ -66,11 +68,11 @@ TEST_F(GameInput, EventsTakeTheFirstRoadThatConsumesThem) {
     Route(Key("w", false));
 
     Route(Key("escape", true));
-    EXPECT_TRUE(S().game_menu->open) << "Escape opens the game menu";
+    EXPECT_TRUE(S().game_menu->IsOpen()) << "Escape opens the game menu";
     Route(Key("w", true));
     EXPECT_FALSE(GameKeyHeld("w")) << "the open menu takes every event";
     Route(Key("escape", true));
-    EXPECT_FALSE(S().game_menu->open);
+    EXPECT_FALSE(S().game_menu->IsOpen());
     Route(Key("w", false));
 
     S().bug_dialog->Open();
@@ -78,7 +80,7 @@ TEST_F(GameInput, EventsTakeTheFirstRoadThatConsumesThem) {
     EXPECT_FALSE(GameKeyHeld("w")) << "the bug report dialog takes everything";
     Route(Key("escape", true));
     EXPECT_FALSE(S().bug_dialog->open);
-    EXPECT_FALSE(S().game_menu->open) << "its Escape cancels the dialog only";
+    EXPECT_FALSE(S().game_menu->IsOpen()) << "its Escape cancels the dialog only";
 
     // Raw motion is summed in the game view, but not while typing a line.
     Route(Motion(3.0f, -2.0f));
@@ -91,21 +93,25 @@ TEST_F(GameInput, EventsTakeTheFirstRoadThatConsumesThem) {
     EXPECT_FALSE(GameKeyHeld("w")) << "the entry line takes the keys";
 }
 
-TEST_F(GameInput, EscapeClosesTheMarkerDialogOrTheSelectionBeforeTheMap) {
+TEST_F(GameInput, EscapeClosesTheMapsOpenListBeforeItOpensTheMenu) {
     S().tactical_map_shown = true;
-    S().tactical_map->marker_dialog_open = true;
+    // A click on the arrow of the legend's markers row opens its list.
+    PlatformInput move;
+    move.kind = client::kInputMouseMove;
+    move.x = 150.0f;
+    move.y = 214.0f;
+    Route(move);
+    Route(Key("mouse1", true));
+    Route(Key("mouse1", false));
+    ASSERT_EQ(S().tactical_map->OpenLegendRow(), client::ui::kMarkersLegendRow);
     Route(Key("escape", true));
-    EXPECT_FALSE(S().tactical_map->marker_dialog_open);
+    EXPECT_EQ(S().tactical_map->OpenLegendRow(), -1);
     EXPECT_TRUE(S().tactical_map_shown);
-    EXPECT_FALSE(S().game_menu->open);
-    S().tactical_map->selected = 7;
+    EXPECT_FALSE(S().game_menu->IsOpen());
     Route(Key("escape", true));
-    EXPECT_EQ(S().tactical_map->selected, -1);
-    EXPECT_TRUE(S().tactical_map_shown);
+    EXPECT_TRUE(S().game_menu->IsOpen()) << "with nothing to close Escape opens the menu";
     Route(Key("escape", true));
-    EXPECT_TRUE(S().game_menu->open) << "with nothing to close Escape opens the menu";
-    Route(Key("escape", true));
-    ASSERT_FALSE(S().game_menu->open);
+    ASSERT_FALSE(S().game_menu->IsOpen());
     Route(Key("m", true));
     EXPECT_FALSE(S().tactical_map_shown) << "m closes the map";
 }
@@ -145,14 +151,14 @@ TEST_F(GameInput, CommandRulesOpenTheirDialogsAndRefuseWhatIsMissing) {
     client::RunGameCommand(s, "battlefield_map");
     EXPECT_FALSE(s.tactical_map_shown);
     client::RunGameCommand(s, "help_screen");
-    EXPECT_TRUE(s.help->open);
-    s.help->open = false;
+    EXPECT_TRUE(s.help->IsOpen());
+    s.help->Close();
     client::RunGameCommand(s, "command_dialogue");
     EXPECT_TRUE(s.command_dialogue->Prompt().IsOpen());
     s.command_dialogue->ClosePrompt();
     client::RunGameCommand(s, "main_menu");
-    EXPECT_TRUE(s.game_menu->open);
-    s.game_menu->open = false;
+    EXPECT_TRUE(s.game_menu->IsOpen());
+    s.game_menu->Close();
     // A tank does not arm the bomb.
     client::RunGameCommand(s, "bomber_bomb");
     EXPECT_FALSE(s.bomb_armed);
@@ -217,37 +223,45 @@ TEST_F(GameInput, PageKeysTurnThePlayerListOnlyWhileItIsHeld) {
 }
 
 // Lobby commands as the lobby menu hands them over, one per event.
-TEST_F(GameInput, LobbyCommandsRunByKindAndFailuresBecomeTheStatusLine) {
+TEST_F(GameInput, LobbyCommandsRunByKindAndABadAddressConnectsNowhere) {
     GameScreen& s = S();
-    const auto run = [&](std::int32_t kind, std::string text, std::int32_t first = 0, std::int32_t second = 0) {
-        s.lobby->queued = {kind, 0, std::move(text), first, second};
-        client::ui::UiInput event;
-        client::ExecuteLobbyCommand(s, event, s.now);
+    using Command = client::ui::LobbyMenu::Command;
+    const auto run = [&](Command::Kind kind, std::string text, std::int32_t value = 0, std::int32_t extra = 0) {
+        Command command;
+        command.kind = kind;
+        command.text = text;
+        command.value = value;
+        command.extra = extra;
+        client::RunLobbyCommand(s, command, s.now);
     };
     const std::size_t chat = ChatLines();
-    run(10, "hello all");
-    run(10, " /BUG\t");
+    run(Command::kSendText, "hello all");
+    run(Command::kSendText, " /BUG\t");
     EXPECT_TRUE(s.bug_dialog->open) << "\"/bug\" opens the report instead of chatting";
     s.bug_dialog->Close();
     Flush();
     EXPECT_EQ(ChatLines(), chat + 1);
 
     s.lobby_mode = 1;
-    run(11, "");
+    run(Command::kCloseLobby, "");
     EXPECT_EQ(s.lobby_mode, 0) << "with a vehicle the lobby closes";
     s.ranked.last_spawned_round = 5;
-    run(9, "", 0, 0);
+    run(Command::kSpawn, "", 0, 0);
     EXPECT_EQ(s.ranked.last_spawned_round, 5) << "off the ranked server the round stays";
 
     const client::net::ConnectionSettings before = *s.connect;
-    run(2, "example.net:70000");
-    EXPECT_EQ(s.lobby->status, "Invalid server port");
+    try {
+        run(Command::kConnect, "example.net:70000");
+        ADD_FAILURE() << "a bad port connects";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()), "Invalid server port");
+    }
     EXPECT_EQ(s.connect->host, before.host);
     EXPECT_EQ(s.connect->port, before.port);
     EXPECT_EQ(client::ParseServerAddress("host.example", 2627).port, 2627u);
     EXPECT_EQ(client::ParseServerAddress("host.example:2628", 2627).host, "host.example");
 
-    run(7, "");
+    run(Command::kQuit, "");
     EXPECT_TRUE(s.quit);
 }
 
@@ -256,17 +270,16 @@ TEST_F(GameInput, TheBugReportFillsItsLinesAndUploadsOnlyWithASignIn) {
     client::ComposeBugReport(s, 65432);
     ASSERT_TRUE(s.bug_dialog->open);
     EXPECT_TRUE(s.bug_screenshot_requested);
-    EXPECT_EQ(s.bug_dialog->replay_line,
-              "player #" + std::to_string(s.session->OwnPlayerId()) + ", 65s into session");
-    EXPECT_EQ(s.bug_dialog->map_line, "melee");
+    EXPECT_EQ(s.bug_dialog->replay, "player #" + std::to_string(s.session->OwnPlayerId()) + ", 65s into session");
+    EXPECT_EQ(s.bug_dialog->map, "melee");
     EXPECT_EQ(s.bug_dialog->message, "Relaunch from Quarrix3 to sign in before sending.");
-    s.bug_dialog->replay_line = "kept";
+    s.bug_dialog->replay = "kept";
     client::ComposeBugReport(s, 70000);
-    EXPECT_EQ(s.bug_dialog->replay_line, "kept") << "composing while open changes nothing";
+    EXPECT_EQ(s.bug_dialog->replay, "kept") << "composing while open changes nothing";
 
     // Typing after the screenshot was attached asks for no other.
     s.bug_screenshot_requested = false;
-    s.bug_dialog->screenshot = rig.folder / "shot.png";
+    s.bug_dialog->screenshotPath = rig.folder / "shot.png";
     PlatformInput typed;
     typed.kind = client::kInputCharacter;
     typed.key = "x";
@@ -314,7 +327,7 @@ TEST_F(GameInput, AHeldJoystickButtonIsReleasedWhileTheHelpViewerIsOpen) {
     frame();
     EXPECT_FALSE(GameKeyHeld("joy2"));
     EXPECT_EQ(s.game_mapper->JoystickX(), 0.0f);
-    s.help->open = false;
+    s.help->Close();
     frame();
     EXPECT_TRUE(GameKeyHeld("joy2"));
 }
@@ -335,12 +348,20 @@ TEST_F(GameInput, TheCursorIsConfinedOrHiddenByWhoTakesThePointer) {
         bool hidden;
     } cases[] = {
         {"game view", [] {}, [] {}, true, false},
-        {"game menu", [&] { s.game_menu->open = true; }, [&] { s.game_menu->open = false; }, false, true},
+        {"game menu", [&] { s.game_menu->Open(); }, [&] { s.game_menu->Close(); }, false, true},
         {"lobby", [&] { s.lobby_mode = 1; }, [&] { s.lobby_mode = 0; }, false, true},
         {"tactical map", [&] { s.tactical_map_shown = true; }, [&] { s.tactical_map_shown = false; }, false, true},
         {"free pointer", [&] { s.free_pointer = true; }, [&] { s.free_pointer = false; }, false, false},
-        {"free pointer in the menu", [&] { s.free_pointer = s.game_menu->open = true; },
-         [&] { s.free_pointer = s.game_menu->open = false; }, false, false},
+        {"free pointer in the menu",
+         [&] {
+             s.free_pointer = true;
+             s.game_menu->Open();
+         },
+         [&] {
+             s.free_pointer = false;
+             s.game_menu->Close();
+         },
+         false, false},
         {"mouse control off", [&] { s.game_mapper->mouseControl = false; },
          [&] { s.game_mapper->mouseControl = true; }, false, false},
         {"scripted run", [&] { shown.session_script_path = "script.txt"; },
@@ -360,9 +381,9 @@ TEST_F(GameInput, TheCursorIsConfinedOrHiddenByWhoTakesThePointer) {
 // the entry screen's renderer and the effects.
 TEST_F(GameInput, AChangedTextureFilteringReachesEveryRenderer) {
     GameScreen& s = S();
-    s.game_menu->settings = s.applied_settings;
+    s.menu_settings = s.applied_settings;
     const std::int32_t filtering = (s.applied_settings.texture_filtering + 1) % 3;
-    s.game_menu->settings.texture_filtering = filtering;
+    s.menu_settings.texture_filtering = filtering;
     client::ApplySettings(s);
     EXPECT_EQ(s.presenter->Filtering(), filtering);
     EXPECT_EQ(s.main_renderer->texture_filter, static_cast<std::uint32_t>(filtering));

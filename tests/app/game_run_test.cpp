@@ -10,12 +10,14 @@
 
 #include "app/entry.h"
 #include "app/frame.h"
+#include "app/frame_handlers.h"
 #include "app/platform.h"
 #include "app/profile_settings.h"
 #include "base/protected_text.h"
 #include "game_run_rig.h"
 #include "lobby/json.h"
 #include "support/recording_backend.h"
+#include "support/server_message_writer.h"
 #include "support/temp_dir.h"
 #include "test_lines.h"
 
@@ -29,7 +31,7 @@ using client::net::ConnectionState;
 const std::vector<std::string> kObjects = {
     // clang-format off
     "session", "connect", "presence", "mods", "backend", "audio", "preferences", "targeting", "window",
-    "update_monitor", "frame_timer", "ui_resources", "main_canvas", "overlay_canvas", "presenter",
+    "update_monitor", "frame_timer", "ui_resources", "main_canvas", "overlay_canvas", "help_canvas", "presenter",
     "entry_renderer", "hud", "wide_message_panel", "briefing_renderer_left", "briefing_renderer_right",
     "world_backend", "lobby", "bug_dialog", "game_menu", "help", "command_dialogue", "diagnostics", "effects",
     "tactical_map", "world_renderer", "main_renderer", "scene", "game_mapper", "chase_camera", "targeting_mapper",
@@ -180,7 +182,7 @@ TEST(GameRunTest, TheAutomaticConnectLogsInAndTheSpawnedTankLeavesTheLobby) {
         return line.find("\"event\":\"refuel_rows\"") != std::string::npos;
     });
     ASSERT_NE(refuel, lines.end());
-    EXPECT_NE(refuel->find("\"pad\":-1,\"selection\":-1,\"rows\":[0,1,2,3,4]}"), std::string::npos) << *refuel;
+    EXPECT_NE(refuel->find("\"pad\":-1,\"selection\":-1,\"rows\":[-1,-1,-1,-1,-1]}"), std::string::npos) << *refuel;
     const auto world = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("\"opcode\":22,") != std::string::npos;
     });
@@ -239,6 +241,63 @@ TEST(GameRunTest, TheGameViewDrawsTheWorldOffScreenThenCompositesItUnderTheCockp
     EXPECT_GE(windowDraws, 2u);
     // The cockpit's panel: the message log's frame is on the overlay canvas.
     EXPECT_NE(rig.Screen().overlay_canvas->PixelAt(320, 470), 0);
+}
+
+TEST(GameRunTest, TheLobbyMenuFollowsTheConnectionAndDrawsItsScreenUntilTheTankLeavesIt) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.Step());
+    GameScreen& screen = rig.Screen();
+    EXPECT_EQ(screen.lobby->screen, client::ui::LobbyMenu::kConnecting);
+    // The title screen's picture fills the main canvas the presenter shows.
+    EXPECT_NE(screen.main_canvas->PixelAt(5, 5), 0);
+    ASSERT_TRUE(rig.StepUntil([&] { return screen.lobby->screen >= client::ui::LobbyMenu::kTeams; }))
+        << rig.Describe();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    EXPECT_EQ(screen.lobby_mode, 0);
+}
+
+TEST(GameRunTest, TheServersEventsReachTheEffectsAndTheOwnTouchdownIsFollowedByAPowerdown) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    GameScreen& screen = rig.Screen();
+    const client::EffectsStatistics before = screen.effects->Statistics();
+    server::protocol::EntityListEntry touchdown;
+    touchdown.kind = 13;
+    touchdown.attached_id = static_cast<std::uint32_t>(screen.session->OwnVehicleId());
+    touchdown.value = 1;
+    rig.server.SendTcp(WriteServerMessage(server::protocol::EntityList{{touchdown}}));
+    ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Statistics().effect_events > before.effect_events; }));
+    EXPECT_EQ(screen.packet_counts[13], 1u);
+    // The powerdown the touchdown queued plays in a later frame's effects pass.
+    EXPECT_TRUE(rig.StepUntil([&] {
+        return screen.effects->Statistics().queued_powerdowns_played > before.queued_powerdowns_played;
+    }));
+}
+
+TEST(GameRunTest, AnOpenBugReportTakesTheNextDrawnFrameAsItsScreenshot) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    GameScreen& screen = rig.Screen();
+    client::ComposeBugReport(screen, screen.now);
+    ASSERT_TRUE(screen.bug_screenshot_requested);
+    ASSERT_TRUE(rig.Step());
+    EXPECT_FALSE(screen.bug_screenshot_requested);
+    const std::filesystem::path shot = screen.bug_dialog->screenshotPath;
+    ASSERT_FALSE(shot.empty()) << screen.bug_dialog->message;
+    EXPECT_EQ(shot.parent_path(), screen.player_folder / "BugReports");
+    EXPECT_EQ(shot.extension(), ".png");
+    // 640 x 480 scaled to at most 360 rows: 480 x 360.
+    const std::string png = ReadFile(shot);
+    ASSERT_GT(png.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 480u);
+    EXPECT_EQ(be32(20), 360u);
 }
 
 }  // namespace

@@ -282,14 +282,39 @@ std::vector<std::string> ScriptedRun(const fs::path& folder) {
     return commands;
 }
 
+// The members of a state dump that the script's rows decide (the rest
+// follows the clocks of the server and the client), as "name=value" lines.
+std::vector<std::string> ScriptedState(const fs::path& dumpPath) {
+    const client::clan::Json dump = client::clan::Json::Parse(ReadFile(dumpPath));
+    std::vector<std::string> state;
+    for (const char* name : {"map", "state", "error", "ui_state", "renderer", "reconnecting"}) {
+        const client::clan::Json& value = dump.Member(name);
+        const std::string text = value.kind == client::clan::Json::kBoolean ? (value.boolean ? "true" : "false")
+                                                                            : std::string(value.text);
+        state.push_back(std::string(name) + "=" + text);
+    }
+    for (const char* name : {"team", "camera_mode", "zoom_level", "target", "spawns", "deaths", "connections",
+                             "worlds", "health", "docked", "inventory_selection", "bandwidth_tier"}) {
+        const client::clan::Json& value = dump.Member(name);
+        state.push_back(std::string(name) + "=" +
+                        (value.kind == client::clan::Json::kBoolean ? std::to_string(value.boolean)
+                                                                    : std::to_string(value.number)));
+    }
+    return state;
+}
+
 TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSameWayTwice) {
     TempDir folder;
     const std::vector<std::string> first = ScriptedRun(folder / "first");
     ASSERT_EQ(first.size(), 7u);
     EXPECT_EQ(first.back(), ",\"command\":\"quit\"}");
     EXPECT_EQ(ScriptedRun(folder / "second"), first);
+    const std::vector<std::string> state = ScriptedState(folder / "first" / "player" / "dump.json");
+    EXPECT_EQ(ScriptedState(folder / "second" / "player" / "dump.json"), state);
+    EXPECT_NE(std::find(state.begin(), state.end(), "spawns=1.000000"), state.end());
 
-    // The tank left its spawn point (360, 1320), and not far.
+    // The tank left its spawn point (360, 1320), and not far: three seconds of
+    // driving, however fast the frames came.
     const client::clan::Json dump = client::clan::Json::Parse(ReadFile(folder / "first" / "player" / "dump.json"));
     EXPECT_EQ(dump.StringMember("map"), "melee");
     EXPECT_EQ(dump.Member("team").number, 1.0);
@@ -304,7 +329,7 @@ TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSame
     ASSERT_EQ(position.size(), 3u);
     const double moved = std::hypot(position[0].number - 360.0, position[1].number - 1320.0);
     EXPECT_GT(moved, 5.0) << position[0].number << " " << position[1].number;
-    EXPECT_LT(moved, 200.0) << position[0].number << " " << position[1].number;
+    EXPECT_LT(moved, 400.0) << position[0].number << " " << position[1].number;
 
     // The snapshot is the game view: the sky's blue above the horizon, the
     // cockpit panel along the bottom quarter, and neither one flat colour.

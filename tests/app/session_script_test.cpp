@@ -165,7 +165,7 @@ TEST(SessionScriptTest, RowsSetTheGameScreenAndEachLeavesOneTraceLineWithoutType
     const client::ControlState expected = {0.0f, -1.0f, 0.5f, 0.5f, 1.0f, 0.75f, 0.1f, 0.2f, 1.0f, 0.25f};
     EXPECT_EQ(screen.scripted_values, expected);
     EXPECT_EQ(screen.preferences->settings.shadows, 3);
-    EXPECT_EQ(screen.game_menu->settings.shadows, 3);
+    EXPECT_EQ(screen.menu_settings.shadows, 3);
     EXPECT_FALSE(screen.preferences->settings.skybox);
     ASSERT_TRUE(screen.script_view.has_value());
     EXPECT_FALSE(screen.tactical_map_shown);

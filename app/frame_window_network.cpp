@@ -79,13 +79,16 @@ void HandOverImpactSounds(GameScreen& screen) {
     screen.effects->OnPacket(packet, *screen.session, screen.now);
 }
 
-// The map of a replay being opened: once it is found, playback starts.
+// The map of a replay being opened: once it is found, playback starts in the
+// game view, which the replay viewer takes over (Escape leaves it for the
+// lobby's replay browser again).
 void FinishReplayMap(GameScreen& screen) {
     try {
         const std::optional<std::filesystem::path> map = screen.replay->TakeFoundMap();
         if (!map) return;
         screen.session->SetMapPath(*map);
         screen.replay->Start();
+        screen.lobby_mode = 0;
     } catch (const std::exception& error) {
         screen.session->Reset();
         screen.lobby->OpenReplayBrowser();

@@ -208,6 +208,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     if (options.fullscreen != -1) wanted.mode = options.fullscreen == 0 ? 0 : 2;
     const bool legacy = options.legacy_present != 0 || preferences->settings.legacy_present;
     window.Adopt(GameWindow::Create(*backend, L"Quarrix", options.hidden != 0, false, legacy));
+    if (platform.joystick_driver) window->UseJoystickDriver(platform.joystick_driver());
     ApplyShellIdentity(*window);
     update_monitor.Build(LauncherFolder());
     if (options.hidden == 0) {
@@ -300,7 +301,9 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
 
     free_flight.Build();
     observer.Build();
-    replay.Build(*session, *targeting, *free_flight, ReplayViewer::FrameHooks{[&fx] { fx.Reset(); }, [] {}});
+    ui::LobbyMenu& menu = *lobby;
+    replay.Build(*session, *targeting, *free_flight,
+                 ReplayViewer::FrameHooks{[&fx] { fx.Reset(); }, [&menu] { menu.EnterReplayAssetCheck(); }});
 
     script.Build();
     script->entries = LoadSessionScript(options.session_script_path);

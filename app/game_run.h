@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/text_storage.h"
 #include "audio/audio_output.h"
+#include "display/joystick.h"
 #include "net/transport.h"
 
 namespace quarrix::client {
@@ -25,6 +26,9 @@ struct GameRunPlatform {
     net::TransportFactory transport;  // the game connection's sockets
     std::function<std::unique_ptr<AudioOutput>()> audio_output;
     TextStorage* storage = nullptr;  // the player's files
+    // The joystick's device source in place of the window's own; may be
+    // empty.
+    std::function<std::unique_ptr<JoystickDriver>()> joystick_driver;
     // Told of each object of the run as it is built (true) and destroyed
     // (false), by a short name; may be empty.
     std::function<void(std::string_view object, bool built)> observe;

@@ -99,8 +99,13 @@ public:
     void EnumerateDisplays();
 
     // One frame of the joystick (display/joystick.h): empty while disabled,
-    // hidden or without a device.
+    // without a device, or hidden without a driver of UseJoystickDriver.
     JoystickState PollJoystick(bool enabled);
+    // Polls the driver's devices from now on in place of the window's own
+    // (DirectInput on Windows, none on the native twin): a run's platform
+    // hands one in to replay recorded device states. A hidden window, which
+    // has no focus to lose, polls it as a window in the foreground.
+    void UseJoystickDriver(std::unique_ptr<JoystickDriver> driver);
     // The window handle (an HWND), null when hidden.
     void* NativeHandle() const;
 

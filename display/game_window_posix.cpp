@@ -11,6 +11,7 @@ namespace quarrix::client {
 struct GameWindow::Impl {
     std::vector<PlatformInput> events;
     DisplaySetting setting;
+    std::unique_ptr<JoystickPoller> joystick;  // only a handed-in driver's
 };
 
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -48,8 +49,8 @@ void GameWindow::SaveWindowedPlacement() {}
 const DisplaySetting& GameWindow::CurrentDisplaySetting() const {
     return impl_->setting;
 }
-// Only the hidden window exists here: it accepts windowed only and has no
-// displays and no joystick.
+// Only the hidden window exists here: it accepts windowed only, has no
+// displays and no joystick of its own.
 bool GameWindow::ApplyDisplaySetting(DisplaySetting setting) {
     return SwitchDisplayMode(setting, false);
 }
@@ -67,8 +68,11 @@ void GameWindow::RestoreWindowed() {
     impl_->setting.mode = kDisplayWindowed;
 }
 void GameWindow::EnumerateDisplays() {}
-JoystickState GameWindow::PollJoystick(bool) {
-    return {};
+JoystickState GameWindow::PollJoystick(bool enabled) {
+    return impl_->joystick ? impl_->joystick->Poll(enabled, true, true) : JoystickState{};
+}
+void GameWindow::UseJoystickDriver(std::unique_ptr<JoystickDriver> driver) {
+    impl_->joystick = std::make_unique<JoystickPoller>(std::move(driver));
 }
 void* GameWindow::NativeHandle() const {
     return nullptr;

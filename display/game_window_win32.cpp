@@ -407,7 +407,13 @@ void GameWindow::SaveWindowedPlacement() {
 JoystickState GameWindow::PollJoystick(bool enabled) {
     Impl& self = *impl_;
     if (!self.joystick) return {};
-    return self.joystick->Poll(enabled, self.window != nullptr && IsWindow(self.window), self.flags.focused);
+    // Only a handed-in driver reaches a hidden window's poller.
+    if (self.window == nullptr) return self.joystick->Poll(enabled, true, true);
+    return self.joystick->Poll(enabled, IsWindow(self.window) != FALSE, self.flags.focused);
+}
+
+void GameWindow::UseJoystickDriver(std::unique_ptr<JoystickDriver> driver) {
+    impl_->joystick = std::make_unique<JoystickPoller>(std::move(driver));
 }
 
 void* GameWindow::NativeHandle() const {

@@ -3,6 +3,8 @@
 // rules, releasing held input at an earlier time, and the console commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -10,11 +12,12 @@
 
 #include "app/frame_handlers.h"
 #include "app/game_menus.h"
-#include "lobby/lobby_menu.h"
-#include "ui/tactical_map.h"
 #include "base/protected_text.h"
 #include "game_run_rig.h"
+#include "lobby/lobby_menu.h"
 #include "net/protocol/client_encoders.h"
+#include "support/scripted_joystick_driver.h"
+#include "ui/tactical_map.h"
 
 namespace quarrix::test {
 namespace {
@@ -391,6 +394,59 @@ TEST_F(GameInput, AChangedTextureFilteringReachesEveryRenderer) {
     EXPECT_EQ(s.entry_renderer->SceneSetting(), filtering);
     EXPECT_EQ(s.effects->TextureFilter(), static_cast<std::uint32_t>(filtering));
     EXPECT_EQ(s.preferences->settings.texture_filtering, filtering);
+}
+
+// Recorded device states reach the run through the real window path: the
+// run's platform hands the window a driver, the joystick phase polls it, and
+// the stick (bound to driving here) and a button reach the game mapper, which
+// builds the controls the server then drives the tank by.
+TEST(GameJoystick, RecordedDeviceStatesDriveTheTankThroughTheWindow) {
+    GameRunRig rig;
+    const std::filesystem::path keymaps = rig.folder / "keymaps";
+    std::filesystem::create_directories(keymaps);
+    for (const char* name : {"keymap", "keymap_tank", "keymap_scout"}) {
+        std::filesystem::copy_file(GameRunDemoData() / name, keymaps / name);
+    }
+    std::ofstream(keymaps / "keymap_tank", std::ios::app) << "axis joystick joyy moving_forward absolute -1\n";
+    rig.options.keymaps_dir = keymaps;
+    ScriptedJoystickDriver* driver = nullptr;
+    rig.platform.joystick_driver = [&driver] {
+        auto made = std::make_unique<ScriptedJoystickDriver>();
+        made->devices.resize(1);
+        driver = made.get();
+        return made;
+    };
+    rig.Start();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    GameScreen& s = rig.Screen();
+    EXPECT_TRUE(driver->TakeCalls().empty()) << "no device is looked for until the preference is on";
+    s.preferences->joystick_enabled = true;
+    s.preferences->joystick_sensitivity_y = 1.0f;
+
+    client::JoystickRawState& state = driver->devices[0].state;
+    rig.Step();
+    EXPECT_EQ(driver->TakeCalls(), (std::vector<std::string>{"create-interface", "enumerate", "poll", "read"}));
+    EXPECT_EQ(s.built_controls[2], 0.0f);
+
+    // Full forward with button 2 held, until the server's tank has gone 5 units.
+    state.y = -10000;
+    state.buttons[1] = 0x80;
+    const physics::Vec3 spawn = rig.match->Tank().position;
+    rig.Step();
+    EXPECT_EQ(s.joystick.y, -1.0f);
+    EXPECT_EQ(s.joystick.buttons, 0x2u);
+    EXPECT_TRUE(s.game_mapper->HeldKeys().contains("joy2"));
+    EXPECT_GT(s.built_controls[2], 0.0f);
+    EXPECT_TRUE(rig.StepUntil([&] { return rig.match->Tank().position.x - spawn.x > 5.0f; }, 600))
+        << "the server's tank stayed at " << rig.match->Tank().position.x;
+    EXPECT_NEAR(rig.match->Tank().position.y, spawn.y, 0.5f);
+
+    // Let go: the button is released and the controls are back at rest.
+    state = client::JoystickRawState{};
+    rig.Step();
+    EXPECT_FALSE(s.game_mapper->HeldKeys().contains("joy2"));
+    EXPECT_EQ(s.built_controls[2], 0.0f);
 }
 
 TEST(RenderSize, FollowsTheViewportOrTheFixedResolutionOfItsAspect) {

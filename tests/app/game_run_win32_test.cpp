@@ -19,6 +19,7 @@
 #include "base/protected_text.h"
 #include "game_run_rig.h"
 #include "lobby/json.h"
+#include "replay_recording.h"
 #include "support/background_process.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -35,16 +36,16 @@ fs::path ClientProgram() {
 
 // The test game server's match on the demo map, served through the relay
 // (the test relay peer beside it) as the client's built-in session provider
-// expects; its ports once it listens.
+// expects, or without it for a client without mods; its ports once it
+// listens.
 class MatchServer {
 public:
-    explicit MatchServer(const fs::path& folder)
+    explicit MatchServer(const fs::path& folder, bool relay = true)
         : ports_(folder / "ports"),
-          process_(HelperProgram("test_game_server"),
-                   {ports_.string(), "--seconds", "240", "--match-lobby", GameRunDemoData().string(), "--relay", "1"}) {
+          process_(HelperProgram("test_game_server"), {ports_.string(), "--seconds", "240", "--match-lobby",
+                                                       GameRunDemoData().string(), "--relay", relay ? "1" : "0"}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(std::ifstream(ports_) >> tcp_port_ >> udp_port_ >> relay_port_) &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!ReadPorts(relay) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
@@ -53,6 +54,11 @@ public:
     std::optional<int> Wait() { return process_.Wait(std::chrono::seconds(60)); }
 
 private:
+    bool ReadPorts(bool relay) {
+        std::ifstream in(ports_);
+        return static_cast<bool>(in >> tcp_port_ >> udp_port_) && (!relay || static_cast<bool>(in >> relay_port_));
+    }
+
     fs::path ports_;
     BackgroundProcess process_;
     std::uint32_t tcp_port_ = 0;
@@ -65,9 +71,7 @@ ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_
                         const std::string& renderer = "d3d9") {
     ProcessOptions options;
     options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
-    std::vector<std::string> all = {"--relay-port",
-                                    std::to_string(relayPort),
-                                    "--data",
+    std::vector<std::string> all = {"--data",
                                     GameRunDemoData().string(),
                                     "--renderer",
                                     renderer,
@@ -86,6 +90,7 @@ ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_
                                     folder.string(),
                                     "--trace",
                                     (folder / "t.jsonl").string()};
+    if (relayPort != 0) all.insert(all.end(), {"--relay-port", std::to_string(relayPort)});
     all.insert(all.end(), arguments.begin(), arguments.end());
     return RunProgram(ClientProgram(), all, options);
 }
@@ -303,6 +308,20 @@ std::vector<std::string> ScriptedState(const fs::path& dumpPath) {
     return state;
 }
 
+// The update tolerance: one position step of the default quantiser table on
+// each axis.
+const double kUpdateTolerance = std::sqrt(3.0) * 16384.0 / 65534.0;
+
+const client::clan::Json& OwnEntity(const client::clan::Json& dump) {
+    const double owner = dump.Member("owner").number;
+    for (const client::clan::Json& entity : dump.Member("entities").items) {
+        if (entity.Member("id").number == owner) return entity;
+    }
+    static const client::clan::Json kNone;
+    ADD_FAILURE() << "no own vehicle";
+    return kNone;
+}
+
 TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSameWayTwice) {
     TempDir folder;
     const std::vector<std::string> first = ScriptedRun(folder / "first");
@@ -318,14 +337,8 @@ TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSame
     const client::clan::Json dump = client::clan::Json::Parse(ReadFile(folder / "first" / "player" / "dump.json"));
     EXPECT_EQ(dump.StringMember("map"), "melee");
     EXPECT_EQ(dump.Member("team").number, 1.0);
-    const double owner = dump.Member("owner").number;
-    ASSERT_NE(owner, 0.0);
-    const client::clan::Json* tank = nullptr;
-    for (const client::clan::Json& entity : dump.Member("entities").items) {
-        if (entity.Member("id").number == owner) tank = &entity;
-    }
-    ASSERT_NE(tank, nullptr);
-    const std::span<const client::clan::Json> position = tank->Member("position").items;
+    ASSERT_NE(dump.Member("owner").number, 0.0);
+    const std::span<const client::clan::Json> position = OwnEntity(dump).Member("position").items;
     ASSERT_EQ(position.size(), 3u);
     const double moved = std::hypot(position[0].number - 360.0, position[1].number - 1320.0);
     EXPECT_GT(moved, 5.0) << position[0].number << " " << position[1].number;
@@ -344,6 +357,112 @@ TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSame
     EXPECT_GT(sky.distinct, 8u);
     EXPECT_GT(cockpit.distinct, 8u);
     EXPECT_GT(std::abs(cockpit.blue - sky.blue) + std::abs(cockpit.red - sky.red), 40.0);
+}
+
+// "key" rows drive the tank through the game's input mapper, as a player's
+// keys would: "w" straight on, then "w" with "e" turning. The server moves
+// its tank by the control states the mapper built (the dump's entities are
+// where the server's updates put them), and the prediction agrees with it.
+TEST(GameRunWindowsTest, KeyRowsDriveTheTankAndThePredictionAgreesWithTheServer) {
+    TempDir folder;
+    const fs::path player = folder / "player";
+    fs::create_directories(player);
+    // Without mods the client predicts the tank itself, so each update of the
+    // server is held against the prediction.
+    MatchServer server(folder.Path(), false);
+    ASSERT_NE(server.Port(), 0u) << "the server did not start";
+    std::ofstream(folder / "script.txt") << "0 team 1\n"
+                                            "0 spawn auto 0\n"
+                                            "8000 key w 1\n"
+                                            "10000 report "
+                                         << (player / "straight.json").string()
+                                         << "\n"
+                                            "10000 key e 1\n"
+                                            "11000 key w 0\n"
+                                            "11000 key e 0\n"
+                                            "11500 report "
+                                         << (player / "end.json").string()
+                                         << "\n"
+                                            "11500 quit\n";
+    const ProcessResult result =
+        RunClient(player, server.Port(), 0,
+                  {"--no-mods", "--session-script", (folder / "script.txt").string(), "--duration-ms", "60000"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+
+    // Straight on along +x from the spawn at (360, 1320), then round.
+    const client::clan::Json straight = client::clan::Json::Parse(ReadFile(player / "straight.json"));
+    const client::clan::Json end = client::clan::Json::Parse(ReadFile(player / "end.json"));
+    ASSERT_EQ(straight.Member("spawns").number, 1.0);
+    const std::span<const client::clan::Json> before = OwnEntity(straight).Member("position").items;
+    const std::span<const client::clan::Json> after = OwnEntity(end).Member("position").items;
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_GT(before[0].number, 370.0);
+    EXPECT_NEAR(before[1].number, 1320.0, 1.0);
+    EXPECT_GT(after[0].number, before[0].number);
+    EXPECT_GT(std::abs(after[1].number - before[1].number), 1.0) << "the tank turned";
+
+    // The server's updates met the prediction where it had put the tank. The
+    // first ones after the spawn may be off (until the server acknowledges a
+    // control, the prediction cannot know at which server tick its controls
+    // take effect), so the last one, after seconds of driving and turning by
+    // the keys, is held to the tolerance.
+    const client::clan::Json& prediction = end.Member("prediction");
+    EXPECT_GE(prediction.Member("corrections").number, 10.0);
+    EXPECT_EQ(prediction.Member("hard_syncs").number, 0.0);
+    EXPECT_LE(prediction.Member("last_position_error").number, kUpdateTolerance);
+}
+
+// A recording written by the test replay writer plays in the client; the
+// session script runs on the replay's clock: at 1.5 s it seeks back to the
+// start ("j"), 5 s on ("."), to the next mark at 8 s ("k"), pauses ("p"),
+// opens the team panel ("f1"), writes the dump and quits.
+TEST(GameRunWindowsTest, ARecordingPlaysAndAScriptSeeksPausesAndQuitsOnItsClock) {
+    TempDir folder;
+    const fs::path player = folder / "player";
+    fs::create_directories(player);
+    const fs::path recording = WriteDemoRecording(folder.Path());
+    std::string script;
+    for (const char* key : {"j", ".", "k", "p", "f1"}) {
+        script += std::string("1500 key ") + key + " 1\n1500 key " + key + " 0\n";
+    }
+    script += "1500 report " + (player / "dump.json").string() + "\n1500 quit\n";
+    std::ofstream(folder / "script.txt") << script;
+    ProcessOptions options;
+    options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
+    const ProcessResult result = RunProgram(
+        ClientProgram(),
+        {"--replay", recording.string(), "--data", GameRunDemoData().string(), "--renderer", "d3d9", "--width", "320",
+         "--height", "240", "--hidden", "--user-dir", player.string(), "--trace", (player / "t.jsonl").string(),
+         "--session-script", (folder / "script.txt").string(), "--duration-ms", "60000"},
+        options);
+    ASSERT_EQ(result.exit_code, 0) << result.err << ReadFile(player / "client.log");
+
+    const client::clan::Json dump = client::clan::Json::Parse(ReadFile(player / "dump.json"));
+    const client::clan::Json& replay = dump.Member("replay");
+    EXPECT_EQ(replay.Member("time").number, 8000.0);
+    EXPECT_EQ(replay.Member("duration").number, static_cast<double>(kRecordingDurationMs));
+    EXPECT_TRUE(replay.Member("paused").boolean);
+    EXPECT_EQ(replay.Member("speed").number, 1.0);
+    EXPECT_TRUE(replay.Member("teams").boolean);
+    EXPECT_EQ(dump.StringMember("map"), "melee");
+    // The world as recorded at 8 s: the tanks 80 units along, both kills in.
+    bool found = false;
+    for (const client::clan::Json& entity : dump.Member("entities").items) {
+        if (entity.Member("id").number != 41.0) continue;
+        found = true;
+        EXPECT_NEAR(entity.Member("position").items[0].number, 440.0, 0.5);
+    }
+    EXPECT_TRUE(found);
+    double kills = 0.0;
+    for (const client::clan::Json& entry : dump.Member("players").items) kills += entry.Member("kills").number;
+    EXPECT_EQ(kills, 2.0);
+    // Every row ran once and left its line.
+    std::size_t rows = 0;
+    for (const std::string& line : Lines(ReadFile(player / "t.jsonl"))) {
+        if (line.find(",\"command\":") != std::string::npos) ++rows;
+    }
+    EXPECT_EQ(rows, 12u);
 }
 
 TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineNumber) {

@@ -97,6 +97,29 @@ void FillTrianglePlanes(CollisionShape& shape) {
             MakeTrianglePlane(shape.vertices[t[0]], shape.vertices[t[1]], shape.vertices[t[2]], 0);
         shape.triangle_planes.push_back({plane.normal, plane.offset});
     }
+    // Each node triangle as the pair walk tests it: with the normal of the
+    // node's plane, its crossing points on that plane.
+    for (BspNode& node : shape.bsp_nodes) {
+        node.crossing_boxes.clear();
+        if (node.triangles.empty() || node.triangles.front() >= shape.triangles.size()) continue;
+        const TrianglePlane first = ShapeTriangle(shape, node.triangles.front());
+        // With a zero normal the inside test may accept any point.
+        if (first.normal == Vec3{}) continue;
+        node.crossing_boxes.reserve(node.triangles.size());
+        for (const std::uint32_t d : node.triangles) {
+            constexpr float kAll = std::numeric_limits<float>::infinity();
+            TriangleBox box{{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};
+            if (d < shape.triangles.size()) {
+                TrianglePlane tri = ShapeTriangle(shape, d);
+                tri.normal = first.normal;
+                tri.offset = first.offset;
+                tri.has_offset = first.has_offset;
+                const Bounds b = CrossingBox(tri, 0.0);
+                box = {b.min, b.max};
+            }
+            node.crossing_boxes.push_back(box);
+        }
+    }
 }
 
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,

@@ -23,6 +23,11 @@ struct BvhNode {
     std::uint32_t count = 0;  // 0 in an inner node
 };
 
+struct TriangleBox {
+    Vec3 min;
+    Vec3 max;
+};
+
 struct BspNode {
     std::vector<std::uint32_t> triangles;  // all in the node's plane
     std::int32_t back = -1;                // child on the negative side, -1 for none
@@ -30,6 +35,11 @@ struct BspNode {
     float radius = 0.0f;                   // |half_extents|
     Vec3 half_extents;                     // of the box over the node's triangles and both children
     Vec3 centre;
+    // One box per entry of `triangles`, filled by FillTrianglePlanes: where
+    // the pair walk can find a crossing with that triangle, taken with the
+    // plane of the node (see CrossingBox), before the rounding margin of a
+    // query. A node whose list does not match has every triangle tried.
+    std::vector<TriangleBox> crossing_boxes;
 };
 
 using TriangleIndices = std::array<std::uint32_t, 3>;
@@ -70,17 +80,14 @@ struct CollisionShape {
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
                                   std::string name);
 
-// Forms the planes of all triangles into triangle_planes.
+// Forms the planes of all triangles into triangle_planes and the crossing
+// boxes of the BSP nodes' triangles.
 void FillTrianglePlanes(CollisionShape& shape);
 
 // Appends the tree node for triangle_order[start .. start+count) and its
 // subtree; returns the node's index. Leaves hold at most 8 triangles.
 std::int32_t BuildTriangleBvh(CollisionShape& shape, std::uint32_t start, std::uint32_t count);
 
-struct TriangleBox {
-    Vec3 min;
-    Vec3 max;
-};
 TriangleBox TriangleBounds(const CollisionShape& shape, std::uint32_t triangle);
 
 // Orders triangles by the centre of their bounds along one axis (0 x, 1 y,

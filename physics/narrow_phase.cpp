@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "physics/scalar_math.h"
 
@@ -59,10 +60,7 @@ float ClampBySignBit(double v) {
 }  // namespace
 
 float SignedDistance(const TrianglePlane& tri, const Vec3& p) {
-    if (tri.has_offset) {
-        return static_cast<float>(static_cast<double>(tri.normal.x) * p.x + static_cast<double>(tri.normal.y) * p.y +
-                                  static_cast<double>(tri.normal.z) * p.z + tri.offset);
-    }
+    if (tri.has_offset) return PlaneDistance({tri.normal, tri.offset}, p);
     return Dot(tri.normal, p - tri.p0);
 }
 
@@ -206,6 +204,44 @@ bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, co
                                                p.y > reach.max.y || p.z < reach.min.z || p.z > reach.max.z);
                                   })
         .has_value();
+}
+
+// A crossing point lies on the crossing edge and passes the inside test of
+// the crossed triangle. The inside test looks along the triangle's computed
+// normal n, so it accepts the prism over the triangle's projection onto the
+// plane the crossing points lie on; there this is the triangle with each
+// corner moved along n by its distance from that plane, at most
+// h + g0 with h = max |n·(p_i - p0)| and g0 the distance of p0. The rounding
+// of the plane distances, of the crossing fraction and of the inside test's
+// edge values moves a point by a few units in the last place of the largest
+// coordinate, as long as no edge runs nearly along n; the margin covers that
+// many times over. A triangle whose edges may run along n (h above a quarter
+// of its shortest edge) gets an unbounded box; a degenerate one (zero normal)
+// is never crossed, and its edges stay within its corners' box.
+Bounds CrossingBox(const TrianglePlane& t, double margin) {
+    double reach = margin;
+    if (t.normal != Vec3{}) {
+        const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
+        auto edge = [](const Vec3& a, const Vec3& b) {
+            return std::array<double, 3>{double{b.x} - a.x, double{b.y} - a.y, double{b.z} - a.z};
+        };
+        const auto along = [&](const std::array<double, 3>& e) { return n[0] * e[0] + n[1] * e[1] + n[2] * e[2]; };
+        const auto length = [](const std::array<double, 3>& e) {
+            return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        };
+        const auto e1 = edge(t.p0, t.p1), e2 = edge(t.p0, t.p2), e3 = edge(t.p1, t.p2);
+        const double h = std::max(std::fabs(along(e1)), std::fabs(along(e2)));
+        const double shortest = std::min({length(e1), length(e2), length(e3)});
+        if (!(4.0 * h <= 0.999 * shortest)) {
+            constexpr float kAll = std::numeric_limits<float>::infinity();
+            return {{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};
+        }
+        const double g0 = t.has_offset ? std::fabs(n[0] * t.p0.x + n[1] * t.p0.y + n[2] * t.p0.z + t.offset) : 0.0;
+        reach += 1.001 * (h + g0);
+    }
+    const auto r = static_cast<float>(reach);
+    const Vec3 widen{r, r, r};
+    return {ComponentMin(t.p0, ComponentMin(t.p1, t.p2)) - widen, ComponentMax(t.p0, ComponentMax(t.p1, t.p2)) + widen};
 }
 
 std::optional<Vec3> TrianglesCross(const TrianglePlane& t1, const TrianglePlane& t2) {

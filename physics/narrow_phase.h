@@ -79,6 +79,11 @@ TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain&
 // Signed distance of p from the triangle's plane: normal·p + offset formed in
 // double when the offset is valid, else normal·(p - p0); rounded to float.
 float SignedDistance(const TrianglePlane& tri, const Vec3& p);
+// The same for a plane with an offset, given by its normal and offset alone.
+inline float PlaneDistance(const LocalTrianglePlane& plane, const Vec3& p) {
+    return static_cast<float>(static_cast<double>(plane.normal.x) * p.x + static_cast<double>(plane.normal.y) * p.y +
+                              static_cast<double>(plane.normal.z) * p.z + plane.offset);
+}
 // Where the segment a-b passes through the triangle (the inside test in the
 // xy plane when xy_only); empty when it does not.
 std::optional<Vec3> SegmentCrossesTriangle(const Vec3& a, const Vec3& b, const TrianglePlane& tri, bool xy_only);
@@ -103,6 +108,14 @@ inline bool BoundsMayMeet(const Bounds& a, const Bounds& b) {
     return !(a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y || a.min.z > b.max.z ||
              b.min.z > a.max.z);
 }
+// A box that holds every point where an edge of the triangle crosses another
+// triangle, or an edge of another triangle crosses this one, as the crossing
+// tests compute them, when the crossing points lie on the triangle's plane
+// (normal·p + offset = 0, or through p0 without an offset) and the inside test
+// looks along its normal; `margin` covers the rounding (see the source).
+// Unbounded when an edge may run along the normal; a triangle with a zero
+// normal gets its corners' box.
+Bounds CrossingBox(const TrianglePlane& t, double margin);
 // Whether FirstEdgeCrossing finds a crossing, for a caller that knows every
 // point the inside test accepts near the target's plane lies within `reach`:
 // points outside it are not put to the inside test. A NaN point is.

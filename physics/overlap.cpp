@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "physics/pair_contacts.h"
@@ -52,46 +51,6 @@ bool BallClearOfPlane(const TriangleBall& ball, const TrianglePlane& t, double m
         (t.has_offset ? double{t.offset}
                       : -(double{t.normal.x} * t.p0.x + double{t.normal.y} * t.p0.y + double{t.normal.z} * t.p0.z));
     return std::fabs(d) > ball.radius + margin;
-}
-
-// A box that holds every point where an edge of the triangle crosses another
-// triangle, or an edge of another triangle crosses this one, as the crossing
-// tests compute them.
-//
-// A crossing point lies on the crossing edge and passes the inside test of
-// the crossed triangle. The inside test looks along the triangle's computed
-// normal n, so it accepts the prism over the triangle's projection onto the
-// plane through p0 normal to n; near that plane (where crossing points lie)
-// this is the triangle with its corners moved up to h = max |n·(p_i - p0)|.
-// The rounding of the plane distances, of the crossing fraction and of the
-// inside test's edge values moves a point by a few units in the last place of
-// the largest coordinate, as long as no edge runs nearly along n; the margin
-// covers that many times over. A triangle whose edges may run along n (h above
-// a quarter of its shortest edge) gets an unbounded box; a degenerate one
-// (zero normal) is never crossed, and its edges stay within its corners' box.
-Bounds CrossingBox(const TrianglePlane& t, double margin) {
-    double reach = margin;
-    if (t.normal != Vec3{}) {
-        const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
-        auto edge = [](const Vec3& a, const Vec3& b) {
-            return std::array<double, 3>{double{b.x} - a.x, double{b.y} - a.y, double{b.z} - a.z};
-        };
-        const auto along = [&](const std::array<double, 3>& e) { return n[0] * e[0] + n[1] * e[1] + n[2] * e[2]; };
-        const auto length = [](const std::array<double, 3>& e) {
-            return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-        };
-        const auto e1 = edge(t.p0, t.p1), e2 = edge(t.p0, t.p2), e3 = edge(t.p1, t.p2);
-        const double h = std::max(std::fabs(along(e1)), std::fabs(along(e2)));
-        const double shortest = std::min({length(e1), length(e2), length(e3)});
-        if (!(4.0 * h <= 0.999 * shortest)) {
-            constexpr float kAll = std::numeric_limits<float>::infinity();
-            return {{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};
-        }
-        reach += 1.001 * h;
-    }
-    const auto r = static_cast<float>(reach);
-    const Vec3 widen{r, r, r};
-    return {ComponentMin(t.p0, ComponentMin(t.p1, t.p2)) - widen, ComponentMax(t.p0, ComponentMax(t.p1, t.p2)) + widen};
 }
 
 // Every triangle of one body against every triangle of the other, in world

@@ -106,7 +106,7 @@ public:
         const Vec3 c = ToBigFrame(small_node.centre);
         const float reach = big_node.radius + small_node.radius;
         if (LengthSquared(big_node.centre - c) > reach * reach) return false;
-        const float g = SignedDistance(BspNodePlane(big_shape_, a), c);
+        const float g = PlaneDistance(BspNodeLocalPlane(big_shape_, a), c);
         if (std::signbit(small_node.radius - std::fabs(g))) {
             return VisitNodePair(std::signbit(g) ? big_node.back : big_node.front, b, depth + 1);
         }
@@ -117,9 +117,7 @@ public:
     // Candidate triangles of the big body (its tree against the box of the
     // small body's vertices), then every small triangle against each.
     bool MeshAgainstMesh() {
-        std::vector<Vec3> moved;
-        moved.reserve(small_shape_.vertices.size());
-        for (const Vec3& v : small_shape_.vertices) moved.push_back(ToBigFrame(v));
+        const std::vector<Vec3>& moved = Moved();
 
         std::vector<std::uint32_t> candidates;
         if (big_shape_.bvh_nodes.empty()) {
@@ -169,36 +167,32 @@ private:
     // Every triangle of small node b, in the big frame with the plane of b's
     // first triangle, descends the big tree from node a.
     bool NodeAgainstTree(std::int32_t a, std::int32_t b) {
+        const std::vector<Vec3>& moved = Moved();
         const TrianglePlane first = BspNodePlane(small_shape_, b);
         const Vec3 normal = rotation_.Transform(first.normal);
         const float offset = -Dot(normal, ToBigFrame(first.p0));
         for (const std::uint32_t f : small_shape_.bsp_nodes[static_cast<std::size_t>(b)].triangles) {
             if (!ValidTriangle(small_shape_, f)) continue;
             const TriangleIndices& t = small_shape_.triangles[f];
-            const TrianglePlane tri{ToBigFrame(small_shape_.vertices[t[0]]),
-                                    ToBigFrame(small_shape_.vertices[t[1]]),
-                                    ToBigFrame(small_shape_.vertices[t[2]]),
-                                    normal,
-                                    f,
-                                    offset,
-                                    true};
-            if (DescendWithTriangle(a, tri, first.normal, static_cast<std::int32_t>(f), 0)) return true;
+            const TrianglePlane tri{moved[t[0]], moved[t[1]], moved[t[2]], normal, f, offset, true};
+            const Bounds reach = CrossingBox(tri, 2.0 * margin_);
+            if (DescendWithTriangle(a, tri, reach, first.normal, static_cast<std::int32_t>(f), 0)) return true;
         }
         return false;
     }
 
-    bool DescendWithTriangle(std::int32_t a, const TrianglePlane& tri, const Vec3& small_normal, std::int32_t f,
-                             std::int32_t depth) {
+    bool DescendWithTriangle(std::int32_t a, const TrianglePlane& tri, const Bounds& reach, const Vec3& small_normal,
+                             std::int32_t f, std::int32_t depth) {
         const auto count = static_cast<std::int64_t>(big_shape_.bsp_nodes.size());
         float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
         while (a >= 0) {
             if (a >= count || depth >= BspDepthLimit(big_shape_.bsp_nodes.size()) || !BspNodeHasPlane(big_shape_, a)) {
                 return false;
             }
-            const TrianglePlane plane = BspNodePlane(big_shape_, a);
-            d0 = SignedDistance(plane, tri.p0);
-            d1 = SignedDistance(plane, tri.p1);
-            d2 = SignedDistance(plane, tri.p2);
+            const LocalTrianglePlane plane = BspNodeLocalPlane(big_shape_, a);
+            d0 = PlaneDistance(plane, tri.p0);
+            d1 = PlaneDistance(plane, tri.p1);
+            d2 = PlaneDistance(plane, tri.p2);
             ++depth;
             if (!SignBitsAllEqual(d0, d1, d2)) break;
             const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
@@ -206,17 +200,25 @@ private:
         }
         if (a < 0) return false;
         const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
-        return TriangleAgainstNode(a, tri, small_normal, d0, d1, d2, f) ||
-               DescendWithTriangle(node.front, tri, small_normal, f, depth) ||
-               DescendWithTriangle(node.back, tri, small_normal, f, depth);
+        return TriangleAgainstNode(a, tri, reach, small_normal, d0, d1, d2, f) ||
+               DescendWithTriangle(node.front, tri, reach, small_normal, f, depth) ||
+               DescendWithTriangle(node.back, tri, reach, small_normal, f, depth);
     }
 
-    bool TriangleAgainstNode(std::int32_t a, const TrianglePlane& tri, const Vec3& small_normal, float d0, float d1,
-                             float d2, std::int32_t f) {
+    // The node's triangles against the small triangle `tri`, whose crossings
+    // all lie within `reach`: a node triangle whose crossing box is apart
+    // from it has none, and is passed over.
+    bool TriangleAgainstNode(std::int32_t a, const TrianglePlane& tri, const Bounds& reach, const Vec3& small_normal,
+                             float d0, float d1, float d2, std::int32_t f) {
         const PlaneCut cut = CutByPlane(tri.p0, tri.p1, tri.p2, d0, d1, d2);
-        const Vec3 node_normal = BspNodePlane(big_shape_, a).normal;
-        for (const std::uint32_t d : big_shape_.bsp_nodes[static_cast<std::size_t>(a)].triangles) {
+        const Vec3 node_normal = BspNodeLocalPlane(big_shape_, a).normal;
+        const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+        bool boxed = node.crossing_boxes.size() == node.triangles.size();
+        for (int q = 0; q < cut.count; ++q) boxed = boxed && IsFinite(cut.points[static_cast<std::size_t>(q)]);
+        for (std::size_t k = 0; k < node.triangles.size(); ++k) {
+            const std::uint32_t d = node.triangles[k];
             if (!ValidTriangle(big_shape_, d)) continue;
+            if (boxed && !BoundsMayMeet(reach, {node.crossing_boxes[k].min, node.crossing_boxes[k].max})) continue;
             TrianglePlane node_triangle = ShapeTriangle(big_shape_, d);
             node_triangle.normal = node_normal;
             const auto feature = static_cast<std::int32_t>(d);
@@ -237,6 +239,27 @@ private:
         return false;
     }
 
+    // The small shape's vertices in the big frame, formed once per query on
+    // first use, and the rounding margin of both crossing boxes of a
+    // triangle pair for the coordinates of the two shapes there.
+    const std::vector<Vec3>& Moved() {
+        if (moved_ready_) return moved_;
+        moved_.reserve(small_shape_.vertices.size());
+        float largest = 1.0f;
+        auto widen = [&](const Vec3& p) {
+            largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        };
+        for (const Vec3& v : small_shape_.vertices) {
+            moved_.push_back(ToBigFrame(v));
+            widen(moved_.back());
+        }
+        widen(big_shape_.min);
+        widen(big_shape_.max);
+        margin_ = double{largest} * 0x1p-16 + 0.001;
+        moved_ready_ = true;
+        return moved_;
+    }
+
     bool swapped_;  // A is the big body
     const BodyState& big_;
     const CollisionShape& big_shape_;
@@ -246,6 +269,9 @@ private:
     Mat3 rotation_;  // small frame to big frame
     Vec3 offset_;    // the small body's position in the big frame
     std::vector<ContactPoint>& out_;
+    std::vector<Vec3> moved_;
+    bool moved_ready_ = false;
+    double margin_ = 0.0;
 };
 
 }  // namespace

@@ -177,6 +177,7 @@ bool ReadShapeBsp(ShapeReader& reader, const Polygons& polygons, CollisionShape&
         node.radius = LengthRoundedFromDouble(node.half_extents);
     }
     shape.bsp_nodes = std::move(ordered);
+    FillTrianglePlanes(shape);
     return true;
 }
 

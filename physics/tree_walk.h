@@ -45,6 +45,14 @@ inline TrianglePlane BspNodePlane(const CollisionShape& shape, std::int32_t node
     return ShapeTriangle(shape, shape.bsp_nodes[static_cast<std::size_t>(node)].triangles.front());
 }
 
+// The normal and offset of BspNodePlane, without forming the triangle.
+inline LocalTrianglePlane BspNodeLocalPlane(const CollisionShape& shape, std::int32_t node) {
+    const std::uint32_t first = shape.bsp_nodes[static_cast<std::size_t>(node)].triangles.front();
+    if (shape.triangle_planes.size() == shape.triangles.size()) return shape.triangle_planes[first];
+    const TrianglePlane plane = ShapeTriangle(shape, first);
+    return {plane.normal, plane.offset};
+}
+
 inline bool SignBitsDiffer(float a, float b) {
     return std::signbit(a) != std::signbit(b);
 }

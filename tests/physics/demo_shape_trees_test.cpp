@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -206,6 +207,50 @@ TEST(DemoShapeTrees, ThePairWalkFindsWhatTheTrianglesFind) {
             EXPECT_GT(touching, kPoses / 5) << shapes[a].name << " against " << shapes[b].name;
         }
     }
+}
+
+// The walk passes over node triangles whose crossing boxes are apart from the
+// small triangle's. Every contact it lists, every bit and in order, is the
+// one the walk lists trying every node triangle, for poses near the origin and
+// 30 km away, where the rounding margin is widest.
+TEST(DemoShapeTrees, PassingOverNodeTrianglesByTheirBoxesListsTheSameContacts) {
+    const std::vector<CollisionShape> shapes = DemoShapes();
+    auto bits = [](const std::vector<ContactPoint>& list) {
+        std::vector<std::uint32_t> out;
+        for (const ContactPoint& c : list) {
+            for (const Vec3& v : {c.point, c.normal, c.normal_alt, c.normal_first}) {
+                for (const float f : {v.x, v.y, v.z}) out.push_back(std::bit_cast<std::uint32_t>(f));
+            }
+            for (const std::int32_t i : {c.feature_first, c.feature_second, c.crossing_kind, c.list_index}) {
+                out.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        return out;
+    };
+    Poses poses;
+    int listed = 0;
+    for (std::size_t a = 0; a < shapes.size(); ++a) {
+        const CollisionShape& shape_b = shapes[(a + 3) % shapes.size()];
+        CollisionShape unboxed_a = shapes[a], unboxed_b = shape_b;
+        for (CollisionShape* shape : {&unboxed_a, &unboxed_b}) {
+            for (BspNode& node : shape->bsp_nodes) node.crossing_boxes.clear();
+        }
+        const float reach = shapes[a].BoundingRadius() + shape_b.BoundingRadius();
+        for (const Vec3 origin : {Vec3{}, Vec3{30000.0f, -30000.0f, 500.0f}}) {
+            for (int i = 0; i < 60; ++i) {
+                const Vec3 direction = EulerToMatrix(poses.Euler()).Transform({1, 0, 0});
+                const BodyState state_a =
+                    testing::Posed(origin + direction * poses.Uniform(0, 0.7f * reach), poses.Euler());
+                const BodyState state_b = testing::Posed(origin, poses.Euler());
+                std::vector<ContactPoint> culled, full;
+                CollectPairContacts(state_a, shapes[a], state_b, shape_b, false, culled);
+                CollectPairContacts(state_a, unboxed_a, state_b, unboxed_b, false, full);
+                ASSERT_EQ(bits(culled), bits(full)) << shapes[a].name << " against " << shape_b.name << " pose " << i;
+                listed += static_cast<int>(full.size());
+            }
+        }
+    }
+    EXPECT_GT(listed, 1000);
 }
 
 }  // namespace

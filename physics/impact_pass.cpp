@@ -128,7 +128,7 @@ private:
             ImpactCandidate c;
             double toi = 0.0;
             if (RememberedTerrainSweep(m, terrain_, dt_ - m.time, toi, c.sweep.a_free, c.sweep.contact, c.sweep.a_hit,
-                                       c.sweep.moved_far)) {
+                                       c.sweep.moved_far, true)) {
                 c.sweep.impact_time = c.sweep.last_free_time = m.time + toi;
                 best = c;
             }
@@ -415,7 +415,7 @@ void IntegrateWithCollisions(BodyState& state, const CollisionShape& shape, cons
         ContactPoint contact;
         bool moved_far = false;
         bool found = SweepAgainstTerrain(state, shape, terrain, remaining, best_time, free_state, contact, &hit_state,
-                                         &moved_far);
+                                         &moved_far, true);
         const ObstacleSnapshot* hit_obstacle = nullptr;
         if (mesh) {
             for (const ObstacleSnapshot& obstacle : obstacles) {

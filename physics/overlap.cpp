@@ -87,8 +87,8 @@ bool AnyTrianglesCross(const std::vector<TrianglePlane>& first, const std::vecto
     return false;
 }
 
-std::vector<TrianglePlane> WorldTriangles(const BodyState& state, const CollisionShape& shape) {
-    const std::vector<Vec3> world = ShapeWorldVertices(state, shape);
+// The shape's triangles over its vertices in world coordinates.
+std::vector<TrianglePlane> WorldTriangles(const std::vector<Vec3>& world, const CollisionShape& shape) {
     std::vector<TrianglePlane> triangles;
     triangles.reserve(shape.triangles.size());
     for (std::uint32_t i = 0; i < shape.triangles.size(); ++i) triangles.push_back(WorldTriangle(world, shape, i));
@@ -96,10 +96,10 @@ std::vector<TrianglePlane> WorldTriangles(const BodyState& state, const Collisio
 }
 
 // The owner's triangles (walk order) whose tree boxes meet the box of the
-// other body's vertices in the owner's frame, widened for rounding.
+// other body's vertices (in world coordinates) in the owner's frame, widened
+// for rounding.
 std::vector<TrianglePlane> CandidateTriangles(const BodyState& owner, const CollisionShape& owner_shape,
-                                              const BodyState& other, const CollisionShape& other_shape) {
-    const std::vector<Vec3> other_world = ShapeWorldVertices(other, other_shape);
+                                              const BodyState& other, const std::vector<Vec3>& other_world) {
     Vec3 low, high;
     for (std::size_t k = 0; k < other_world.size(); ++k) {
         const Vec3 local = owner.orientation.TransformTransposed(other_world[k] - owner.position);
@@ -109,11 +109,15 @@ std::vector<TrianglePlane> CandidateTriangles(const BodyState& owner, const Coll
     const float margin = RoundingMargin(owner.position, other.position);
     low -= Vec3{margin, margin, margin};
     high += Vec3{margin, margin, margin};
-    const std::vector<Vec3> owner_world = ShapeWorldVertices(owner, owner_shape);
-    std::vector<TrianglePlane> candidates;
+    std::vector<std::uint32_t> found;
     WalkTriangleTree(
         owner_shape, [&](const BvhNode& node) { return NodeOverlaps(node, low, high); },
-        [&](std::uint32_t t) { candidates.push_back(WorldTriangle(owner_world, owner_shape, t)); });
+        [&](std::uint32_t t) { found.push_back(t); });
+    std::vector<TrianglePlane> candidates;
+    if (found.empty()) return candidates;
+    const std::vector<Vec3> owner_world = ShapeWorldVertices(owner, owner_shape);
+    candidates.reserve(found.size());
+    for (const std::uint32_t t : found) candidates.push_back(WorldTriangle(owner_world, owner_shape, t));
     return candidates;
 }
 
@@ -128,14 +132,18 @@ bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, co
     const bool a_owner = a_tree && (!b_tree || shape_a.triangles.size() >= shape_b.triangles.size());
     const bool b_owner = b_tree && (!a_tree || shape_a.triangles.size() < shape_b.triangles.size());
     bool cross = false;
-    if (a_owner) {
-        cross =
-            AnyTrianglesCross(WorldTriangles(state_b, shape_b), CandidateTriangles(state_a, shape_a, state_b, shape_b));
-    } else if (b_owner) {
-        cross =
-            AnyTrianglesCross(WorldTriangles(state_a, shape_a), CandidateTriangles(state_b, shape_b, state_a, shape_a));
+    if (a_owner || b_owner) {
+        const BodyState& owner = a_owner ? state_a : state_b;
+        const BodyState& other = a_owner ? state_b : state_a;
+        const CollisionShape& other_shape = a_owner ? shape_b : shape_a;
+        const std::vector<Vec3> other_world = ShapeWorldVertices(other, other_shape);
+        const std::vector<TrianglePlane> candidates =
+            CandidateTriangles(owner, a_owner ? shape_a : shape_b, other, other_world);
+        // Without candidates nothing can cross: the other's triangles are not formed.
+        cross = !candidates.empty() && AnyTrianglesCross(WorldTriangles(other_world, other_shape), candidates);
     } else {
-        cross = AnyTrianglesCross(WorldTriangles(state_a, shape_a), WorldTriangles(state_b, shape_b));
+        cross = AnyTrianglesCross(WorldTriangles(ShapeWorldVertices(state_a, shape_a), shape_a),
+                                  WorldTriangles(ShapeWorldVertices(state_b, shape_b), shape_b));
     }
     if (cross) return true;
     if (shape_b.BoundingRadius() > shape_a.BoundingRadius()) {

@@ -105,10 +105,10 @@ bool RememberedTerrainContact(StepMotion& m, const Terrain& terrain, ContactPoin
 }
 
 bool RememberedTerrainSweep(StepMotion& m, const Terrain& terrain, double interval, double& toi, BodyState& free_state,
-                            ContactPoint& contact, BodyState& hit_state, bool& moved_far) {
+                            ContactPoint& contact, BodyState& hit_state, bool& moved_far, bool starts_clear) {
     if (m.memo == nullptr) {
         return SweepAgainstTerrain(*m.state, *m.shape, terrain, interval, toi, free_state, contact, &hit_state,
-                                   &moved_far);
+                                   &moved_far, starts_clear);
     }
     const SweepMemo::TerrainSweep* known = m.memo->Find(*m.state, interval);
     if (known == nullptr) {
@@ -116,7 +116,7 @@ bool RememberedTerrainSweep(StepMotion& m, const Terrain& terrain, double interv
         e.state = *m.state;
         e.interval = interval;
         e.found = SweepAgainstTerrain(e.state, *m.shape, terrain, interval, e.toi, e.free_state, e.contact,
-                                      &e.hit_state, &e.moved_far);
+                                      &e.hit_state, &e.moved_far, starts_clear);
         known = &m.memo->Keep(std::move(e));
     }
     toi = known->toi;

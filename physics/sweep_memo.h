@@ -111,8 +111,10 @@ struct SweepMemos {
 // inputs match, else computed (and kept). Every output is written, found or
 // not, as the plain call writes it into freshly made values.
 bool RememberedTerrainContact(StepMotion& m, const Terrain& terrain, ContactPoint& contact);
+// starts_clear as SweepAgainstTerrain takes it: the record's state was just
+// found clear of the ground.
 bool RememberedTerrainSweep(StepMotion& m, const Terrain& terrain, double interval, double& toi, BodyState& free_state,
-                            ContactPoint& contact, BodyState& hit_state, bool& moved_far);
+                            ContactPoint& contact, BodyState& hit_state, bool& moved_far, bool starts_clear = false);
 bool RememberedPairSweep(StepMotion& a, StepMotion& b, double t_end, PairSweepResult& result);
 
 }  // namespace quarrix::physics

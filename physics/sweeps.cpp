@@ -193,10 +193,10 @@ bool SweepAgainstBody(const BodyState& state_a, const CollisionShape& shape_a, c
 
 bool SweepAgainstTerrain(const BodyState& state_a, const CollisionShape& shape_a, const Terrain& terrain, double dt,
                          double& toi, BodyState& free_state, ContactPoint& contact, BodyState* hit_state,
-                         bool* moved_far) {
+                         bool* moved_far, bool starts_clear) {
     if (moved_far != nullptr) *moved_far = false;
     ContactPoint initial;
-    if (FindTerrainContact(state_a, shape_a, terrain, initial) && MovingInto(state_a, initial, false)) {
+    if (!starts_clear && FindTerrainContact(state_a, shape_a, terrain, initial) && MovingInto(state_a, initial, false)) {
         Immediate(state_a, initial, toi, free_state, contact, hit_state);
         return true;
     }

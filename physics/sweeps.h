@@ -26,10 +26,12 @@ bool SweepAgainstBody(const BodyState& state_a, const CollisionShape& shape_a, c
                       double& toi, BodyState& free_state, ContactPoint& contact, BodyState* hit_state = nullptr,
                       bool* moved_far = nullptr, const BodyState* end_state = nullptr);
 
-// A moving body against the terrain and its border tiles.
+// A moving body against the terrain and its border tiles. A caller that has
+// just found the start state clear of the ground (FindTerrainContact false)
+// passes starts_clear, and the sweep does not test it again.
 bool SweepAgainstTerrain(const BodyState& state_a, const CollisionShape& shape_a, const Terrain& terrain, double dt,
                          double& toi, BodyState& free_state, ContactPoint& contact, BodyState* hit_state = nullptr,
-                         bool* moved_far = nullptr);
+                         bool* moved_far = nullptr, bool starts_clear = false);
 
 struct PairSweepResult {
     double impact_time = 0.0;     // seconds from the step start

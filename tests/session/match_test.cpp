@@ -129,13 +129,12 @@ TEST(MatchTest, TheClientRecordsEachControlStateItSendsAsThePredictionsInput) {
 }
 
 // The client over real sockets against the test_game_server program, in real
-// time: on a clean link, and over one that delays everything by 80 ms each
-// way and loses 2 % of the datagrams. (The server's other vehicles are left
-// to the scripted matches: with them a sanitised debug build of the
-// prediction cannot keep up with real time yet.)
+// time, with the server's two other tanks beside the spawn: on a clean link,
+// and over one that delays everything by 80 ms each way and loses 2 % of the
+// datagrams.
 struct ProgramCase {
     const char* name;
-    std::vector<std::string> options;
+    std::vector<std::string> link;  // the server's options for a bad link
     std::uint64_t most_misses;
 };
 
@@ -146,9 +145,9 @@ TEST_P(ProgramMatchTest, TheTankGoesWhereDrivenAndThePredictionStaysWithinTheUpd
     using std::chrono::milliseconds;
     TempDir folder;
     const auto portFile = folder / "ports";
-    std::vector<std::string> arguments = {portFile.string(), "--seconds", "30", "--match",
-                                          SessionDemoDataFolder().string()};
-    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    std::vector<std::string> arguments = {
+        portFile.string(), "--seconds", "30", "--match", SessionDemoDataFolder().string(), "--traffic", "1"};
+    arguments.insert(arguments.end(), GetParam().link.begin(), GetParam().link.end());
     BackgroundProcess server(HelperProgram("test_game_server"), arguments);
     std::uint32_t tcpPort = 0;
     std::uint32_t udpPort = 0;
@@ -201,8 +200,13 @@ TEST_P(ProgramMatchTest, TheTankGoesWhereDrivenAndThePredictionStaysWithinTheUpd
     EXPECT_GT((*straight)[0], 375.0f);
     EXPECT_NEAR((*straight)[1], 1320.0f, 1.0f);
     EXPECT_LT(own().position[1], (*straight)[1] - 2.0f);
+    // The other tanks are in the table and bodies of the prediction.
+    for (const std::int32_t id : {21, 22}) {
+        EXPECT_TRUE(session.World().Entities().contains(id)) << id;
+        EXPECT_TRUE(session.GetPrediction()->Remotes().contains(id)) << id;
+    }
     // On a clean link even the updates before the first acknowledgement agree.
-    if (GetParam().options.empty()) {
+    if (GetParam().link.empty()) {
         EXPECT_LE(stats.max_position_error, kPositionTolerance);
     }
     // Ending the stream shows the server a whole game, and it exits 0.

@@ -45,8 +45,8 @@ void SettleOnAnUpdate(MatchRig& rig, const ControlState& controls) {
     rig.ClientReceives();
 }
 
-// The other team's tank alongside and the own team's turning behind.
-constexpr std::uint32_t kAlongside = 21;
+// The other team's tank passing on the left and the own team's turning behind.
+constexpr std::uint32_t kPassing = 21;
 constexpr std::uint32_t kTurning = 22;
 
 MatchSetup TrafficSetup() {
@@ -59,23 +59,23 @@ TEST(MatchTrafficTest, TheServerDrivesOtherVehiclesBesideTheTankAndTheClientMirr
     MatchRig rig(TrafficSetup());
     ASSERT_TRUE(rig.Start());
     const Vec3 spawn = rig.match.History().at(0).position;
-    const Vec3 alongside = rig.match.Remote(kAlongside).position;
+    const Vec3 passing = rig.match.Remote(kPassing).position;
     const float turning = Heading(rig.match.Remote(kTurning));
     ErrorLog log;
     DriveFor(rig, 60, Drive(), log);
     SettleOnAnUpdate(rig, Drive());
 
     EXPECT_GT(rig.match.Tank().position.x - spawn.x, 20.0f) << "the tank drove forward";
-    EXPECT_GT(rig.match.Remote(kAlongside).position.x - alongside.x, 20.0f) << "the server drove the other tank";
+    EXPECT_LT(rig.match.Remote(kPassing).position.x - passing.x, -20.0f) << "the server drove the other tank";
     EXPECT_GT(std::abs(Heading(rig.match.Remote(kTurning)) - turning), 0.5f) << "the server turned its own tank";
     // Each is in the client's table where the server's last update put it,
     // and a body of the prediction.
-    for (const std::uint32_t id : {kAlongside, kTurning}) {
+    for (const std::uint32_t id : {kPassing, kTurning}) {
         const auto& entities = rig.Session().World().Entities();
         ASSERT_TRUE(entities.contains(static_cast<std::int32_t>(id))) << id;
         const client::Entity& entity = entities.at(static_cast<std::int32_t>(id));
         EXPECT_EQ(entity.unit_kind, 0) << id;
-        EXPECT_EQ(entity.team, id == kAlongside ? 2 : 1) << id;
+        EXPECT_EQ(entity.team, id == kPassing ? 2 : 1) << id;
         const Vec3 truth = rig.match.Remote(id).position;
         const float server[3] = {truth.x, truth.y, truth.z};
         for (int i = 0; i < 3; ++i) {

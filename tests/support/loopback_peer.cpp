@@ -129,11 +129,10 @@ std::optional<std::vector<std::uint8_t>> LoopbackPeer::ReceiveTcpAvailable(std::
     if (peer_sockets::WaitReadable(client_, static_cast<int>(timeout.count())) <= 0) {
         return std::vector<std::uint8_t>{};
     }
-    std::vector<std::uint8_t> buffer(kBufferBytes);
+    std::vector<std::uint8_t>& buffer = ReceiveBuffer();
     const long long got = sockets::Receive(client_, buffer.data(), buffer.size());
     if (got == 0) return std::nullopt;
-    buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return buffer;
+    return std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + std::max(got, 0LL));
 }
 
 bool LoopbackPeer::SendTcp(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout) {
@@ -160,7 +159,7 @@ void LoopbackPeer::ResetClient() {
 }
 
 std::optional<std::vector<std::uint8_t>> LoopbackPeer::ReceiveDatagram(std::chrono::milliseconds timeout) {
-    std::vector<std::uint8_t> buffer(kBufferBytes);
+    std::vector<std::uint8_t>& buffer = ReceiveBuffer();
     const Clock::time_point deadline = Clock::now() + timeout;
     while (arrived_.empty()) {
         sockets::SocketAddress from{};
@@ -187,6 +186,12 @@ std::optional<std::vector<std::uint8_t>> LoopbackPeer::ReceiveDatagram(std::chro
     std::vector<std::uint8_t> datagram = std::move(arrived_.front());
     arrived_.pop_front();
     return datagram;
+}
+
+// A server polls every millisecond: the buffer is made once, not per poll.
+std::vector<std::uint8_t>& LoopbackPeer::ReceiveBuffer() {
+    if (receive_buffer_.empty()) receive_buffer_.resize(kBufferBytes);
+    return receive_buffer_;
 }
 
 bool LoopbackPeer::SendDatagram(std::span<const std::uint8_t> datagram) {

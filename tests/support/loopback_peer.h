@@ -100,6 +100,8 @@ public:
 private:
     using SocketHandle = client::net::sockets::SocketHandle;
 
+    std::vector<std::uint8_t>& ReceiveBuffer();
+
     SocketHandle listener_;
     SocketHandle client_;
     SocketHandle udp_;
@@ -109,6 +111,7 @@ private:
     std::optional<LossyLink> inbound_;
     std::optional<LossyLink> outbound_;
     std::deque<std::vector<std::uint8_t>> arrived_;  // datagrams past the inbound impairment
+    std::vector<std::uint8_t> receive_buffer_;
 };
 
 // A loopback TCP port that refuses connections: bound, never listening. The

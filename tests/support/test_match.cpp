@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -40,13 +41,13 @@ bool IsControlDatagram(const ClientMessage& message) {
 
 // The body the client describes for its own tank: the team's tank shape, the
 // record's Tank set and support jets, the record's initial jet level.
-physics::BodyDescription TankBody(const std::filesystem::path& dataFolder, const protocol::PhysicsSessionRecord& record,
+physics::BodyDescription TankBody(const physics::CollisionShape& shape, const protocol::PhysicsSessionRecord& record,
                                   std::uint32_t id, std::uint32_t team, const physics::BodyState& state) {
     physics::BodyDescription d;
     d.id = id;
     d.state = state;
     d.state.unit_kind = 0;
-    d.shape = client::LoadCollisionShapes(dataFolder, team == 2 ? "tank_1" : "tank_2");
+    d.shape = shape;
     const physics::VehicleTuning& t = record.defaults.tank.tuning;
     d.base_mass_properties = physics::BoxMassProperties(d.shape, t.density, t.friction, t.linear_drag, t.angular_drag);
     d.fuel = static_cast<float>(t.maximum_fuel);
@@ -81,6 +82,11 @@ TestMatch::TestMatch(TestGameServer& server, MatchSetup setup) : server_(server)
     world_ = std::make_unique<physics::World>(script.physics.defaults,
                                               client::assets::BuildTerrainHeightfield(assets.land, "server land"));
     client::AddMapCollision(*world_, assets);
+    // Each team's tank shape, loaded once: a spawn in the middle of the match
+    // must not stall the server's clock.
+    for (const std::uint32_t team : {1u, 2u}) {
+        tank_shapes_[team - 1] = client::LoadCollisionShapes(setup_.data_folder, team == 2 ? "tank_1" : "tank_2");
+    }
 }
 
 TestMatch::~TestMatch() = default;
@@ -132,7 +138,8 @@ physics::BodyState TestMatch::AddTank(std::uint32_t id, std::uint32_t team, cons
     state.orientation = physics::EulerToMatrix(state.euler);
     // Lifted onto the ground once, then placed afresh at the spawn message's
     // values, as the client places it.
-    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, team, state)) || !world_->LiftAboveGround(id)) {
+    const physics::CollisionShape& shape = tank_shapes_.at(team == 2 ? 1 : 0);
+    if (!world_->AddBody(TankBody(shape, record, id, team, state)) || !world_->LiftAboveGround(id)) {
         throw std::runtime_error("test match: cannot place the tank");
     }
     const physics::Vec3 lifted = world_->FindBody(id)->state.position;
@@ -145,7 +152,7 @@ physics::BodyState TestMatch::AddTank(std::uint32_t id, std::uint32_t team, cons
     const std::size_t first = team == 2 ? 4 : 0;
     physics::SupportJetSet jets;
     for (std::size_t i = 0; i < 4; ++i) jets[i] = record.support_jets[first + i];
-    if (!world_->AddBody(TankBody(setup_.data_folder, record, id, team, state)) ||
+    if (!world_->AddBody(TankBody(shape, record, id, team, state)) ||
         !world_->SetVehicleParameters(id, physics::kTankBody, parameters) || !world_->SetSupportJets(id, jets) ||
         !world_->SetCollisionGroup(id, static_cast<std::int32_t>(id))) {
         throw std::runtime_error("test match: cannot create the tank");
@@ -323,7 +330,7 @@ void TestMatch::SendUpdate(std::uint32_t extraMask, std::uint32_t after) {
 
 
 std::vector<RemoteVehicle> TrafficBesideTheSpawn() {
-    return {{21, 2, {360.0f, 1350.0f, 0.0f}, 0.0f, 0.0f, 1.0f, 0.5f},
+    return {{21, 2, {360.0f, 1350.0f, 0.0f}, std::numbers::pi_v<float>, 0.0f, 1.0f, 0.5f},
             {22, 1, {330.0f, 1290.0f, 0.0f}, 0.0f, 1.0f, 0.0f, 0.5f}};
 }
 

@@ -66,8 +66,9 @@ struct CargoPod {
 };
 
 // Two tanks beside the default spawn (which faces +x): id 21 of team 2
-// driving along 30 units to its left, id 22 of team 1 turning on the spot
-// behind it to the right.
+// passing 30 units to its left the other way (along -x, clear of the
+// buildings ahead of the spawn), id 22 of team 1 turning on the spot behind
+// it to the right.
 std::vector<RemoteVehicle> TrafficBesideTheSpawn();
 
 // Puts the opcodes the match sends as reliable events into the script's
@@ -160,6 +161,7 @@ private:
     TestGameServer& server_;
     MatchSetup setup_;
     std::unique_ptr<physics::World> world_;
+    std::array<physics::CollisionShape, 2> tank_shapes_;  // of teams 1 and 2
     bool spawned_ = false;
     std::uint32_t client_ = 0;  // the server's client count when spawned
     std::uint64_t spawn_ms_ = 0;

@@ -31,7 +31,8 @@ void BuildGameHudSnapshot(GameScreen& screen, ui::HudSnapshot& snapshot, std::ui
     GameSession& session = *screen.session;
     const bool cockpitView = screen.chase->Mode() == ChaseCamera::kEye && !screen.script_view;
     ui::BuildHudSnapshot(snapshot, session, screen.submitted_controls, screen.game_mapper->RateFactor(), timeMs,
-                         cockpitView, screen.preferences->radar_ranges, GameMapImage(screen), 0);
+                         cockpitView, screen.preferences->radar_ranges, GameMapImage(screen), 0, nullptr,
+                         &screen.message_lines);
     ui::TargetInfo::Update(snapshot, session, screen.targeting->CurrentTarget(), timeMs);
     const Targeting& targeting = *screen.targeting;
     snapshot.caption = targeting.LastQuery();

@@ -110,7 +110,7 @@ void DrawObserverInterface(GameScreen& screen) {
     ui::Canvas& wide = WideCanvas(screen, screen.wide_canvas, false);
     ui::HudSnapshot& snapshot = screen.hud_snapshot;
     ui::BuildHudSnapshot(snapshot, session, ControlState{}, 0.0f, screen.now, false, screen.preferences->radar_ranges,
-                         nullptr, followed);
+                         nullptr, followed, nullptr, &screen.message_lines);
     if (const Entity* unit = session.World().Find(followed)) {
         ui::TargetInfo::Update(snapshot, session, unit->stack_value, screen.now);
     }
@@ -137,7 +137,8 @@ void DrawObserverInterface(GameScreen& screen) {
     if (cockpit) {
         ui::HudSnapshot& unitHud = screen.observer_hud_snapshot;
         ui::BuildHudSnapshot(unitHud, session, screen.submitted_controls, 0.0f, screen.now, true,
-                             screen.preferences->radar_ranges, GameMapImage(screen), followed);
+                             screen.preferences->radar_ranges, GameMapImage(screen), followed, nullptr,
+                             &screen.message_lines);
         ui::Canvas& panel = WideCanvas(screen, screen.wide_overlay_canvas, true);
         if (view.cinema_map && session.Assets() != nullptr) {
             const ui::TacticalMapSnapshot map = ui::BuildTacticalMapSnapshot(session, screen.now);

@@ -248,6 +248,8 @@ struct GameScreen {
     SceneDrawStats draw_stats;
     ui::HudSnapshot hud_snapshot;           // this frame's, while the cockpit or observer overlay is drawn
     ui::HudSnapshot observer_hud_snapshot;  // the followed unit's cockpit in a cinematic replay
+    // The message log's lines kept between the frames' HUD snapshots.
+    ui::MessageLineCache message_lines;
     std::map<std::int32_t, CamouflageState> camouflage;  // by entity id
     // The wide layouts' canvases, W x 480 (W by the aspect preference), made
     // on first use and again when W changes: one presented full screen, one

@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::int32_t kBomberKind = 3;
 constexpr std::int32_t kUplinkCommanded = 3;
-constexpr std::int32_t kTeamChatKind = 5;
-constexpr std::int32_t kTeamChatChannel = 4;
 constexpr std::uint64_t kBadConnectionMs = 2000;
 constexpr std::uint64_t kShieldReplyMs = 600;
 
@@ -103,10 +101,11 @@ void HudSnapshot::BuildCargoStatus(GameSession& /*session*/, std::int32_t itemTy
 }
 
 HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const ControlState& controls, float thrustLevel,
-                              std::uint64_t timeMs, bool showReticle, bool shortRadar,
-                              const assets::Bitmap* mapImage, std::int32_t followedEntity, CpuZoneTimer* zones) {
+                              std::uint64_t timeMs, bool showReticle, bool shortRadar, const assets::Bitmap* mapImage,
+                              std::int32_t followedEntity, CpuZoneTimer* zones, MessageLineCache* messageLines) {
     const CpuZoneScope zone(zones, kHudSnapshotZone);
     // 1. Defaults, the own view.
+    std::vector<MessageLine> previousLines = std::move(out.messageLines);
     out = HudSnapshot{};
     out.viewedEntity = static_cast<std::uint32_t>(std::max(session.OwnVehicleId(), 0));
     out.team = static_cast<std::uint32_t>(std::max(session.OwnTeam(), 0));
@@ -189,19 +188,18 @@ HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const Cont
     }
     out.cellPumpTeams = session.WarpCells();
 
-    // 7. Message lines and notices.
-    if (replay) {
-        MessageLineBuilder builder;
-        for (const MessageLogEntry& entry : session.MessageLog()) {
-            const LogMessage message = ToLogMessage(entry);
-            if (message.kind == kTeamChatKind && message.channel == kTeamChatChannel &&
-                message.sender_team != viewedTeam) {
-                continue;
-            }
-            out.messageLines.push_back(builder.Make(message, viewedPlayer, viewedTeam));
-        }
+    // 7. Message lines and notices (into the previous snapshot's lines, whose
+    // storage is reused).
+    // Outside a replay the log is seen by the own player and team.
+    const std::int32_t linesPlayer = replay ? viewedPlayer : session.OwnPlayerId();
+    const std::int32_t linesTeam = replay ? viewedTeam : session.OwnTeam();
+    if (messageLines != nullptr) {
+        const std::vector<MessageLine>& lines = messageLines->Update(session, linesPlayer, linesTeam, replay);
+        previousLines.assign(lines.begin(), lines.end());
+        out.messageLines = std::move(previousLines);
     } else {
-        out.messageLines = BuildMessageLines(session);
+        MessageLineCache lines;
+        out.messageLines = lines.Update(session, linesPlayer, linesTeam, replay);
     }
     std::uint64_t number = session.NoticeCount() - session.Notices().size();
     for (const std::string& text : session.Notices()) out.notices.push_back({++number, text});

@@ -200,11 +200,13 @@ inline constexpr std::int32_t kHudSnapshotZone = 22;
 // Builds the frame's snapshot into `out` (reset first) for the own vehicle,
 // or during replay playback for followedEntity when the session holds it.
 // Callers without controls pass a zeroed state and thrust 0. With a zone
-// timer the call is timed as zone 22.
+// timer the call is timed as zone 22. A caller that builds a snapshot every
+// frame passes its message line cache, so that the lines of messages already
+// shown are not made again.
 HudSnapshot& BuildHudSnapshot(HudSnapshot& out, GameSession& session, const ControlState& controls, float thrustLevel,
-                              std::uint64_t timeMs, bool showReticle, bool shortRadar,
-                              const assets::Bitmap* mapImage, std::int32_t followedEntity,
-                              CpuZoneTimer* zones = nullptr);
+                              std::uint64_t timeMs, bool showReticle, bool shortRadar, const assets::Bitmap* mapImage,
+                              std::int32_t followedEntity, CpuZoneTimer* zones = nullptr,
+                              MessageLineCache* messageLines = nullptr);
 
 // The grid cell of a world point: column letter from 'A', row number from 1,
 // both clamped to the grid.

@@ -110,15 +110,42 @@ LogMessage ToLogMessage(const MessageLogEntry& entry) {
 }
 
 std::vector<MessageLine> BuildMessageLines(const GameSession& session) {
-    const std::int32_t viewerPlayer = session.OwnPlayerId();
-    const std::int32_t viewerTeam = session.OwnTeam();
-    std::vector<MessageLine> lines;
-    lines.reserve(session.MessageLog().size());
-    MessageLineBuilder builder;
-    for (const MessageLogEntry& entry : session.MessageLog()) {
-        lines.push_back(builder.Make(ToLogMessage(entry), viewerPlayer, viewerTeam));
+    MessageLineCache lines;
+    lines.Update(session, session.OwnPlayerId(), session.OwnTeam(), false);
+    return lines.Lines();
+}
+
+const std::vector<MessageLine>& MessageLineCache::Update(const GameSession& session, std::int32_t viewerPlayer,
+                                                         std::int32_t viewerTeam, bool hideOtherTeamsChat) {
+    if (&session != session_ || viewerPlayer != viewer_player_ || viewerTeam != viewer_team_ ||
+        hideOtherTeamsChat != hide_other_teams_chat_) {
+        session_ = &session;
+        viewer_player_ = viewerPlayer;
+        viewer_team_ = viewerTeam;
+        hide_other_teams_chat_ = hideOtherTeamsChat;
+        lines_.clear();
     }
-    return lines;
+    std::vector<MessageLine>& next = spare_;
+    next.clear();
+    MessageLineBuilder builder;
+    // Entries keep their number and text once logged, and numbers grow: the
+    // kept lines are walked in step with the log.
+    std::size_t kept = 0;
+    for (const MessageLogEntry& entry : session.MessageLog()) {
+        if (hideOtherTeamsChat && entry.channel == kChatKind && entry.recipient_kind == kTeamChannel &&
+            entry.sender_team != viewerTeam) {
+            continue;
+        }
+        while (kept < lines_.size() && lines_[kept].stamp < entry.number) ++kept;
+        if (kept < lines_.size() && lines_[kept].stamp == entry.number &&
+            std::string_view(lines_[kept].text).ends_with(entry.text)) {
+            next.push_back(std::move(lines_[kept++]));
+        } else {
+            next.push_back(builder.Make(ToLogMessage(entry), viewerPlayer, viewerTeam));
+        }
+    }
+    std::swap(lines_, spare_);
+    return lines_;
 }
 
 }  // namespace quarrix::client::ui

@@ -72,6 +72,28 @@ private:
 std::vector<MessageLine> BuildMessageLines(std::span<const LogMessage> log, std::int32_t viewerPlayer,
                                            std::int32_t viewerTeam);
 
+// The log's lines kept from one frame to the next. Making a server notice's
+// line deciphers the notice search words, so a frame makes only the lines of
+// the messages added since the previous one and keeps the others; a change of
+// session or viewer makes them all again.
+class MessageLineCache {
+public:
+    // One line per entry of the session's log, oldest first, as
+    // MakeMessageLine makes it for the viewer. hideOtherTeamsChat leaves out
+    // the team chat of teams other than viewerTeam (a replay shows one team's).
+    const std::vector<MessageLine>& Update(const GameSession& session, std::int32_t viewerPlayer,
+                                           std::int32_t viewerTeam, bool hideOtherTeamsChat);
+    const std::vector<MessageLine>& Lines() const { return lines_; }
+
+private:
+    const GameSession* session_ = nullptr;
+    std::int32_t viewer_player_ = 0;
+    std::int32_t viewer_team_ = 0;
+    bool hide_other_teams_chat_ = false;
+    std::vector<MessageLine> lines_;
+    std::vector<MessageLine> spare_;  // the previous frame's vector, reused
+};
+
 // A session log entry as the log shows it: its number is the stamp, its chat
 // channel the kind and its recipient kind the addressee.
 LogMessage ToLogMessage(const MessageLogEntry& entry);

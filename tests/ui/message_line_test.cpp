@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,16 @@ std::vector<std::uint8_t> Runs(std::initializer_list<std::pair<int, std::uint8_t
     std::vector<std::uint8_t> colors;
     for (const auto& [count, color] : runs) colors.insert(colors.end(), static_cast<std::size_t>(count), color);
     return colors;
+}
+
+// Player 4, "Bo" of team 2, made known to the session.
+void AddBo(GameSession& session, std::string secondText) {
+    server::protocol::PlayerInfo player;
+    player.player_id = 4;
+    player.team = 2;
+    player.name = "Bo";
+    player.second_text = std::move(secondText);
+    session.HandleMessage({26, player}, 10);
 }
 
 TEST(MessageLineTest, TextAndColoursPerCharacter) {
@@ -90,12 +101,7 @@ TEST(MessageLineTest, LogBecomesOneLinePerMessageOldestFirst) {
 
 TEST(MessageLineTest, SessionLogIsSeenByItsOwnPlayer) {
     GameSession session({}, quarrix::test::MakeScriptedTransportFactory(std::make_shared<quarrix::test::TransportScript>()));
-    server::protocol::PlayerInfo player;
-    player.player_id = 4;
-    player.team = 2;
-    player.name = "Bo";
-    player.second_text = "[QX]";
-    session.HandleMessage({26, player}, 10);
+    AddBo(session, "[QX]");
     server::protocol::ChatMessage chat;
     chat.channel = 5;
     chat.sender = 4;
@@ -117,6 +123,64 @@ TEST(MessageLineTest, SessionLogIsSeenByItsOwnPlayer) {
     EXPECT_EQ(lines[1].default_color, 218);
     EXPECT_EQ(lines[2].text, "local");
     EXPECT_EQ(lines[2].default_color, 5);
+}
+
+// The lines kept between frames are the lines made afresh, whatever was
+// added, dropped or changed of the viewer since the last frame.
+TEST(MessageLineTest, KeptLinesMatchFreshOnesAsTheLogAndTheViewerChange) {
+    GameSession session(
+        {}, quarrix::test::MakeScriptedTransportFactory(std::make_shared<quarrix::test::TransportScript>()));
+    AddBo(session, "");
+    std::uint64_t time = 11;
+    const auto teamChat = [&](std::string text) {
+        server::protocol::ChatMessage chat;
+        chat.channel = 5;
+        chat.sender = 4;
+        chat.recipient_kind = 4;
+        chat.text = std::move(text);
+        session.HandleMessage({31, chat}, time++);
+    };
+    const auto fresh = [&](std::int32_t viewerPlayer, std::int32_t viewerTeam, bool hideOtherTeamsChat) {
+        std::vector<MessageLine> lines;
+        for (const MessageLogEntry& entry : session.MessageLog()) {
+            const LogMessage message = ToLogMessage(entry);
+            if (hideOtherTeamsChat && message.kind == 5 && message.channel == 4 && message.sender_team != viewerTeam) {
+                continue;
+            }
+            lines.push_back(MakeMessageLine(message, viewerPlayer, viewerTeam));
+        }
+        return lines;
+    };
+
+    MessageLineCache cache;
+    teamChat("go");
+    session.AddNotice("Tank " + ProtectedTextString(307));
+    EXPECT_EQ(cache.Update(session, 4, 2, false), fresh(4, 2, false));
+    EXPECT_EQ(cache.Update(session, 4, 2, false), fresh(4, 2, false));
+    // New messages after the kept ones; then so many that the first drop out.
+    session.AddNotice("Base " + ProtectedTextString(306));
+    teamChat("hold");
+    EXPECT_EQ(cache.Update(session, 4, 2, false), fresh(4, 2, false));
+    for (int i = 0; i < 120; ++i) session.AddLocalNotice("line " + std::to_string(i));
+    teamChat("last");
+    EXPECT_EQ(cache.Update(session, 4, 2, false), fresh(4, 2, false));
+    // Another viewer sees the team chat in his own team's colour; a replay
+    // of team 1 leaves team 2's chat out.
+    struct Viewer {
+        std::int32_t player;
+        std::int32_t team;
+        bool hide;
+    };
+    for (const Viewer viewer : {Viewer{7, 1, false}, Viewer{7, 1, true}, Viewer{4, 2, true}, Viewer{4, 2, false}}) {
+        teamChat("again");
+        EXPECT_EQ(cache.Update(session, viewer.player, viewer.team, viewer.hide),
+                  fresh(viewer.player, viewer.team, viewer.hide))
+            << viewer.player << " " << viewer.team << " " << viewer.hide;
+    }
+    // A log cleared for a replay seek starts again.
+    session.ClearForReplaySeek();
+    teamChat("after");
+    EXPECT_EQ(cache.Update(session, 4, 2, false), fresh(4, 2, false));
 }
 
 }  // namespace

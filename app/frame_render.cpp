@@ -3,19 +3,22 @@
 #include <algorithm>
 
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "app/frame.h"
+#include "app/frame_handlers.h"
 #include "app/frame_helpers.h"
 #include "app/game_screen.h"
-#include "app/ui_event.h"
 #include "app/log.h"
+#include "app/ui_event.h"
 #include "audio/audio.h"
+#include "base/frame_profiler.h"
 #include "display/png_writer.h"
-#include "scene/scatter.h"
 #include "scene/camouflage.h"
+#include "scene/scatter.h"
 #include "session/unit_kinds.h"
 #include "ui/compass.h"
 #include "ui/hud.h"
@@ -203,6 +206,7 @@ void DrawWorld(GameScreen& screen) {
         screen.world_backend->Clear(kNoWorldColor, 1.0f, true, true);
         return;
     }
+    SwitchFrameZone(screen, CpuZone::kModels);
     Scene& scene = *screen.scene;
     scene.instances.resize(screen.scene_base_instances);
     std::erase_if(screen.camouflage, [&](const auto& entry) { return session.World().Find(entry.first) == nullptr; });
@@ -220,12 +224,15 @@ void DrawWorld(GameScreen& screen) {
 
     SceneRenderer& renderer = *screen.world_renderer;
     ApplyRenderSettings(screen, renderer);
+    SwitchFrameZone(screen, CpuZone::kTextureScan);
     renderer.Upload(*session.Assets(), scene, false, false);
     const ClientSettings& settings = screen.preferences->settings;
     renderer.dynamic_lights =
         screen.effects->CollectLights(session, screen.now, settings.dynamic_lighting && settings.terrain_shading);
     const bool cockpitView = session.OwnVehicleId() != 0 && screen.chase->Mode() == ChaseCamera::kEye &&
                              !screen.script_view && !ObserverMode(screen);
+    SwitchFrameZone(screen, CpuZone::kWorld);
+    const GpuProfileScope worldGpu(GpuZone::kWorld);
     screen.draw_stats = renderer.Draw(*session.Assets(), scene, drawCamera, !cockpitView, DrawOptions(screen));
     screen.draw_camera = drawCamera;
 }
@@ -234,6 +241,7 @@ void DrawWorld(GameScreen& screen) {
 // draws the scene. A power-down the effects played after a touchdown is
 // logged with whether it was heard.
 void DrawEffects(GameScreen& screen) {
+    SwitchFrameZone(screen, CpuZone::kEffects);
     GameSession& session = *screen.session;
     if (session.Assets() == nullptr || !screen.scene_ready) return;
     const bool observer = ObserverMode(screen);
@@ -242,7 +250,11 @@ void DrawEffects(GameScreen& screen) {
     if (screen.map_editor->active) return;
     const EffectsStatistics before = effects.Statistics();
     const bool cockpit = screen.chase->Mode() == ChaseCamera::kEye && !observer;
-    effects.Draw(session, screen.draw_camera, screen.now, cockpit, screen.command_dialogue->ShowPhysics() && !observer);
+    {
+        const GpuProfileScope effectsGpu(GpuZone::kEffects);
+        effects.Draw(session, screen.draw_camera, screen.now, cockpit,
+                     screen.command_dialogue->ShowPhysics() && !observer);
+    }
     const EffectsStatistics& after = effects.Statistics();
     if (after.queued_powerdowns_played > before.queued_powerdowns_played) {
         std::ostringstream line;
@@ -297,12 +309,41 @@ void TakeSnapshot(GameScreen& screen) {
     screen.brightness = 1.0f;
 }
 
+// The frame's figures of its world for the profile's frame record.
+void FillProfileScene(const GameScreen& screen) {
+    FrameProfiler* profiler = FrameProfiler::Active();
+    ProfileFrame* frame = profiler != nullptr ? profiler->CurrentFrame() : nullptr;
+    if (frame == nullptr) return;
+    const SceneDrawStats& stats = screen.draw_stats;
+    ProfileSceneBlock& block = frame->scene;
+    block.entities = static_cast<std::uint32_t>(screen.session->World().Entities().size());
+    block.model_triangles = stats.model_triangles;
+    block.terrain_chunks = stats.terrain_chunks;
+    block.effects = screen.effects->Statistics().sprite_count;
+    // The scene target's width and the height the 3-D view takes of it.
+    const auto height = static_cast<std::uint32_t>(std::max(screen.world_size.height, 0));
+    block.world_width = static_cast<std::uint32_t>(std::max(screen.world_size.width, 0));
+    block.world_height = SceneViewHeight(screen) == 360 ? height * 3 / 4 : height;
+    block.far_plane = screen.game_camera.far_plane;
+    block.playing = InGame(screen);
+    block.hud = screen.session->OwnVehicleId() != 0 && screen.preferences->hud && !ObserverMode(screen);
+    block.model_instances = stats.model_instances;
+    block.models_rejected = stats.models_rejected;
+    block.model_triangles_expanded = stats.model_triangles_expanded;
+    block.model_mesh_uploads = stats.model_mesh_uploads;
+}
+
 }  // namespace
 
 bool DrawFrame(GameScreen& screen) {
+    // The interface and overlays are timed as "overlays"; in the game view
+    // the GPU's "composition" spans them.
+    std::optional<GpuProfileScope> compositionGpu;
     if (screen.lobby_mode == 0) {
         DrawWorld(screen);
         DrawEffects(screen);
+        SwitchFrameZone(screen, CpuZone::kOverlays);
+        compositionGpu.emplace(GpuZone::kComposition);
         if (screen.map_editor->active) {
             DrawEditorInterface(screen);
         } else if (ObserverMode(screen)) {
@@ -313,6 +354,8 @@ bool DrawFrame(GameScreen& screen) {
     }
     DrawOverlays(screen);
     if (screen.lobby_mode == 0 && !ObserverMode(screen)) screen.effects->Tint().Apply(*screen.backend);
+    compositionGpu.reset();
+    FillProfileScene(screen);
     return true;
 }
 

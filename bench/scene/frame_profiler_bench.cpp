@@ -13,6 +13,7 @@
 #include "bench/frame_budget.h"
 #include "bench/scene/demo_frame.h"
 #include "renderer/draw_state_profile.h"
+#include "support/ready_profile_gpu.h"
 
 namespace {
 
@@ -20,49 +21,6 @@ using namespace quarrix::client;
 using quarrix::client::bench::DemoFrame;
 
 using quarrix::client::bench::kFrameBudgetMs;
-
-class DiscardFile final : public ProfileFile {
-public:
-    bool Write(std::string_view) override { return true; }
-};
-
-// The machine's counter; the profile goes nowhere.
-class BenchPlatform final : public ProfilePlatform {
-public:
-    std::uint64_t CounterFrequency() override { return SystemProfilePlatform().CounterFrequency(); }
-    std::uint64_t Counter() override { return SystemProfilePlatform().Counter(); }
-    std::string ProcessorName() override { return {}; }
-    std::optional<bool> AcPower() override { return std::nullopt; }
-    std::unique_ptr<ProfileFile> CreateNewFile(const std::filesystem::path&) override {
-        return std::make_unique<DiscardFile>();
-    }
-};
-
-// Queries that are always ready, a frame later.
-class ReadyGpu final : public ProfileGpu {
-public:
-    const void* Identity() const override { return this; }
-    bool CreateQuery(std::size_t, std::size_t) override { return true; }
-    void BeginDisjoint(std::size_t) override {}
-    void EndDisjoint(std::size_t) override {}
-    void WriteTimestamp(std::size_t, std::size_t) override { ++stamp_; }
-    ReadResult ReadDisjoint(std::size_t, std::uint64_t& frequency, bool& disjoint) override {
-        frequency = 1000000000;
-        disjoint = false;
-        return ReadResult::kReady;
-    }
-    ReadResult ReadTimestamp(std::size_t, std::size_t query, std::uint64_t& ticks) override {
-        ticks = stamp_ + query;
-        return ReadResult::kReady;
-    }
-    std::optional<Adapter> DeviceAdapter() override { return Adapter{"bench", 1, 2, 0, 3, 0, 0, false}; }
-    std::vector<std::optional<Adapter>> Adapters() override { return {DeviceAdapter()}; }
-    bool HasMemoryQuery() override { return false; }
-    std::optional<Memory> QueryMemory(bool) override { return std::nullopt; }
-
-private:
-    std::uint64_t stamp_ = 1;
-};
 
 struct BackendDraw {
     std::uint32_t count = 0;
@@ -86,9 +44,10 @@ std::vector<BackendDraw> RecordDraws(DemoFrame& frame, const SceneDrawOptions& o
     return draws;
 }
 
-std::unique_ptr<FrameProfiler> OpenProfiler(BenchPlatform& platform) {
+std::unique_ptr<FrameProfiler> OpenProfiler(ProfilePlatform& platform) {
     auto profiler = std::make_unique<FrameProfiler>(platform);
-    profiler->Open("bench.jsonl", std::make_unique<ReadyGpu>(), nullptr, {true, 300, 0, 30}, 640, 480, "{}");
+    profiler->Open("bench.jsonl", std::make_unique<quarrix::test::ReadyProfileGpu>(), nullptr, {true, 300, 0, 30}, 640,
+                   480, "{}");
     FrameProfiler::SetActive(profiler.get());
     return profiler;
 }
@@ -112,7 +71,7 @@ void RunProfiledFrames(benchmark::State& state, bool drawScene) {
     DemoFrame frame;
     const SceneDrawOptions options;
     const std::vector<BackendDraw> draws = RecordDraws(frame, options);
-    BenchPlatform platform;
+    quarrix::test::DiscardingProfilePlatform platform;
     std::unique_ptr<FrameProfiler> profiler = OpenProfiler(platform);
     for (auto _ : state) {
         if (profiler->Ended()) {

@@ -13,9 +13,11 @@
 #include "app/frame_handlers.h"
 #include "app/platform.h"
 #include "app/profile_settings.h"
+#include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "game_run_rig.h"
 #include "lobby/json.h"
+#include "support/ready_profile_gpu.h"
 #include "support/recording_backend.h"
 #include "support/server_message_writer.h"
 #include "support/temp_dir.h"
@@ -105,6 +107,48 @@ TEST(GameRunTest, AProfileOnABackendWithoutGpuQueriesRefusesToStart) {
         EXPECT_EQ(std::string(error.what()), client::ProtectedTextString(234));
     }
     EXPECT_FALSE(std::filesystem::exists(rig.folder / "p.jsonl"));
+}
+
+// A recorded game-view frame passes through the render phase's zones, opens
+// the world's, the effects' and the composition's GPU zones once each, and
+// fills its record's scene block from the frame's world.
+TEST(GameRunTest, AProfiledGameViewFrameEntersTheRenderZonesAndFillsTheSceneBlock) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    DiscardingProfilePlatform platform;
+    client::FrameProfiler profiler(platform);
+    ASSERT_TRUE(profiler.Open(rig.folder / "p.jsonl", std::make_unique<ReadyProfileGpu>(), nullptr, {true, 60, 0, 30},
+                              640, 480, "{}"));
+    client::FrameProfiler::SetActive(&profiler);
+    ASSERT_TRUE(rig.Step());
+    ASSERT_TRUE(rig.Step());
+    profiler.End("session_end");
+    ASSERT_FALSE(profiler.Frames().empty()) << "the first frame closes as the second begins";
+
+    using client::CpuZone;
+    using client::GpuZone;
+    const client::ProfileFrame& frame = profiler.Frames().front();
+    const auto calls = [&](CpuZone zone) { return frame.cpu_calls[static_cast<std::size_t>(zone)]; };
+    for (const CpuZone zone : {CpuZone::kModels, CpuZone::kTextureScan, CpuZone::kWorld, CpuZone::kEffects}) {
+        EXPECT_EQ(calls(zone), 1u) << static_cast<int>(zone);
+    }
+    // After the world's preparation, after the simulation and after the effects.
+    EXPECT_EQ(calls(CpuZone::kOverlays), 3u);
+    for (const GpuZone zone : {GpuZone::kWorld, GpuZone::kEffects, GpuZone::kComposition}) {
+        EXPECT_GE(frame.gpu_ms[static_cast<std::size_t>(zone)], 0.0) << static_cast<int>(zone);
+    }
+
+    const GameScreen& s = rig.Screen();
+    const client::ProfileSceneBlock& scene = frame.scene;
+    EXPECT_EQ(scene.entities, s.session->World().Entities().size());
+    EXPECT_EQ(scene.world_width, static_cast<std::uint32_t>(s.world_size.width));
+    // The cockpit takes the lowest quarter of the scene target.
+    EXPECT_EQ(scene.world_height, static_cast<std::uint32_t>(s.world_size.height) * 3 / 4);
+    EXPECT_TRUE(scene.playing);
+    EXPECT_TRUE(scene.hud);
+    EXPECT_GE(scene.model_instances, 1u);
+    EXPECT_GT(scene.far_plane, 0.0f);
 }
 
 TEST(GameRunTest, ServerAddressTextNamesThePortUnlessItIsTheDefault) {

@@ -5,7 +5,9 @@
 // the network pump and apply, prediction, replicas, the session's steps, the
 // control state and tick, the scene and its submission. The limit in the
 // same run is the frame: "frame_share" is one frame's time as a share of
-// 16.7 ms (60 Hz); the aim is below 0.1.
+// 16.7 ms (60 Hz); the aim is below 0.1. The same frame with the frame
+// profiler recording (its GPU queries always ready) against the frame without
+// it gives the profiler's share of a game frame.
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +15,16 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "app/frame.h"
 #include "app/game_run_rig.h"
+#include "base/frame_profiler.h"
+#include "bench/frame_budget.h"
 #include "net/protocol/state_messages.h"
+#include "support/ready_profile_gpu.h"
 #include "support/recording_backend.h"
 
 namespace {
@@ -25,7 +32,7 @@ namespace {
 namespace protocol = quarrix::server::protocol;
 using quarrix::test::GameRunRig;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using quarrix::client::bench::kFrameBudgetMs;
 
 // The server sends the units in updates of at most 64 (one datagram each).
 constexpr std::uint32_t kUnitsPerUpdate = 64;
@@ -64,21 +71,36 @@ void SendUnits(GameRunRig& rig, std::uint32_t units, bool define) {
     }
 }
 
-void BM_GameViewFrame(benchmark::State& state) {
-    const auto units = static_cast<std::uint32_t>(state.range(0));
-    GameRunRig rig;
+// The client in the game with its tank among `units` others.
+void EnterCrowdedMatch(GameRunRig& rig, std::uint32_t units) {
     rig.Start();
     if (!rig.StepUntilInGameWithTank()) throw std::runtime_error("no match: " + rig.Describe());
     SendUnits(rig, units, true);
     for (int frame = 0; frame < 10; ++frame) rig.Step();
     const std::size_t known = rig.Screen().session->World().Entities().size();
     if (known < units) throw std::runtime_error("units missing: " + std::to_string(known));
+}
+
+void RunGameViewFrames(benchmark::State& state, bool profiled) {
+    const auto units = static_cast<std::uint32_t>(state.range(0));
+    GameRunRig rig;
+    EnterCrowdedMatch(rig, units);
 
     double seconds = 0.0;
     std::map<std::string, double> phaseMs;
     // The recording backend's journal is test machinery: emptied between frames.
     auto& recording = dynamic_cast<quarrix::test::RecordingBackend&>(*rig.Screen().backend);
+    quarrix::test::DiscardingProfilePlatform platform;
+    std::unique_ptr<quarrix::client::FrameProfiler> profiler;
+    const auto openProfiler = [&] {
+        profiler = std::make_unique<quarrix::client::FrameProfiler>(platform);
+        profiler->Open("bench.jsonl", std::make_unique<quarrix::test::ReadyProfileGpu>(), nullptr, {true, 300, 0, 30},
+                       640, 480, "{}");
+        quarrix::client::FrameProfiler::SetActive(profiler.get());
+    };
+    if (profiled) openProfiler();
     for (auto _ : state) {
+        if (profiled && profiler->Ended()) openProfiler();  // after 300 s of frames
         recording.ClearCalls();
         SendUnits(rig, units, false);
         const auto start = std::chrono::steady_clock::now();
@@ -91,6 +113,7 @@ void BM_GameViewFrame(benchmark::State& state) {
         rig.server.Pump(now);
         rig.match->Pump(now);
     }
+    profiler.reset();
     const double frameMs = seconds * 1000.0 / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = frameMs;
     state.counters["frame_share"] = frameMs / kFrameBudgetMs;
@@ -98,6 +121,34 @@ void BM_GameViewFrame(benchmark::State& state) {
     state.counters["entities"] = static_cast<double>(rig.Screen().session->World().Entities().size());
     state.counters["triangles"] = static_cast<double>(rig.Screen().draw_stats.triangles);
 }
+void BM_GameViewFrame(benchmark::State& state) {
+    RunGameViewFrames(state, false);
+}
+void BM_GameViewFrameProfiled(benchmark::State& state) {
+    RunGameViewFrames(state, true);
+}
+// The render phase's drawing alone (world, effects, interface, overlays),
+// repeated on one state of the match: the render half of the frame without
+// the session's work, whose cost follows the clock (a frame that comes late
+// has more to simulate).
+void BM_GameViewDraw(benchmark::State& state) {
+    GameRunRig rig;
+    EnterCrowdedMatch(rig, static_cast<std::uint32_t>(state.range(0)));
+    auto& recording = dynamic_cast<quarrix::test::RecordingBackend&>(*rig.Screen().backend);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        recording.ClearCalls();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(quarrix::client::DrawFrame(rig.Screen()));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double drawMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["draw_ms"] = drawMs;
+    state.counters["frame_share"] = drawMs / kFrameBudgetMs;
+}
+
 BENCHMARK(BM_GameViewFrame)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameViewDraw)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameViewFrameProfiled)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -64,6 +64,7 @@ void RecordingBackend::SetFramePixels(std::vector<std::uint32_t> pixels) {
         throw std::invalid_argument("frame pixels must cover the target");
     }
     frame_ = std::move(pixels);
+    pending_clear_.reset();
 }
 
 bool RecordingBackend::HasTexture(std::uint64_t texture_key) const { return rgba_keys_.count(texture_key) != 0; }
@@ -91,6 +92,13 @@ bool RecordingBackend::Append(CallArguments call, bool succeeded) {
 
 void RecordingBackend::ResetFrame() {
     frame_.assign(std::size_t{target_width_} * target_height_, 0xFF000000u);  // opaque black
+    pending_clear_.reset();
+}
+
+const std::vector<std::uint32_t>& RecordingBackend::FramePixels() {
+    if (pending_clear_) std::fill(frame_.begin(), frame_.end(), *pending_clear_);
+    pending_clear_.reset();
+    return frame_;
 }
 
 std::unique_ptr<gr::Backend> RecordingBackend::CreateCompatible(std::uint32_t logical_width,
@@ -140,6 +148,7 @@ bool RecordingBackend::ExchangeTargets(gr::Backend& other) {
         std::swap(target_width_, sibling->target_width_);
         std::swap(target_height_, sibling->target_height_);
         std::swap(frame_, sibling->frame_);
+        std::swap(pending_clear_, sibling->pending_clear_);
     }
     return Append(std::move(call), ok);
 }
@@ -286,7 +295,7 @@ void RecordingBackend::ReleaseTexture(std::uint64_t texture_key) {
 }
 
 void RecordingBackend::Clear(std::uint32_t color, float depth, bool clear_color, bool clear_depth) {
-    if (clear_color) std::fill(frame_.begin(), frame_.end(), gr::SwapRedBlue(color));
+    if (clear_color) pending_clear_ = gr::SwapRedBlue(color);
     Append(ClearCall{color, depth, clear_color, clear_depth}, true);
 }
 
@@ -370,7 +379,7 @@ bool RecordingBackend::DrawStaticMesh(std::uint64_t static_mesh, std::uint32_t f
 
 bool RecordingBackend::ReadFrame(std::vector<std::uint32_t>& out) {
     const bool ok = Admit(ReadFrameCall::kName);
-    if (ok) out = frame_;
+    if (ok) out = FramePixels();
     return Append(ReadFrameCall{}, ok);
 }
 
@@ -379,7 +388,7 @@ bool RecordingBackend::ReadLogicalFrame(std::vector<std::uint32_t>& out) {
     // widescreen resampling is left to the real backends.
     const bool ok = Admit(ReadLogicalFrameCall::kName,
                           aspect_mode_ == gr::kAspect4x3 ? nullptr : "recorded logical readback needs aspect mode 0");
-    if (ok) out = frame_;
+    if (ok) out = FramePixels();
     return Append(ReadLogicalFrameCall{}, ok);
 }
 
@@ -387,7 +396,7 @@ bool RecordingBackend::ReadLetterboxedFrame(std::vector<std::uint32_t>& out) {
     const bool ok = Admit(ReadLetterboxedFrameCall::kName, aspect_mode_ == gr::kAspect4x3
                                                                ? nullptr
                                                                : "recorded letterboxed readback needs aspect mode 0");
-    if (ok) out = frame_;
+    if (ok) out = FramePixels();
     return Append(ReadLetterboxedFrameCall{}, ok);
 }
 

@@ -16,8 +16,10 @@
 //  - the draw contract: missing textures, primitive counts, vertices and
 //    state ranges, static mesh ranges and the world camera, with the backend's
 //    texts ("primitive vertex count (0x80070057)", ...);
-//  - the frame: Clear fills it with its colour; draws and tints are recorded,
-//    not rasterised. SetFramePixels gives readbacks another picture.
+//  - the frame: Clear fills it with its colour (when it is next read, so that
+//    a benchmark's frames do not pay for pictures nobody reads); draws and
+//    tints are recorded, not rasterised. SetFramePixels gives readbacks
+//    another picture.
 // Uploads (textures, images, lightmaps, shades, skyboxes) are recorded and
 // accepted as they come. Queries (sizes, counts, capabilities, LastError) are
 // answered and not recorded.
@@ -373,6 +375,8 @@ private:
     // Adds the call to the journal and returns succeeded.
     bool Append(CallArguments call, bool succeeded);
     void ResetFrame();
+    // The frame with the last clear applied.
+    const std::vector<std::uint32_t>& FramePixels();
     // The draw contract shared by both draw operations.
     const char* DrawFailure(std::uint64_t texture_key, const gr::DrawState& state) const;
 
@@ -384,6 +388,7 @@ private:
     std::uint32_t target_height_ = 0;
     std::uint32_t aspect_mode_ = 0;
     std::vector<std::uint32_t> frame_;
+    std::optional<std::uint32_t> pending_clear_;  // a clear colour not yet written into frame_
     std::string last_error_;
     std::set<std::uint64_t> rgba_keys_;
     std::set<std::uint64_t> indexed_keys_;

@@ -14,6 +14,7 @@
 #include "data/terrain_heightfield.h"
 #include "data/zip_archive.h"
 #include "physics/contact_fixtures.h"
+#include "physics/demo_terrain.h"
 #include "physics/pair_contacts.h"
 #include "physics/shape_file.h"
 #include "physics/terrain_contacts.h"
@@ -24,6 +25,8 @@
 
 namespace quarrix::physics {
 namespace {
+
+using testing::DemoTerrain;
 
 // Corners cut onto a plane are rounded to the file's 16.16 grid, and a node's
 // plane is taken from one triangle in single precision.
@@ -145,17 +148,6 @@ public:
 private:
     std::uint64_t state_ = 0x5eed;
 };
-
-Terrain DemoTerrain() {
-    demo_data::FileSet files;
-    demo_data::AddDemoMaps(files);
-    const std::vector<std::uint8_t>& bytes = files.at("maps/melee/land");
-    Terrain terrain = client::assets::BuildTerrainHeightfield(
-        client::assets::ParseLand(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-        "melee");
-    terrain.GenerateBorderTiles();
-    return terrain;
-}
 
 TEST(DemoShapeTrees, TheTerrainWalkFindsWhatTheTrianglesFind) {
     const Terrain terrain = DemoTerrain();

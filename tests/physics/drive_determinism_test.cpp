@@ -15,6 +15,7 @@
 #include "data/zip_archive.h"
 #include "physics/bit_hash.h"
 #include "physics/contact_fixtures.h"
+#include "physics/demo_terrain.h"
 #include "physics/shape_file.h"
 #include "physics/support_jets.h"
 #include "physics/world.h"
@@ -24,21 +25,11 @@
 namespace quarrix::physics {
 namespace {
 
+using testing::DemoTerrain;
 using testing::Hash;
 
 constexpr std::uint64_t kTank = 11;
 constexpr std::uint64_t kWall = 0x7fff000000000001ULL;
-
-Terrain DemoTerrain() {
-    demo_data::FileSet files;
-    demo_data::AddDemoMaps(files);
-    const std::vector<std::uint8_t>& bytes = files.at("maps/melee/land");
-    Terrain terrain = client::assets::BuildTerrainHeightfield(
-        client::assets::ParseLand(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-        "melee");
-    terrain.GenerateBorderTiles();
-    return terrain;
-}
 
 CollisionShape DemoShape(const char* name) {
     demo_data::FileSet files;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "data/asset_file.h"
@@ -24,6 +25,16 @@ bool ReadExtent(std::string_view part, float& extent) {
 float ClampGrid(float value, float limit) {
     if (!(value > 0.0f)) return 0.0f;
     return value < limit ? value : limit;
+}
+
+// A world coordinate on a grid axis of `samples` samples over `extent`, and
+// the cell (its lower sample) there: both grow with the coordinate.
+float GridCoordinate(float value, float extent, std::uint32_t samples) {
+    const float last = static_cast<float>(samples - 1);
+    return ClampGrid(value / extent * last, last);
+}
+std::uint32_t GridCell(float coordinate, std::uint32_t samples) {
+    return std::min(samples - 2, static_cast<std::uint32_t>(coordinate));
 }
 
 }  // namespace
@@ -73,12 +84,10 @@ LandGrid ParseLand(std::string_view text) {
 
 float LandGrid::HeightAt(float x, float z) const {
     if (width < kMinLandSamples || height < kMinLandSamples) throw std::out_of_range("LandGrid::HeightAt");
-    const float lastColumn = static_cast<float>(width - 1);
-    const float lastRow = static_cast<float>(height - 1);
-    const float gx = ClampGrid(x / extent_x * lastColumn, lastColumn);
-    const float gz = ClampGrid(z / extent_z * lastRow, lastRow);
-    const std::uint32_t i = std::min(width - 2, static_cast<std::uint32_t>(gx));
-    const std::uint32_t j = std::min(height - 2, static_cast<std::uint32_t>(gz));
+    const float gx = GridCoordinate(x, extent_x, width);
+    const float gz = GridCoordinate(z, extent_z, height);
+    const std::uint32_t i = GridCell(gx, width);
+    const std::uint32_t j = GridCell(gz, height);
 
     const std::size_t row0 = std::size_t{j} * width + i;
     const std::size_t row1 = row0 + width;
@@ -97,6 +106,31 @@ float LandGrid::HeightAt(float x, float z) const {
     // Diagonal from (i+1, j) to (i, j+1).
     if (fx + fz <= 1.0f) return (h10 - h00) * fx + h00 + (h01 - h00) * fz;
     return (h01 - h11) * (1.0f - fx) + h11 + (h10 - h11) * (1.0f - fz);
+}
+
+std::optional<float> LandGrid::HeightBoundOver(float x0, float z0, float x1, float z1) const {
+    if (width < kMinLandSamples || height < kMinLandSamples || heights.size() < std::size_t{width} * height ||
+        !(extent_x > 0.0f) || !(extent_z > 0.0f) || !(x0 <= x1) || !(z0 <= z1) || !std::isfinite(x0) ||
+        !std::isfinite(x1) || !std::isfinite(z0) || !std::isfinite(z1)) {
+        return std::nullopt;
+    }
+    const std::uint32_t i0 = GridCell(GridCoordinate(x0, extent_x, width), width);
+    const std::uint32_t i1 = GridCell(GridCoordinate(x1, extent_x, width), width);
+    const std::uint32_t j0 = GridCell(GridCoordinate(z0, extent_z, height), height);
+    const std::uint32_t j1 = GridCell(GridCoordinate(z1, extent_z, height), height);
+    float highest = -std::numeric_limits<float>::infinity();
+    float largest = 0.0f;  // magnitude
+    for (std::uint32_t j = j0; j <= j1 + 1; ++j) {
+        for (std::uint32_t i = i0; i <= i1 + 1; ++i) {
+            const float h = heights[std::size_t{j} * width + i];
+            if (!std::isfinite(h)) return std::nullopt;
+            highest = std::max(highest, h);
+            largest = std::max(largest, std::fabs(h));
+        }
+    }
+    // Inside a triangle the height is a weighted mean of its corners; the
+    // rounding of its few float steps stays far below this margin.
+    return highest + 1e-4f * largest + 1e-3f;
 }
 
 LandVertex LandGrid::Vertex(std::uint32_t i, std::uint32_t j) const {

@@ -18,6 +18,7 @@
 // use x, y with z up, the land's z is their y.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct LandGrid {
     // Two divisions, four reads, no allocation. Throws std::out_of_range on a
     // grid with fewer than 2 x 2 samples.
     float HeightAt(float x, float z) const;
+    // A height that HeightAt exceeds nowhere in [x0, x1] x [z0, z1]: the
+    // highest sample of the cells it reads there, with room for rounding.
+    // None on a grid HeightAt refuses, a non-finite sample or bounds that are
+    // not finite and ordered.
+    std::optional<float> HeightBoundOver(float x0, float z0, float x1, float z1) const;
     // Sample (i, j); the last column and row land exactly on the extents.
     // Throws std::out_of_range when the sample lies beyond the heights.
     LandVertex Vertex(std::uint32_t i, std::uint32_t j) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "renderer/math3d.h"
@@ -48,14 +49,39 @@ bool IsVehicleLanded(const ModelInstance& instance, const assets::LandGrid& land
     if (!UsableLand(land) || !instance.geometry || instance.geometry->positions.empty()) return false;
     const ge::renderer::Matrix3 rotation =
         ge::renderer::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
-    float lowest = 1e30f;
-    for (const Vec3f& v : instance.geometry->positions) {
+    const auto placed = [&](const Vec3f& v) {
         const ge::renderer::environment::Vector r = ge::renderer::Rotate(rotation, {v.x, v.y, v.z});
-        const float x = r.x + instance.position.x;
-        const float y = r.y + instance.position.y;
-        const float z = r.z + instance.position.z;
-        lowest = std::min(lowest, z - land.HeightAt(x, y));
+        return Vec3f{r.x + instance.position.x, r.y + instance.position.y, r.z + instance.position.z};
+    };
+    const std::vector<Vec3f>& positions = instance.geometry->positions;
+
+    // The placed model's box. When its lowest point is no more than 2 below
+    // the highest ground under the box, no point is more than 2 below the
+    // ground, and the answer is whether any point is at most 1 above it: the
+    // point lowest in the world usually is.
+    Vec3f low = placed(positions.front());
+    Vec3f high = low;
+    std::size_t lowestIndex = 0;
+    const auto finite = [](const Vec3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    bool allFinite = finite(low);
+    for (std::size_t k = 1; k < positions.size(); ++k) {
+        const Vec3f p = placed(positions[k]);
+        allFinite = allFinite && finite(p);
+        if (p.z < low.z) lowestIndex = k;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
+    const auto clearance = [&](const Vec3f& p) { return p.z - land.HeightAt(p.x, p.y); };
+    const std::optional<float> ground = allFinite ? land.HeightBoundOver(low.x, low.y, high.x, high.y) : std::nullopt;
+    if (ground && static_cast<double>(low.z) - static_cast<double>(*ground) >= -2.0) {
+        if (clearance(placed(positions[lowestIndex])) <= 1.0f) return true;
+        for (const Vec3f& v : positions) {
+            if (clearance(placed(v)) <= 1.0f) return true;
+        }
+        return false;
+    }
+    float lowest = 1e30f;
+    for (const Vec3f& v : positions) lowest = std::min(lowest, clearance(placed(v)));
     return lowest >= -2.0f && lowest <= 1.0f;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -136,6 +137,43 @@ TEST(LandGridTest, HeightAtFollowsTheChessboardDiagonals) {
         EXPECT_FLOAT_EQ(land.HeightAt(c.x, c.z), c.height);
     }
     EXPECT_THROW(LandGrid{}.HeightAt(0, 0), std::out_of_range);
+}
+
+// The bound over a rectangle is the highest sample of the cells HeightAt
+// reads there (with a little room): no height inside exceeds it.
+TEST(LandGridTest, HeightBoundOverARectangleHoldsEveryHeightInIt) {
+    const LandGrid land = Board();
+    struct Case {
+        float x0, z0, x1, z1;
+        float highest;  // sample
+    };
+    const Case cases[] = {
+        {1, 1, 9, 9, 8},          // inside cell (0, 0): 0, 4, 8, 2
+        {12, 1, 18, 9, 6},        // inside cell (1, 0): 4, 1, 2, 6
+        {12, 12, 18, 18, 9},      // cell (1, 1)
+        {-50, -50, -40, -40, 8},  // clamped into cell (0, 0)
+        {5, 5, 15, 15, 9},        // all four cells
+        {11, 0, 500, 9, 6},       // to beyond the x edge, the last column of cells
+    };
+    std::uint32_t state = 7;
+    const auto uniform = [&](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << ", " << c.z0 << " - " << c.x1 << ", " << c.z1);
+        const std::optional<float> bound = land.HeightBoundOver(c.x0, c.z0, c.x1, c.z1);
+        ASSERT_TRUE(bound.has_value());
+        EXPECT_GE(*bound, c.highest);
+        EXPECT_LT(*bound, c.highest + 0.01f);
+        for (int k = 0; k < 200; ++k) {
+            EXPECT_LE(land.HeightAt(uniform(c.x0, c.x1), uniform(c.z0, c.z1)), *bound);
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(land.HeightBoundOver(9, 1, 1, 9).has_value()) << "reversed";
+    EXPECT_FALSE(land.HeightBoundOver(nan, 1, 9, 9).has_value());
+    EXPECT_FALSE(LandGrid{}.HeightBoundOver(0, 0, 1, 1).has_value());
 }
 
 TEST(LandGridTest, VertexLandsExactlyOnTheExtents) {

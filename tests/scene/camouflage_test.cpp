@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "renderer/math3d.h"
 #include "scene_fixtures.h"
 
 namespace quarrix::client {
@@ -77,6 +80,56 @@ TEST_F(CamouflageTest, LandedWhenTheLowestPointIsNearTheGround) {
     assets::LandGrid thin = world_.land;
     thin.width = 1;
     EXPECT_FALSE(IsVehicleLanded(Place(20, 20, 10), thin));
+}
+
+// Against the plain rule (the lowest of all points within 2 below and 1
+// above the ground under it), over poses of a many-cornered model on and off
+// a bumpy land, tilted and turned.
+TEST_F(CamouflageTest, LandedAgreesWithTheLowestPointOfAllOverManyPoses) {
+    std::vector<float> heights(25);
+    for (std::size_t k = 0; k < heights.size(); ++k) heights[k] = 10.0f + 3.0f * std::sin(1.7f * static_cast<float>(k));
+    const assets::WorldAssets bumpy = test::FlatWorld(5, 5, 40, heights);
+    std::uint32_t state = 11;
+    const auto uniform = [&](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    assets::Shape model = box_;
+    model.name = "rock";
+    model.primary_mesh.vertices.clear();
+    for (int k = 0; k < 24; ++k) {
+        model.primary_mesh.vertices.push_back({uniform(-3, 3), uniform(-3, 3), uniform(-1, 2)});
+    }
+    const auto plainRule = [&](const ModelInstance& instance) {
+        const ge::renderer::Matrix3 rotation =
+            ge::renderer::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
+        float lowest = 1e30f;
+        for (const Vec3f& v : instance.geometry->positions) {
+            const ge::renderer::environment::Vector r = ge::renderer::Rotate(rotation, {v.x, v.y, v.z});
+            const float x = r.x + instance.position.x;
+            const float y = r.y + instance.position.y;
+            lowest = std::min(lowest, r.z + instance.position.z - bumpy.land.HeightAt(x, y));
+        }
+        return lowest >= -2.0f && lowest <= 1.0f;
+    };
+    int landed = 0;
+    constexpr int kPoses = 3000;
+    for (int k = 0; k < kPoses; ++k) {
+        const float x = uniform(-10, 50);
+        const float y = uniform(-10, 50);
+        const float tilt = k % 3 == 0 ? 1.5f : 0.2f;
+        scene_.instances.clear();
+        scene_.AddModelInstance(model,
+                                {x, y, bumpy.land.HeightAt(x, y) + uniform(-3, 5), uniform(-tilt, tilt),
+                                 uniform(-tilt, tilt), uniform(-3.2f, 3.2f)},
+                                -1, true, true);
+        const ModelInstance& instance = scene_.instances.back();
+        const bool expected = plainRule(instance);
+        landed += expected ? 1 : 0;
+        ASSERT_EQ(IsVehicleLanded(instance, bumpy.land), expected) << "pose " << k;
+    }
+    EXPECT_GT(landed, kPoses / 10);
+    EXPECT_LT(landed, kPoses * 9 / 10);
 }
 
 TEST_F(CamouflageTest, TerrainColourAveragesNearbyCellsNearerFirst) {

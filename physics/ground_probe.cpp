@@ -1,8 +1,10 @@
 #include "physics/ground_probe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "physics/fast_move_contacts.h"
 #include "physics/scalar_math.h"
@@ -59,6 +61,37 @@ bool SlabsCross(const BvhNode& node, const Vec3& a, const Vec3& e, float t) {
         if (enter > leave) return false;
     }
     return true;
+}
+
+// The colliders, in list order, whose bounding circles in x and y may hold one
+// of the jets: each jet's own test (r² - (dx² + dy²) < 0 in float) passes
+// over every other, which lies further from the box of the jets than its
+// radius by more than that test's rounding. Jets or a collider off the finite
+// range rule nothing out.
+std::vector<const ColliderSnapshot*> CollidersNearJets(const std::array<Vec3, 4>& jets,
+                                                      const std::vector<ColliderSnapshot>& colliders,
+                                                      std::uint64_t body_id) {
+    std::vector<const ColliderSnapshot*> near;
+    double low_x = jets[0].x, high_x = jets[0].x, low_y = jets[0].y, high_y = jets[0].y;
+    bool bounded = true;
+    for (const Vec3& jet : jets) {
+        bounded = bounded && std::isfinite(jet.x) && std::isfinite(jet.y);
+        low_x = std::min(low_x, double{jet.x}), high_x = std::max(high_x, double{jet.x});
+        low_y = std::min(low_y, double{jet.y}), high_y = std::max(high_y, double{jet.y});
+    }
+    for (const ColliderSnapshot& entry : colliders) {
+        if (entry.id == body_id || entry.shape == nullptr) continue;
+        if (!bounded || !std::isfinite(entry.state.position.x) || !std::isfinite(entry.state.position.y)) {
+            near.push_back(&entry);
+            continue;
+        }
+        const double r = entry.shape->BoundingRadius();
+        const double gx = std::max({0.0, low_x - entry.state.position.x, entry.state.position.x - high_x});
+        const double gy = std::max({0.0, low_y - entry.state.position.y, entry.state.position.y - high_y});
+        if (gx * gx + gy * gy > r * r * 1.001 + 1e-30) continue;
+        near.push_back(&entry);
+    }
+    return near;
 }
 
 }  // namespace
@@ -120,9 +153,12 @@ void ProbeSupportJets(HoverState& hover, const Body& body, const Terrain& terrai
                       std::uint32_t duration_ms, std::vector<Event>& events) {
     const BodyState& state = body.state;
     hover.speed = Sqrt(state.velocity.x * state.velocity.x + state.velocity.y * state.velocity.y);
+    std::array<Vec3, 4> jets;
+    for (std::size_t i = 0; i < 4; ++i) jets[i] = state.orientation.Transform(hover.jet_positions[i]) + state.position;
+    const std::vector<const ColliderSnapshot*> near = CollidersNearJets(jets, colliders, body_id);
     Vec3 normal_sum;
     for (std::size_t i = 0; i < 4; ++i) {
-        const Vec3 jet = state.orientation.Transform(hover.jet_positions[i]) + state.position;
+        const Vec3 jet = jets[i];
         hover.jet_points[i] = jet;
         hover.force_directions[i] = hover.jet_directions[i];
 
@@ -133,8 +169,8 @@ void ProbeSupportJets(HoverState& hover, const Body& body, const Terrain& terrai
         std::uint64_t support = 0;
         Vec3 support_velocity;
         bool on_body = false;
-        for (const ColliderSnapshot& entry : colliders) {
-            if (entry.id == body_id || entry.shape == nullptr) continue;
+        for (const ColliderSnapshot* near_entry : near) {
+            const ColliderSnapshot& entry = *near_entry;
             const float r = entry.shape->BoundingRadius();
             const float dx = entry.state.position.x - jet.x;
             const float dy = entry.state.position.y - jet.y;

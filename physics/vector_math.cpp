@@ -78,14 +78,6 @@ float LengthRoundedFromDouble(const Vec3& v) {
         Sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y + static_cast<double>(v.z) * v.z));
 }
 
-Vec3 ComponentMin(const Vec3& a, const Vec3& b) {
-    return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
-}
-
-Vec3 ComponentMax(const Vec3& a, const Vec3& b) {
-    return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
-}
-
 float FixedToFloat(std::int32_t value) {
     return static_cast<float>(value * 0x1p-16);
 }

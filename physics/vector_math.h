@@ -65,8 +65,14 @@ float LengthSquared(const Vec3& v);
 float Length(const Vec3& v);
 // |v| with the squares and their sum formed in double, rounded to float.
 float LengthRoundedFromDouble(const Vec3& v);
-Vec3 ComponentMin(const Vec3& a, const Vec3& b);
-Vec3 ComponentMax(const Vec3& a, const Vec3& b);
+// Per component; where the comparison fails (a NaN), b's component. Inline:
+// the contact queries form boxes with them in their innermost loops.
+inline Vec3 ComponentMin(const Vec3& a, const Vec3& b) {
+    return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
+}
+inline Vec3 ComponentMax(const Vec3& a, const Vec3& b) {
+    return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
+}
 // A signed 16.16 fixed-point value of the older game's files (exact for
 // values of up to 24 significant bits).
 float FixedToFloat(std::int32_t value);

@@ -11,9 +11,6 @@
 namespace quarrix::client {
 namespace {
 
-// The units page's grid pictures sit this far into the preview rectangles.
-constexpr std::int32_t kBriefingGridOffsets[2][2] = {{16, 6}, {32, 9}};
-
 bool PointerShown(const GameScreen& screen) {
     return screen.options->hidden == 0;
 }
@@ -21,14 +18,14 @@ bool PointerShown(const GameScreen& screen) {
 // The own team's vehicle of that kind turning in the rectangle of the content
 // viewport; false without a shape for it.
 bool CompositeVehicle(GameScreen& screen, ui::EntryScreenRenderer& renderer, std::int32_t kind, std::int32_t team,
-                      const ui::Rect& rect, std::string_view grid, std::int32_t gridX, std::int32_t gridY) {
+                      const ui::Rect& rect, std::string_view grid) {
     GameSession& session = *screen.session;
     const std::string name = UnitShapeName(kind, team);
     if (name.empty()) return false;
     assets::Shape& shape = session.Shapes()->Find(name, *session.Assets());
     ge::renderer::Backend& preview =
         renderer.RenderPreview(*session.Assets(), shape, team, screen.now, static_cast<std::uint32_t>(RectWidth(rect)),
-                               static_cast<std::uint32_t>(RectHeight(rect)), grid, gridX, gridY);
+                               static_cast<std::uint32_t>(RectHeight(rect)), grid, 0, 0);
     screen.presenter->CompositeShared(&preview, rect, 1.0f);
     return true;
 }
@@ -37,8 +34,7 @@ void DrawVehiclePreviews(GameScreen& screen) {
     ui::LobbyMenu& lobby = *screen.lobby;
     const std::int32_t ownTeam = screen.session->OwnTeam();
     if (lobby.CanSpawn(screen.now)) {
-        if (CompositeVehicle(screen, *screen.entry_renderer, lobby.vehicle, ownTeam, kEntryPreviewRect, "entry_grid", 0,
-                             0)) {
+        if (CompositeVehicle(screen, *screen.entry_renderer, lobby.vehicle, ownTeam, kEntryPreviewRect, "entry_grid")) {
             ui::Canvas& overlay = ClearedCanvas(*screen.overlay_canvas);
             {
                 const ui::ClipScope clip(overlay, kEntryPreviewRect);
@@ -48,7 +44,7 @@ void DrawVehiclePreviews(GameScreen& screen) {
         }
     } else if (lobby.screen == ui::LobbyMenu::kRanked) {
         if (CompositeVehicle(screen, *screen.entry_renderer, lobby.pages.rankedVehicle, ownTeam == 0 ? 1 : ownTeam,
-                             kRankedPreviewRect, "entry_grid", 0, 0)) {
+                             kRankedPreviewRect, "entry_grid")) {
             ui::Canvas& overlay = ClearedCanvas(*screen.overlay_canvas);
             lobby.DrawPointer(overlay, PointerShown(screen));
             screen.presenter->PresentOverlay(overlay);
@@ -67,7 +63,7 @@ void DrawUnitsBriefingPreviews(GameScreen& screen) {
     for (std::size_t side = 0; side < 2; ++side) {
         const std::int32_t team = teams[side].value != 0 ? teams[side].value : 1;
         CompositeVehicle(screen, *screen.briefing_renderers[side], kind, team, kUnitsInfoPreviewRects[side],
-                         kGrids[side], kBriefingGridOffsets[side][0], kBriefingGridOffsets[side][1]);
+                         kGrids[side]);
     }
     ui::Canvas& overlay = ClearedCanvas(*screen.overlay_canvas);
     lobby.DrawUnitsBriefing(overlay, PointerShown(screen));
@@ -85,19 +81,29 @@ void RunLobbyPhases(GameScreen& screen, FramePhaseTimer& timer) {
         if (screen.entry_renderer->MapImage(ui::kMapImageTerrain) == nullptr) {
             screen.entry_renderer->BuildMapImage(*session.Assets(), *screen.scene, *screen.world_renderer);
         }
+        // The map picture and the open map's terrain.
         snapshot.map_image = screen.entry_renderer->MapImage(ui::kMapImageTerrain);
+        snapshot.hud.mapImage = snapshot.map_image;
     }
     timer.Mark("lobby_view");
 
+    // The entry page's open map draws its tooltip and the pointer over the
+    // vehicle picture, on the overlay.
+    const bool entryMap = lobby.screen == ui::LobbyMenu::kEntry && lobby.mapOpen;
     ui::Canvas& canvas = *screen.main_canvas;
     canvas.SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
-    lobby.Draw(canvas, snapshot, screen.now, PointerShown(screen), &session, true);
+    lobby.Draw(canvas, snapshot, screen.now, PointerShown(screen) && !entryMap, &session, false);
     timer.Mark("lobby_draw");
     screen.presenter->PresentMain(canvas);
     timer.Mark("lobby_upload");
 
     if (world && session.Shapes() != nullptr) DrawVehiclePreviews(screen);
     timer.Mark("vehicle_preview");
+    if (entryMap) {
+        ui::Canvas& overlay = ClearedCanvas(*screen.overlay_canvas);
+        lobby.DrawMapTooltip(overlay, &session, screen.now, PointerShown(screen), true);
+        screen.presenter->PresentOverlay(overlay);
+    }
     if (world && session.Shapes() != nullptr) DrawUnitsBriefingPreviews(screen);
     screen.audio->SetListener({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {});
 }

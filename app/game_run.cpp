@@ -228,7 +228,9 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     hud.Build();
     PlaceMessagePanel(hud->Panel(), {142, 358, 510, 458}, {501, 361, 509, 455});
     wide_message_panel.Build();
-    PlaceMessagePanel(*wide_message_panel, {16, 400, 624, 474}, {615, 402, 623, 472});
+    // The replay's message log sits between the observer's rosters and the
+    // replay controls, clear of the followed unit's panel along the bottom.
+    PlaceMessagePanel(*wide_message_panel, {16, 262, 624, 332}, {615, 264, 623, 330});
     briefing_renderer_left.Build(*backend, *ui_resources);
     briefing_renderer_right.Build(*backend, *ui_resources);
 

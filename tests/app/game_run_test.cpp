@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "base/protected_text.h"
 #include "game_run_rig.h"
 #include "lobby/json.h"
+#include "replay_recording.h"
 #include "support/ready_profile_gpu.h"
 #include "support/recording_backend.h"
 #include "support/server_message_writer.h"
@@ -86,8 +88,8 @@ TEST(GameRunTest, TheProfileSettingsTextIsOneJsonObject) {
     std::ofstream(rig.options.session_script_path) << "";
     rig.Start();
     const client::GameScreen& s = rig.Screen();
-    const client::clan::Json settings = client::clan::Json::Parse(
-        client::ProfileSettingsText(rig.options, *s.preferences, s.world_size, "hidden"));
+    const client::clan::Json settings =
+        client::clan::Json::Parse(client::ProfileSettingsText(rig.options, *s.preferences, s.world_size, "hidden"));
     EXPECT_EQ(settings.StringMember("client"), "quarrix");
     EXPECT_EQ(settings.StringMember("presentation"), "hidden");
     EXPECT_EQ(settings.StringMember("script"), client::PathToUtf8(rig.options.session_script_path));
@@ -295,8 +297,7 @@ TEST(GameRunTest, TheLobbyMenuFollowsTheConnectionAndDrawsItsScreenUntilTheTankL
     EXPECT_EQ(screen.lobby->screen, client::ui::LobbyMenu::kConnecting);
     // The title screen's picture fills the main canvas the presenter shows.
     EXPECT_NE(screen.main_canvas->PixelAt(5, 5), 0);
-    ASSERT_TRUE(rig.StepUntil([&] { return screen.lobby->screen >= client::ui::LobbyMenu::kTeams; }))
-        << rig.Describe();
+    ASSERT_TRUE(rig.StepUntil([&] { return screen.lobby->screen >= client::ui::LobbyMenu::kTeams; })) << rig.Describe();
     ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
     EXPECT_EQ(screen.lobby_mode, 0);
 }
@@ -315,9 +316,158 @@ TEST(GameRunTest, TheServersEventsReachTheEffectsAndTheOwnTouchdownIsFollowedByA
     ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Statistics().effect_events > before.effect_events; }));
     EXPECT_EQ(screen.packet_counts[13], 1u);
     // The powerdown the touchdown queued plays in a later frame's effects pass.
-    EXPECT_TRUE(rig.StepUntil([&] {
-        return screen.effects->Statistics().queued_powerdowns_played > before.queued_powerdowns_played;
-    }));
+    EXPECT_TRUE(rig.StepUntil(
+        [&] { return screen.effects->Statistics().queued_powerdowns_played > before.queued_powerdowns_played; }));
+}
+
+// What a frame did to the window, in order: "clear" for each clear, the
+// presenter's images by name for each draw of one ("shared" with the backend
+// it came from), and "other" for the rest of the draws.
+std::vector<std::string> WindowSteps(const RecordingBackend& window) {
+    static const char* const kImages[] = {"main", "overlay", "shared", "title", "full_screen", "full_overlay"};
+    std::vector<std::string> steps;
+    std::uint32_t sharedSource = 0;
+    for (const RecordedCall& call : window.Calls()) {
+        if (const auto* attach = call.As<AttachSharedImageCall>(); attach != nullptr && call.backend_id == 0) {
+            sharedSource = attach->source_id.value_or(0);
+        }
+        if (call.backend_id != 0) continue;
+        if (call.As<ClearCall>() != nullptr) steps.emplace_back("clear");
+        const DrawPrimitivesCall* draw = call.As<DrawPrimitivesCall>();
+        if (draw == nullptr) continue;
+        const std::uint64_t image = draw->texture_key - client::ui::kPresenterKeyBase;
+        std::string step = image < 6 ? kImages[image] : "other";
+        if (step == "shared") step += " " + std::to_string(sharedSource);
+        if (steps.empty() || steps.back() != step) steps.push_back(step);
+    }
+    return steps;
+}
+
+bool DrewOn(const RecordingBackend& any, std::uint32_t id) {
+    for (const RecordedCall& call : any.Calls()) {
+        if (call.backend_id == id &&
+            (call.As<DrawStaticMeshCall>() != nullptr || call.As<DrawPrimitivesCall>() != nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The server's notices that switch the observer view and the map editor.
+constexpr std::uint32_t kMatchOverNotice = 421;     // the map editor (and observing)
+constexpr std::uint32_t kWatchingNotice = 422;      // observing
+constexpr std::uint32_t kMatchStartedNotice = 423;  // neither
+
+// A run in the game with its tank, switched by the server's notices.
+class GameRunNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.Start();
+        ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    }
+    // Sends the notice and steps until the run has followed it.
+    bool Reach(std::uint32_t text, const std::function<bool()>& followed) {
+        server::protocol::ChatMessage notice;
+        notice.text = client::ProtectedTextString(text);
+        rig.server.SendTcp(WriteServerMessage(notice));
+        return rig.StepUntil(followed);
+    }
+    RecordingBackend& Window() { return dynamic_cast<RecordingBackend&>(*rig.Screen().backend); }
+    static std::uint32_t IdOf(ge::renderer::Backend* backend) { return dynamic_cast<RecordingBackend&>(*backend).Id(); }
+
+    GameRunRig rig;
+};
+
+// Observing: the world from the free-flight camera over the whole window with
+// the observer's wide canvas and no cockpit; back in the game the cockpit
+// returns over the world.
+TEST_F(GameRunNoticeTest, TheObserverViewDrawsTheFreeFlightWorldAndItsWideCanvasWithoutTheCockpit) {
+    GameScreen& screen = rig.Screen();
+    ASSERT_TRUE(Reach(kWatchingNotice, [&] { return client::ObserverMode(screen); })) << rig.Describe();
+    RecordingBackend& window = Window();
+    const std::uint32_t world = IdOf(screen.world_backend);
+
+    window.ClearCalls();
+    ASSERT_TRUE(rig.Step());
+    EXPECT_TRUE(DrewOn(window, world));
+    EXPECT_EQ(WindowSteps(window),
+              (std::vector<std::string>{"clear", "shared " + std::to_string(world), "full_screen"}));
+    const client::Camera flight = screen.free_flight->ViewMatrix(640, 480);
+    EXPECT_EQ(screen.game_camera.right, flight.right);  // with the eye's offsets
+    EXPECT_EQ(screen.game_camera.forward, flight.forward);
+    // Nothing is followed, so the own tank stays in the picture.
+    EXPECT_TRUE(std::any_of(screen.scene->instances.begin(), screen.scene->instances.end(),
+                            [](const client::ModelInstance& instance) { return instance.unit != 0; }));
+    // The observer's status lines are on its wide canvas.
+    ASSERT_NE(screen.wide_canvas, nullptr);
+    bool text = false;
+    for (std::int32_t x = 0; x < 200 && !text; ++x) text = screen.wide_canvas->PixelAt(x, 12) != 0;
+    EXPECT_TRUE(text);
+
+    ASSERT_TRUE(Reach(kMatchStartedNotice, [&] { return !client::ObserverMode(screen); })) << rig.Describe();
+    window.ClearCalls();
+    ASSERT_TRUE(rig.Step());
+    const std::vector<std::string> steps = WindowSteps(window);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0], "clear");
+    EXPECT_EQ(steps[1], "shared " + std::to_string(world));
+    EXPECT_EQ(steps[2], "overlay");
+}
+
+// With the map editor the editor's own backend draws the world, the window
+// shows that picture, the brush outline's wide canvas and the editor's panels,
+// and neither the game's world nor its cockpit is drawn.
+TEST_F(GameRunNoticeTest, TheMapEditorDrawsItsSceneThenItsOutlineAndPanelsOverIt) {
+    GameScreen& screen = rig.Screen();
+    ASSERT_TRUE(Reach(kMatchOverNotice, [&] { return screen.map_editor->active; })) << rig.Describe();
+    RecordingBackend& window = Window();
+    const std::uint32_t world = IdOf(screen.world_backend);
+    const std::uint32_t editor = IdOf(screen.editor_backend);
+
+    window.ClearCalls();
+    ASSERT_TRUE(rig.Step());
+    EXPECT_TRUE(DrewOn(window, editor));
+    EXPECT_FALSE(DrewOn(window, world));
+    const std::vector<std::string> steps = WindowSteps(window);
+    ASSERT_GE(steps.size(), 4u) << ::testing::PrintToString(steps);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 3),
+              (std::vector<std::string>{"clear", "shared " + std::to_string(editor), "full_screen"}));
+    EXPECT_EQ(steps[3], "other") << "the editor's panels";
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "overlay"), 0);
+    // The editor looks through the free-flight camera.
+    const client::Camera flight = screen.free_flight->ViewMatrix(640, 480);
+    EXPECT_EQ(screen.game_camera.right, flight.right);
+    EXPECT_EQ(screen.game_camera.forward, flight.forward);
+}
+
+// A recording given to the run plays in the game view: the world from the
+// free-flight camera, the observer's wide canvas, and the replay's controls
+// on the overlay, one line without the free pointer, buttons and the
+// timeline with it.
+TEST(GameRunTest, AReplayPlaysInTheGameViewWithItsControlsOverTheWorld) {
+    GameRunRig rig(false);
+    rig.options.auto_connect = 0;
+    rig.options.replay_path = WriteDemoRecording(rig.folder.Path());
+    rig.Start();
+    GameScreen& screen = rig.Screen();
+    ASSERT_TRUE(rig.StepUntil([&] { return client::ReplayPlaying(screen) && client::ObserverMode(screen); }))
+        << rig.Describe() << " " << screen.lobby->status;
+    auto& window = dynamic_cast<RecordingBackend&>(*screen.backend);
+    const std::uint32_t world = dynamic_cast<RecordingBackend&>(*screen.world_backend).Id();
+
+    window.ClearCalls();
+    ASSERT_TRUE(rig.Step());
+    EXPECT_EQ(screen.lobby_mode, 0);
+    EXPECT_EQ(WindowSteps(window),
+              (std::vector<std::string>{"clear", "shared " + std::to_string(world), "full_screen", "overlay"}));
+    const client::ui::Canvas& overlay = *screen.overlay_canvas;
+    EXPECT_EQ(overlay.PixelAt(630, 340), 14) << "the one-line bar";
+    EXPECT_EQ(overlay.PixelAt(630, 395), 0);
+
+    screen.free_pointer = true;
+    ASSERT_TRUE(rig.Step());
+    EXPECT_EQ(overlay.PixelAt(630, 395), 14) << "the bar with the buttons and the timeline";
+    EXPECT_EQ(overlay.PixelAt(623, 375), 8) << "the timeline's part still to play";
 }
 
 TEST(GameRunTest, AnOpenBugReportTakesTheNextDrawnFrameAsItsScreenshot) {

@@ -5,6 +5,7 @@
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
 //                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]
 //                    [--traffic 1] [--delay MS] [--loss PERCENT] [--seed N]
+//                    [--announce-chat 1]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
@@ -22,7 +23,8 @@
 // the client is in the game (impaired_link.h: each datagram either way lost
 // by the chance of PERCENT, drawn from SEED, and everything delayed by MS each
 // way); the match then sends its spawns, removals and cargo status on the
-// ordered stream. It pumps every millisecond.
+// ordered stream. With --announce-chat 1 the match sends every chat line of
+// the client back as a system notice. It pumps every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -56,7 +58,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
                  "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1] [--traffic 1] [--delay MS] "
-                 "[--loss PERCENT] [--seed N]\n");
+                 "[--loss PERCENT] [--seed N] [--announce-chat 1]\n");
     return 1;
 }
 
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
         bool spawnOnRequest = false;
         bool relay = false;
         bool traffic = false;
+        bool announceChat = false;
         quarrix::test::LinkImpairment impairment;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
                 relay = value == "1";
             } else if (option == "--traffic") {
                 traffic = value == "1";
+            } else if (option == "--announce-chat") {
+                announceChat = value == "1";
             } else if (option == "--delay") {
                 impairment.delay_ms = static_cast<std::uint32_t>(std::stoul(value));
             } else if (option == "--loss") {
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
             quarrix::test::MatchSetup setup{*matchData};
             setup.spawn_on_request = spawnOnRequest;
             setup.reliable_events = impaired;
+            setup.announce_chat = announceChat;
             if (traffic) setup.remotes = quarrix::test::TrafficBesideTheSpawn();
             match = std::make_unique<quarrix::test::TestMatch>(server, setup);
         }

@@ -22,6 +22,7 @@ namespace {
 namespace protocol = server::protocol;
 
 constexpr std::uint8_t kEntryOpcode = 37;
+constexpr std::uint8_t kChatOpcode = 32;
 constexpr std::uint32_t kFirstPadId = 501;
 constexpr std::int32_t kSpawnPadKind = 27;
 
@@ -103,6 +104,7 @@ void TestMatch::Pump(std::uint64_t nowMs) {
     }
     if (!spawned_) {
         if (!server_.ReachedGame() || server_.Phase() == ServerPhase::ClientGone) return;
+        AnnounceChat();
         if (setup_.spawn_on_request) {
             if (!lobby_open_) OpenLobby();
             TakeEntryRequests(nowMs);
@@ -111,6 +113,7 @@ void TestMatch::Pump(std::uint64_t nowMs) {
             Spawn(nowMs);
         }
     }
+    AnnounceChat();
     TakeControls();
     const std::uint32_t tickMs = server_.Script().physics.tick_ms;
     while (nowMs >= spawn_ms_ + (tick_ + 1) * tickMs) {
@@ -229,6 +232,23 @@ void TestMatch::TakeEntryRequests(std::uint64_t nowMs) {
             setup_.team = player_team_;
             Spawn(nowMs);
         }
+    }
+}
+
+void TestMatch::AnnounceChat() {
+    if (!setup_.announce_chat) return;
+    const std::vector<ClientMessage>& received = server_.Received();
+    for (; read_chats_ < received.size(); ++read_chats_) {
+        const ClientMessage& message = received[read_chats_];
+        if (message.route != ClientRoute::Ordered || message.bytes.size() < 2 || message.bytes[0] != kChatOpcode) {
+            continue;
+        }
+        protocol::BitReader reader(std::span(message.bytes).subspan(1));
+        reader.Read(16);  // channel
+        reader.Read(16);  // recipient
+        protocol::ChatMessage notice;
+        notice.text = reader.ReadString();
+        server_.SendTcp(WriteServerMessage(notice));
     }
 }
 

@@ -97,6 +97,10 @@ struct MatchSetup {
     std::vector<RemoteVehicle> remotes{};
     std::optional<CargoPod> cargo{};
     bool reliable_events = false;
+    // Every chat line the client sends comes back as a system notice (no
+    // channel, no sender), so that a client's script can give itself the
+    // server's texts that switch the observer view and the map editor.
+    bool announce_chat = false;
 };
 
 class TestMatch {
@@ -153,6 +157,7 @@ private:
     void OpenLobby();
     void TakeEntryRequests(std::uint64_t nowMs);
     void TakeControls();
+    void AnnounceChat();
     void StepTick();
     // The update of this tick; `after` ms past its usual sequence for one
     // sent between two ticks.
@@ -169,6 +174,7 @@ private:
     std::size_t read_messages_ = 0;
     bool lobby_open_ = false;
     std::size_t read_entries_ = 0;
+    std::size_t read_chats_ = 0;
     std::uint32_t player_team_ = 0;
     std::array<float, 22> controls_{};  // as the server decoded them, by field
     std::int32_t received_sequence_ = 0;

@@ -163,17 +163,14 @@ void AddScreenFrame(StoredZipWriter& zip, const char* name, std::initializer_lis
 // window; the team resources frame is drawn over its page, so its windows
 // expose the crest, the side panels and the table; the squads frame leaves
 // the tabs, the content, the message log with its side bars and the
-// navigation bar open; the briefing frame the topic buttons, the unit
-// pictures, the title, the text and the type lines.
+// navigation bar open. (The units page's frame, with the navigation bar, is
+// the lobby's: lobby_pictures.cpp.)
 void AddLobbyFrames(StoredZipWriter& zip) {
     AddScreenFrame(zip, "blankscreen_skeleton", {{12, 12, 627, 459}, {4, 461, 636, 478}}, 0xB1A4u);
     AddScreenFrame(zip, "team_resources_skeleton", {{8, 8, 150, 440}, {240, 90, 630, 360}, {4, 461, 636, 478}},
                    0x7EA5u);
     AddScreenFrame(zip, "squads_skeleton",
                    {{25, 25, 165, 215}, {195, 8, 605, 346}, {19, 352, 621, 460}, {4, 461, 636, 478}}, 0x5A0Du);
-    AddScreenFrame(zip, "units_briefing_skeleton",
-                   {{6, 5, 634, 36}, {66, 70, 578, 248}, {20, 252, 620, 276}, {46, 282, 615, 405}, {34, 410, 330, 438}},
-                   0xB41Eu);
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ void DrawTankOutline(IndexImage& image) {
     const auto segment = [&](int x0, int y0, int x1, int y1) {
         const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
         for (int i = 0; i <= steps; ++i) {
-            const int x = x0 + (x1 - x0) * i / std::max(steps, 1);
+            // Shifted left a little; the barrel runs off the sheet.
+            const int x = x0 - 24 + (x1 - x0) * i / std::max(steps, 1);
             const int y = y0 + (y1 - y0) * i / std::max(steps, 1);
+            if (x < 0 || y < 0 || x >= static_cast<int>(image.width) || y >= static_cast<int>(image.height)) continue;
             image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) = line;
         }
     };
@@ -242,10 +244,12 @@ Bytes MenuFrame(std::initializer_list<Window> windows, std::uint32_t seed, bool 
 }
 
 void AddLobbyPictures(BitmapPackSet& packs) {
-    IndexImage left = BlueprintGrid(284, 168, 0x6A11u);
+    // The two grids are as large as the units page's pictures (232 x 153 and
+    // 253 x 160), which show them from their top left corners.
+    IndexImage left = BlueprintGrid(232, 153, 0x6A11u);
     DrawTankOutline(left);
     packs.Add(kLobbyPack, "units_briefing_grid_left", EncodeSingleImage(left));
-    packs.Add(kLobbyPack, "units_briefing_grid", EncodeSingleImage(BlueprintGrid(212, 168, 0x6A12u)));
+    packs.Add(kLobbyPack, "units_briefing_grid", EncodeSingleImage(BlueprintGrid(253, 160, 0x6A12u)));
     packs.Add(kLobbyPack, "units_briefing_button_baseunits", EncodeSingleImage(Button(80, 24, "BASES", 0xB0u)));
     packs.Add(kLobbyPack, "units_briefing_button_utilityunits", EncodeSingleImage(Button(80, 24, "UTILITY", 0xB1u)));
     packs.Add(kLobbyPack, "units_briefing_button_vehicles", EncodeSingleImage(Button(80, 24, "VEHICLES", 0xB2u)));
@@ -320,6 +324,16 @@ void AddLobbyMenuFrames(StoredZipWriter& stripMaps) {
     stripMaps.Add(
         "entry_skeleton",
         MenuFrame({{289, 2, 635, 349}, {20, 102, 193, 200}, {193, 102, 287, 172}, {31, 355, 608, 459}}, 0xE47Au, true));
+    // The units page, drawn over its page and over the two unit pictures: the
+    // topic buttons, a window on each picture's rectangle, the title, the
+    // text and the type lines.
+    stripMaps.Add("units_briefing_skeleton", MenuFrame({{6, 5, 634, 36},
+                                                        {55, 69, 287, 222},
+                                                        {330, 66, 583, 226},
+                                                        {20, 252, 620, 276},
+                                                        {46, 282, 615, 405},
+                                                        {34, 410, 330, 438}},
+                                                       0xB41Eu, false));
 }
 
 }  // namespace quarrix::demo_data

@@ -13,8 +13,8 @@ namespace quarrix::demo_data {
 
 void AddLobbyData(BitmapPackSet& packs, FileSet& files);
 
-// "switchteam_skeleton" and "entry_skeleton", with the navigation bar's
-// unlit buttons.
+// "switchteam_skeleton", "entry_skeleton" and "units_briefing_skeleton",
+// with the navigation bar's unlit buttons.
 void AddLobbyMenuFrames(StoredZipWriter& stripMaps);
 
 }  // namespace quarrix::demo_data

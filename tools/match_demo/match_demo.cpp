@@ -4,9 +4,13 @@
 // 9Ex; at most two minutes, the script quits sooner) and hands back the
 // client's exit code. The script writes the snapshot and the state dump; the
 // trace goes to OUT_FOLDER/match-trace.jsonl and the player folder is
-// OUT_FOLDER/player.
+// OUT_FOLDER/player. The server sends the script's chat lines back as its
+// own notices, so a script can switch to the observer view ("You are
+// watching this match.") or the map editor ("The match is over."). Options
+// after OUT_FOLDER go to the client after the demo's own and so override them
+// (another window size, a replay).
 //
-//   match_demo DATA_FOLDER SCRIPT OUT_FOLDER
+//   match_demo DATA_FOLDER SCRIPT OUT_FOLDER [CLIENT_OPTION]...
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/background_process.h"
 #include "tests/support/process.h"
@@ -23,8 +28,8 @@ namespace fs = std::filesystem;
 using namespace quarrix::test;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: match_demo DATA_FOLDER SCRIPT OUT_FOLDER\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: match_demo DATA_FOLDER SCRIPT OUT_FOLDER [CLIENT_OPTION]...\n");
         return 2;
     }
     const fs::path data = argv[1];
@@ -35,7 +40,8 @@ int main(int argc, char** argv) {
         const fs::path ports = out / "server-ports";
         fs::remove(ports);
         BackgroundProcess server(HelperProgram("test_game_server"),
-                                 {ports.string(), "--seconds", "300", "--match-lobby", data.string(), "--relay", "1"});
+                                 {ports.string(), "--seconds", "300", "--match-lobby", data.string(), "--relay", "1",
+                                  "--announce-chat", "1"});
         std::uint32_t port = 0;
         std::uint32_t udpPort = 0;
         std::uint32_t relayPort = 0;
@@ -50,33 +56,33 @@ int main(int argc, char** argv) {
         const fs::path client = (HelperProgram("match_demo").parent_path() / QUARRIX_CLIENT_PROGRAM).lexically_normal();
         ProcessOptions options;
         options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
-        const ProcessResult result = RunProgram(client,
-                                                {"--relay-port",
-                                                 std::to_string(relayPort),
-                                                 "--data",
-                                                 data.string(),
-                                                 "--renderer",
-                                                 "d3d9",
-                                                 "--width",
-                                                 "960",
-                                                 "--height",
-                                                 "720",
-                                                 "--hidden",
-                                                 "--connect",
-                                                 "127.0.0.1",
-                                                 "--port",
-                                                 std::to_string(port),
-                                                 "--name",
-                                                 "Demo",
-                                                 "--user-dir",
-                                                 (out / "player").string(),
-                                                 "--session-script",
-                                                 script.string(),
-                                                 "--duration-ms",
-                                                 "120000",
-                                                 "--trace",
-                                                 (out / "match-trace.jsonl").string()},
-                                                options);
+        std::vector<std::string> arguments = {"--relay-port",
+                                              std::to_string(relayPort),
+                                              "--data",
+                                              data.string(),
+                                              "--renderer",
+                                              "d3d9",
+                                              "--width",
+                                              "960",
+                                              "--height",
+                                              "720",
+                                              "--hidden",
+                                              "--connect",
+                                              "127.0.0.1",
+                                              "--port",
+                                              std::to_string(port),
+                                              "--name",
+                                              "Demo",
+                                              "--user-dir",
+                                              (out / "player").string(),
+                                              "--session-script",
+                                              script.string(),
+                                              "--duration-ms",
+                                              "120000",
+                                              "--trace",
+                                              (out / "match-trace.jsonl").string()};
+        arguments.insert(arguments.end(), argv + 4, argv + argc);
+        const ProcessResult result = RunProgram(client, arguments, options);
         std::fputs(result.out.c_str(), stdout);
         std::fputs(result.err.c_str(), stderr);
         server.Wait(std::chrono::seconds(30));

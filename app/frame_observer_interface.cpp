@@ -139,12 +139,18 @@ void DrawObserverInterface(GameScreen& screen) {
         ui::BuildHudSnapshot(unitHud, session, screen.submitted_controls, 0.0f, screen.now, true,
                              screen.preferences->radar_ranges, GameMapImage(screen), followed, nullptr,
                              &screen.message_lines);
-        ui::Canvas& panel = WideCanvas(screen, screen.wide_overlay_canvas, true);
+        // The map panel takes the view above the cockpit, which then draws
+        // only its frame over it (both painters start from a cleared canvas).
         if (view.cinema_map && session.Assets() != nullptr) {
             const ui::TacticalMapSnapshot map = ui::BuildTacticalMapSnapshot(session, screen.now);
-            screen.tactical_map->Draw(panel, resources, unitHud, screen.now, false, &session, 360,
+            ui::Canvas& canvas = *screen.main_canvas;
+            canvas.SetClip({0, 0, ui::kInterfaceWidth - 1, ui::kInterfaceHeight - 1});
+            screen.tactical_map->Draw(canvas, resources, unitHud, screen.now, false, &session, 360,
                                       screen.hud->MapDisplayType(), &map, false);
+            screen.presenter->PresentMain(canvas);
+            unitHud.mapShown = true;
         }
+        ui::Canvas& panel = WideCanvas(screen, screen.wide_overlay_canvas, true);
         screen.hud->DrawCockpit(panel, resources, unitHud, screen.now, true);
         if (screen.preferences->settings.compass) ui::DrawCompass(panel, resources, unitHud.orientation[2]);
         screen.presenter->PresentFullOverlay(panel);

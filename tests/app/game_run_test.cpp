@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "app/frame.h"
 #include "app/frame_handlers.h"
+#include "app/frame_helpers.h"
 #include "app/platform.h"
 #include "app/profile_settings.h"
 #include "base/frame_profiler.h"
@@ -440,18 +441,24 @@ TEST_F(GameRunNoticeTest, TheMapEditorDrawsItsSceneThenItsOutlineAndPanelsOverIt
     EXPECT_EQ(screen.game_camera.forward, flight.forward);
 }
 
+// Starts the run on the demo recording, without a server, and steps until it
+// plays.
+bool PlayDemoRecording(GameRunRig& rig) {
+    rig.options.auto_connect = 0;
+    rig.options.replay_path = WriteDemoRecording(rig.folder.Path());
+    rig.Start();
+    GameScreen& screen = rig.Screen();
+    return rig.StepUntil([&] { return client::ReplayPlaying(screen) && client::ObserverMode(screen); });
+}
+
 // A recording given to the run plays in the game view: the world from the
 // free-flight camera, the observer's wide canvas, and the replay's controls
 // on the overlay, one line without the free pointer, buttons and the
 // timeline with it.
 TEST(GameRunTest, AReplayPlaysInTheGameViewWithItsControlsOverTheWorld) {
     GameRunRig rig(false);
-    rig.options.auto_connect = 0;
-    rig.options.replay_path = WriteDemoRecording(rig.folder.Path());
-    rig.Start();
+    ASSERT_TRUE(PlayDemoRecording(rig)) << rig.Describe() << " " << rig.Screen().lobby->status;
     GameScreen& screen = rig.Screen();
-    ASSERT_TRUE(rig.StepUntil([&] { return client::ReplayPlaying(screen) && client::ObserverMode(screen); }))
-        << rig.Describe() << " " << screen.lobby->status;
     auto& window = dynamic_cast<RecordingBackend&>(*screen.backend);
     const std::uint32_t world = dynamic_cast<RecordingBackend&>(*screen.world_backend).Id();
 
@@ -468,6 +475,36 @@ TEST(GameRunTest, AReplayPlaysInTheGameViewWithItsControlsOverTheWorld) {
     ASSERT_TRUE(rig.Step());
     EXPECT_EQ(overlay.PixelAt(630, 395), 14) << "the bar with the buttons and the timeline";
     EXPECT_EQ(overlay.PixelAt(623, 375), 8) << "the timeline's part still to play";
+}
+
+// A cinematic replay with the followed unit's cockpit: its map panel over the
+// world (the main canvas), then the cockpit's frame over both.
+TEST(GameRunTest, TheCinematicCockpitsMapPanelIsDrawnUnderTheCockpit) {
+    GameRunRig rig(false);
+    ASSERT_TRUE(PlayDemoRecording(rig)) << rig.Describe();
+    GameScreen& screen = rig.Screen();
+    screen.observer->CyclePlayer(*screen.session, 1);
+    screen.observer->SetFirstPerson(true);
+    screen.replay_view.cinematic = true;
+    screen.replay_view.cinema_hud = true;
+    screen.replay_view.cinema_map = true;
+    ASSERT_TRUE(rig.Step());  // builds the map pictures
+    ASSERT_TRUE(client::ObserverCockpit(screen));
+    auto& window = dynamic_cast<RecordingBackend&>(*screen.backend);
+    window.ClearCalls();
+    screen.main_canvas->Clear(0);
+    ASSERT_TRUE(rig.Step());
+    const std::uint32_t world = dynamic_cast<RecordingBackend&>(*screen.world_backend).Id();
+    // The main canvas is presented on a cleared window, as the game view's map.
+    EXPECT_EQ(WindowSteps(window), (std::vector<std::string>{"clear", "shared " + std::to_string(world), "full_screen",
+                                                             "clear", "main", "full_overlay"}));
+    // The map panel (its buttons and grid; the recording backend's land
+    // picture is blank) is on the main canvas above the cockpit.
+    std::size_t drawn = 0;
+    for (std::int32_t y = 0; y < 360; ++y) {
+        for (std::int32_t x = 0; x < 640; ++x) drawn += screen.main_canvas->PixelAt(x, y) != 0 ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 640u * 360u / 10);
 }
 
 TEST(GameRunTest, AnOpenBugReportTakesTheNextDrawnFrameAsItsScreenshot) {

@@ -10,6 +10,10 @@
 //                 display handling: the wait is measured from it;
 //   now           ElapsedMs of the run's start: whole ms since then plus 1,
 //                 never 0; every phase of the frame uses this one value.
+// The pacing base, now and the run's start are read from the run's clock
+// (GameRunPlatform::clock_ns), which is that steady clock unless a benchmark
+// gives the run a fixed one; the frame start and phase marks always measure
+// real time.
 
 #include <array>
 #include <cstddef>

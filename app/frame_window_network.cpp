@@ -9,7 +9,6 @@
 #include "app/frame_helpers.h"
 #include "app/game_screen.h"
 #include "audio/audio.h"
-#include "display/frame_timer.h"
 
 namespace quarrix::client {
 namespace {
@@ -151,7 +150,7 @@ bool RunWindowInputPhase(GameScreen& screen, FramePhaseTimer& timer) {
         screen.session->AddNotice(error);
     }
 
-    screen.pacing_base_ns = SteadyNowNanoseconds();
+    screen.pacing_base_ns = screen.clock_ns();
     screen.now = ElapsedMsBetween(screen.start_ns, screen.pacing_base_ns);
     screen.frame_delta = screen.last_now ? screen.now - *screen.last_now : 0;
     screen.last_now = screen.now;

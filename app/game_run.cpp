@@ -173,6 +173,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     : options(runOptions), platform(std::move(runPlatform)) {
     GameScreen& s = screen;
     s.options = &options;
+    s.clock_ns = platform.clock_ns ? platform.clock_ns : std::function<std::int64_t()>(SteadyNowNanoseconds);
 
     // The session, the run's copy of the connect block, presence.
     session.Build(options.data_dir, platform.transport);
@@ -310,7 +311,7 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     script.Build();
     script->entries = LoadSessionScript(options.session_script_path);
 
-    s.start_ns = SteadyNowNanoseconds();
+    s.start_ns = s.clock_ns();
     profiler.Build();
     if (!options.profile_path.empty()) {
         // Frame profiles read the Direct3D 11 device's timestamp queries.
@@ -396,9 +397,9 @@ GameRun::Objects::Objects(const GameOptions& runOptions, GameRunPlatform runPlat
     InstallPacketCallback(s);
     if (!options.replay_path.empty()) replay->Open(options.replay_path);
     if (options.auto_connect != 0) {
-        ConnectToServer(s, false, ElapsedMs(s.start_ns));
+        ConnectToServer(s, false, ElapsedMsBetween(s.start_ns, s.clock_ns()));
     } else if (options.server_from_connect_ini != 0) {
-        ConnectToServer(s, true, ElapsedMs(s.start_ns));
+        ConnectToServer(s, true, ElapsedMsBetween(s.start_ns, s.clock_ns()));
     }
 }
 
@@ -440,7 +441,7 @@ int GameRun::Finish() {
         MakeOpaque(pixels);
         WritePng(options.screenshot_path, s.backend->TargetWidth(), s.backend->TargetHeight(), pixels);
     }
-    WriteStateDump(s, options.report_path, ElapsedMs(s.start_ns));
+    WriteStateDump(s, options.report_path, ElapsedMsBetween(s.start_ns, s.clock_ns()));
     if (s.game_menu->IsOpen()) {
         s.game_menu->Close();
         s.preferences->ApplySettings(s.menu_settings);

@@ -32,6 +32,10 @@ struct GameRunPlatform {
     // Told of each object of the run as it is built (true) and destroyed
     // (false), by a short name; may be empty.
     std::function<void(std::string_view object, bool built)> observe;
+    // The run's steady clock in nanoseconds (the run's start, each frame's
+    // `now` and its pacing base); empty: the system's steady clock. A
+    // benchmark steps a run on a fixed clock of its own, without pacing.
+    std::function<std::int64_t()> clock_ns;
 
     // Sockets, sound output and files of the system.
     static GameRunPlatform Program();

@@ -173,10 +173,11 @@ struct GameScreen {
     FreeFlightCamera* free_flight = nullptr;
     ObserverCamera* observer = nullptr;
     SessionScript* script = nullptr;
-    FrameProfiler* profiler = nullptr;  // only while a profile records
-    ProfileScope* frame_zone = nullptr;  // the frame's CPU zone, while a frame runs
-    std::int64_t start_ns = 0;          // the run's start on the steady clock
-    std::ofstream* trace = nullptr;     // open only with --trace
+    FrameProfiler* profiler = nullptr;       // only while a profile records
+    ProfileScope* frame_zone = nullptr;      // the frame's CPU zone, while a frame runs
+    std::int64_t start_ns = 0;               // the run's start on the steady clock
+    std::function<std::int64_t()> clock_ns;  // that steady clock (nanoseconds)
+    std::ofstream* trace = nullptr;          // open only with --trace
     std::filesystem::path keymaps_folder;
 
     // --- The frame's clocks ----------------------------------------------------

@@ -179,7 +179,7 @@ void OnServerPacket(GameScreen& screen, const net::Packet& packet) {
     if (landing) LogOwnerEvent("Owner landed: ", "powerdown_started=", played, *screen.audio);
 
     if (std::ofstream* out = Trace(screen)) {
-        WritePacketTraceLine(*out, screen, packet, ElapsedMs(screen.start_ns));
+        WritePacketTraceLine(*out, screen, packet, ElapsedMsBetween(screen.start_ns, screen.clock_ns()));
         *out << '\n';
     }
 }

@@ -1,9 +1,12 @@
 // One whole frame of a game run in the game view: the real client objects on
 // the demo map against the test game server, drawing into the recording
 // backend. Each iteration the server sends an update of every unit (64 or
-// 256 tanks and scouts around the own tank), and the client runs one frame:
-// the network pump and apply, prediction, replicas, the session's steps, the
-// control state and tick, the scene and its submission. The limit in the
+// 256 tanks and scouts hovering around the own tank), and the client runs one
+// frame: the network pump and apply, prediction, replicas, the session's
+// steps, the control state and tick, the scene and its submission. The run's
+// clock moves on by exactly one 60 Hz frame per frame, so every run
+// simulates the same match however loaded the machine is (on the real clock
+// a late frame simulates more and can fall into catch-up). The limit in the
 // same run is the frame: "frame_share" is one frame's time as a share of
 // 16.7 ms (60 Hz); the aim is below 0.1. The same frame with the frame
 // profiler recording (its GPU queries always ready) against the frame without
@@ -37,8 +40,18 @@ using quarrix::client::bench::kFrameBudgetMs;
 // The server sends the units in updates of at most 64 (one datagram each).
 constexpr std::uint32_t kUnitsPerUpdate = 64;
 
+// One 60 Hz frame on the run's clock.
+constexpr std::int64_t kFrameNs = 16'666'667;
+
+// The height of the body above the ground at which the physics holds a
+// resting vehicle at the controls' default jet level (0.3) on the demo map:
+// World::Step with the demo shapes and support jets, settled for 20 s. The
+// units' tanks are of team 1 (tank_2), their scouts of team 2 (scout_1).
+constexpr float kTankHoverHeight = 2.85f;
+constexpr float kScoutHoverHeight = 2.44f;
+
 // Units first..first+count of the match at the server's time: a grid of
-// tanks and scouts of both teams on the ground around the own tank, driving
+// tanks and scouts of both teams hovering around the own tank, driving
 // slowly east.
 protocol::Update UnitsUpdate(const quarrix::client::assets::LandGrid& land, std::uint32_t first, std::uint32_t count,
                              std::uint64_t nowMs, bool define) {
@@ -54,7 +67,8 @@ protocol::Update UnitsUpdate(const quarrix::client::assets::LandGrid& land, std:
         record.team = record.definition_team;
         const float x = 100.0f + 48.0f * static_cast<float>(i % 16) + drift;
         const float y = 700.0f + 48.0f * static_cast<float>(i / 16);
-        record.position = protocol::QuantizedVector{{x, y, land.HeightAt(x, y) + 1.0f}, {0.25f, 0.25f, 0.25f}};
+        const float hover = record.unit_kind == 1 ? kScoutHoverHeight : kTankHoverHeight;
+        record.position = protocol::QuantizedVector{{x, y, land.HeightAt(x, y) + hover}, {0.25f, 0.25f, 0.25f}};
         record.velocity = protocol::QuantizedVector{{1.0f, 0.0f, 0.0f}, {0.03f, 0.03f, 0.03f}};
         record.orientation = protocol::QuantizedVector{{0.0f, 0.0f, 0.5f}, {0.001f, 0.001f, 0.001f}};
         record.spin = protocol::QuantizedVector{{0.0f, 0.0f, 0.0f}, {0.01f, 0.01f, 0.01f}};
@@ -73,6 +87,7 @@ void SendUnits(GameRunRig& rig, std::uint32_t units, bool define) {
 
 // The client in the game with its tank among `units` others.
 void EnterCrowdedMatch(GameRunRig& rig, std::uint32_t units) {
+    rig.UseFixedClock(kFrameNs);
     rig.Start();
     if (!rig.StepUntilInGameWithTank()) throw std::runtime_error("no match: " + rig.Describe());
     SendUnits(rig, units, true);
@@ -103,6 +118,7 @@ void RunGameViewFrames(benchmark::State& state, bool profiled) {
         if (profiled && profiler->Ended()) openProfiler();  // after 300 s of frames
         recording.ClearCalls();
         SendUnits(rig, units, false);
+        rig.AdvanceClock();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(rig.run->Frame());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

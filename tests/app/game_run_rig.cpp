@@ -72,7 +72,17 @@ client::GameRun& GameRunRig::Start() {
     return *run;
 }
 
+void GameRunRig::UseFixedClock(std::int64_t frameNs) {
+    fixed_frame_ns_ = frameNs;
+    platform.clock_ns = [this] { return fixed_clock_ns_; };
+}
+
+void GameRunRig::AdvanceClock() {
+    fixed_clock_ns_ += fixed_frame_ns_;
+}
+
 bool GameRunRig::Step() {
+    AdvanceClock();
     const bool more = run->Frame();
     const std::uint64_t now = run->Screen().now;
     server.Pump(now);

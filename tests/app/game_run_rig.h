@@ -43,6 +43,13 @@ public:
 
     // Builds the run from the options (connecting at once to the server).
     client::GameRun& Start();
+    // Before Start: the run reads a clock of its own that stands still
+    // within a frame and moves on by frameNs before each one (AdvanceClock),
+    // so a frame simulates the same time however long it takes.
+    void UseFixedClock(std::int64_t frameNs);
+    // The fixed clock's step before a frame; nothing on the real clock. Step
+    // calls it; a caller that runs Frame itself calls it first.
+    void AdvanceClock();
     // One frame of the client, then the server at the same time; false when
     // the frame ended the run.
     bool Step();
@@ -63,6 +70,10 @@ public:
     client::GameRunPlatform platform;
     std::vector<std::string> observed;  // "name+" when built, "name-" when destroyed
     std::unique_ptr<client::GameRun> run;
+
+private:
+    std::int64_t fixed_frame_ns_ = 0;  // 0: the real clock
+    std::int64_t fixed_clock_ns_ = 1'000'000'000;
 };
 
 }  // namespace quarrix::test

@@ -63,38 +63,100 @@ bool SlabsCross(const BvhNode& node, const Vec3& a, const Vec3& e, float t) {
     return true;
 }
 
-// The colliders, in list order, whose bounding circles in x and y may hold one
-// of the jets: each jet's own test (r² - (dx² + dy²) < 0 in float) passes
-// over every other, which lies further from the box of the jets than its
-// radius by more than that test's rounding. Jets or a collider off the finite
-// range rule nothing out.
-std::vector<const ColliderSnapshot*> CollidersNearJets(const std::array<Vec3, 4>& jets,
-                                                      const std::vector<ColliderSnapshot>& colliders,
-                                                      std::uint64_t body_id) {
-    std::vector<const ColliderSnapshot*> near;
-    double low_x = jets[0].x, high_x = jets[0].x, low_y = jets[0].y, high_y = jets[0].y;
+// The box of the jets in x and y; `bounded` is false when a jet is not
+// finite there.
+struct JetBox {
+    double low_x, high_x, low_y, high_y;
     bool bounded = true;
+};
+
+JetBox BoxOfJets(const std::array<Vec3, 4>& jets) {
+    JetBox box{jets[0].x, jets[0].x, jets[0].y, jets[0].y};
     for (const Vec3& jet : jets) {
-        bounded = bounded && std::isfinite(jet.x) && std::isfinite(jet.y);
-        low_x = std::min(low_x, double{jet.x}), high_x = std::max(high_x, double{jet.x});
-        low_y = std::min(low_y, double{jet.y}), high_y = std::max(high_y, double{jet.y});
+        box.bounded = box.bounded && std::isfinite(jet.x) && std::isfinite(jet.y);
+        box.low_x = std::min(box.low_x, double{jet.x}), box.high_x = std::max(box.high_x, double{jet.x});
+        box.low_y = std::min(box.low_y, double{jet.y}), box.high_y = std::max(box.high_y, double{jet.y});
     }
-    for (const ColliderSnapshot& entry : colliders) {
-        if (entry.id == body_id || entry.shape == nullptr) continue;
-        if (!bounded || !std::isfinite(entry.state.position.x) || !std::isfinite(entry.state.position.y)) {
-            near.push_back(&entry);
-            continue;
+    return box;
+}
+
+// Whether the collider's bounding circle in x and y may hold one of the
+// jets: each jet's own test (r² - (dx² + dy²) < 0 in float) passes over every
+// other, which lies further from the box of the jets than its radius by more
+// than that test's rounding. Jets or a collider off the finite range rule
+// nothing out.
+bool MayHoldAJet(const ColliderSnapshot& entry, const JetBox& jets, std::uint64_t body_id) {
+    if (entry.id == body_id || entry.shape == nullptr) return false;
+    const Vec3& p = entry.state.position;
+    if (!jets.bounded || !std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+    const double r = entry.shape->BoundingRadius();
+    const double gx = std::max({0.0, jets.low_x - p.x, p.x - jets.high_x});
+    const double gy = std::max({0.0, jets.low_y - p.y, p.y - jets.high_y});
+    return !(gx * gx + gy * gy > r * r * 1.001 + 1e-30);
+}
+
+// The colliders, in list order, that may hold one of the jets.
+std::vector<const ColliderSnapshot*> CollidersNearJets(const std::array<Vec3, 4>& jets,
+                                                       const std::vector<ColliderSnapshot>& colliders,
+                                                       std::uint64_t body_id, const ColliderIndex* index) {
+    const JetBox box = BoxOfJets(jets);
+    std::vector<const ColliderSnapshot*> near;
+    if (index == nullptr) {
+        for (const ColliderSnapshot& entry : colliders) {
+            if (MayHoldAJet(entry, box, body_id)) near.push_back(&entry);
         }
-        const double r = entry.shape->BoundingRadius();
-        const double gx = std::max({0.0, low_x - entry.state.position.x, entry.state.position.x - high_x});
-        const double gy = std::max({0.0, low_y - entry.state.position.y, entry.state.position.y - high_y});
-        if (gx * gx + gy * gy > r * r * 1.001 + 1e-30) continue;
-        near.push_back(&entry);
+        return near;
+    }
+    std::vector<std::uint32_t> positions;
+    if (box.bounded) {
+        index->Near(static_cast<float>(box.low_x), static_cast<float>(box.high_x), static_cast<float>(box.low_y),
+                    static_cast<float>(box.high_y), positions);
+    } else {
+        constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+        index->Near(kNaN, kNaN, kNaN, kNaN, positions);
+    }
+    for (const std::uint32_t k : positions) {
+        if (MayHoldAJet(colliders[k], box, body_id)) near.push_back(&colliders[k]);
     }
     return near;
 }
 
+// The float nearest to v at or below it, and at or above it.
+float FloatAtMost(double v) {
+    const auto f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float FloatAtLeast(double v) {
+    const auto f = static_cast<float>(v);
+    return f < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
 }  // namespace
+
+ColliderIndex::ColliderIndex(const std::vector<ColliderSnapshot>& colliders) : boxes_(colliders.size()) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (std::uint32_t k = 0; k < colliders.size(); ++k) {
+        const ColliderSnapshot& entry = colliders[k];
+        if (entry.shape == nullptr) continue;
+        const Vec3& p = entry.state.position;
+        const double r = entry.shape->BoundingRadius();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(r)) {
+            boxes_.Set(k, Bounds{{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}});  // meets every box
+            continue;
+        }
+        // Wider than the circle by more than MayHoldAJet's allowance.
+        const double h = std::fabs(r) * 1.001 + 1e-6;
+        boxes_.Set(k, Bounds{{FloatAtMost(p.x - h), FloatAtMost(p.y - h), -kInfinity},
+                             {FloatAtLeast(p.x + h), FloatAtLeast(p.y + h), kInfinity}});
+    }
+}
+
+void ColliderIndex::Near(float low_x, float high_x, float low_y, float high_y,
+                         std::vector<std::uint32_t>& positions) const {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    boxes_.Query(Bounds{{low_x, low_y, -kInfinity}, {high_x, high_y, kInfinity}}, positions);
+}
 
 bool ProbeBodyBelow(const Vec3& point, const ColliderSnapshot& entry, Vec3& ground, Vec3& normal) {
     const CollisionShape& shape = *entry.shape;
@@ -150,12 +212,12 @@ float JetPairSlope(const HoverState& hover, int a, int b) {
 
 void ProbeSupportJets(HoverState& hover, const Body& body, const Terrain& terrain,
                       const std::vector<ColliderSnapshot>& colliders, std::uint64_t body_id, std::uint64_t tick,
-                      std::uint32_t duration_ms, std::vector<Event>& events) {
+                      std::uint32_t duration_ms, std::vector<Event>& events, const ColliderIndex* index) {
     const BodyState& state = body.state;
     hover.speed = Sqrt(state.velocity.x * state.velocity.x + state.velocity.y * state.velocity.y);
     std::array<Vec3, 4> jets;
     for (std::size_t i = 0; i < 4; ++i) jets[i] = state.orientation.Transform(hover.jet_positions[i]) + state.position;
-    const std::vector<const ColliderSnapshot*> near = CollidersNearJets(jets, colliders, body_id);
+    const std::vector<const ColliderSnapshot*> near = CollidersNearJets(jets, colliders, body_id, index);
     Vec3 normal_sum;
     for (std::size_t i = 0; i < 4; ++i) {
         const Vec3 jet = jets[i];

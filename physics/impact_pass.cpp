@@ -8,6 +8,7 @@
 #include "physics/contact_solver.h"
 #include "physics/overlap.h"
 #include "physics/pair_contacts.h"
+#include "physics/sorted_boxes.h"
 #include "physics/sweep_memo.h"
 #include "physics/sweeps.h"
 #include "physics/terrain_contacts.h"
@@ -90,6 +91,7 @@ public:
           pair_filter_(pair_filter) {}
 
     void Run() {
+        for (int i = 0; i < static_cast<int>(motions_.size()); ++i) RefreshReach(i);
         for (int i = 0; i < static_cast<int>(motions_.size()); ++i) Schedule(i);
         for (cursor_ = 0; cursor_ < kImpactBuckets; ++cursor_) {
             std::deque<ImpactCandidate>& bucket = buckets_[static_cast<std::size_t>(cursor_)];
@@ -133,13 +135,16 @@ private:
                 best = c;
             }
         }
-        const Bounds reach = Reach(index);
-        for (int j = 0; j < static_cast<int>(motions_.size()); ++j) {
+        // Only the records whose reach boxes meet this one's can meet it, in
+        // ascending order as the whole list would give them.
+        reach_.Query(reach_.Box(static_cast<std::uint32_t>(index)), nearby_);
+        for (const std::uint32_t slot : nearby_) {
+            const int j = static_cast<int>(slot);
             StepMotion& other = At(j);
             if (j == index || other.filter_stopped) continue;
             if (m.collision_group != -1 && m.collision_group == other.collision_group) continue;
             if (pair_filter_ && pair_filter_(m.id, other.id) == PairContactResponse::kPass) continue;
-            if (!BoundsMayMeet(reach, Reach(j)) || !PairMayMeet(m, other, dt_)) continue;
+            if (!PairMayMeet(m, other, dt_)) continue;
             ImpactCandidate c;
             if (!RememberedPairSweep(m, other, dt_, c.sweep)) continue;
             if (best && !(c.sweep.impact_time < best->sweep.impact_time)) continue;
@@ -160,38 +165,10 @@ private:
         }
     }
 
-    // The broad phase: each record's PairMayMeetBounds, formed again only when
-    // a value it depends on changed.
-    struct ReachKey {
-        Vec3 position;
-        Vec3 velocity;
-        Vec3 acceleration;
-        float linear_drag = 0.0f;
-        float radius = 0.0f;
-        double time = 0.0;
-        bool moving = false;
-        bool asleep = false;
-        bool kinematic = false;
-        bool damping = false;
-
-        friend bool operator==(const ReachKey&, const ReachKey&) = default;
-    };
-    struct CachedReach {
-        bool valid = false;
-        ReachKey key;
-        Bounds bounds;
-    };
-
-    const Bounds& Reach(int index) {
-        const StepMotion& m = At(index);
-        const BodyState& s = *m.state;
-        const ReachKey key{s.position,  s.velocity, s.acceleration, s.mass_properties.linear_drag,
-                           m.radius,    m.time,     m.moving,       s.asleep,
-                           s.kinematic, s.damping};
-        CachedReach& cached = reach_[static_cast<std::size_t>(index)];
-        if (!cached.valid || !(cached.key == key)) cached = {true, key, PairMayMeetBounds(m, dt_)};
-        return cached.bounds;
-    }
+    // The broad phase: each record's PairMayMeetBounds, formed again whenever
+    // the record's state or clock may have changed (only the two records of a
+    // processed candidate change, just before they are scheduled again).
+    void RefreshReach(int index) { reach_.Set(static_cast<std::uint32_t>(index), PairMayMeetBounds(At(index), dt_)); }
 
     void WakeForImpact(StepMotion& m) {
         BodyState& s = *m.state;
@@ -220,6 +197,8 @@ private:
     }
 
     void ScheduleBoth(int a, StepMotion* b, int b_index) {
+        RefreshReach(a);
+        if (b != nullptr) RefreshReach(b_index);
         Schedule(a);
         if (b != nullptr && b->moving) Schedule(b_index);
     }
@@ -353,7 +332,8 @@ private:
     std::uint64_t& rotation_counter_;
     const PairFilter& pair_filter_;
     std::deque<ImpactCandidate> buckets_[kImpactBuckets];
-    std::vector<CachedReach> reach_ = std::vector<CachedReach>(motions_.size());
+    SortedBoxes reach_{motions_.size()};
+    std::vector<std::uint32_t> nearby_;
     int cursor_ = 0;
 };
 

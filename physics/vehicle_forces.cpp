@@ -189,7 +189,7 @@ void ApplyVehicleForces(Body& body, const ControlSample& sample, const VehiclePa
         CopyJets(body);
         hover.hover_height = HoverHeight(tuning, body.vehicle_kind);
         ProbeSupportJets(hover, body, context.terrain, context.colliders, body_id, context.tick, context.duration_ms,
-                         context.events);
+                         context.events, context.collider_index);
         run_jump();
         return;
     }
@@ -211,7 +211,7 @@ void ApplyVehicleForces(Body& body, const ControlSample& sample, const VehiclePa
     hover.jet_level = jet;
 
     ProbeSupportJets(hover, body, context.terrain, context.colliders, body_id, context.tick, context.duration_ms,
-                     context.events);
+                     context.events, context.collider_index);
     hover.speed = std::min(1.0f, hover.speed / parameters.curves.max_xy_speed);
 
     const double factor = ThrustFactor(tuning, sample.move, forward_speed, body.fuel);

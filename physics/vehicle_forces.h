@@ -31,7 +31,8 @@ struct VehicleForceContext {
     std::vector<Event>& events;
     std::uint64_t tick = 0;
     std::uint32_t duration_ms = 0;
-    double dt = 0.0;  // seconds
+    double dt = 0.0;                                // seconds
+    const ColliderIndex* collider_index = nullptr;  // of `colliders`, when the caller made one
 };
 
 // One step's vehicle forces for the body `body_id` driving with the

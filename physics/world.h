@@ -270,7 +270,9 @@ private:
 
 public:
     // Consulted by the step for pairs about to touch; the owner assigns or
-    // clears it between steps.
+    // clears it between steps. Its answer must depend on the two ids alone:
+    // the step asks only about pairs whose paths may come close, as often
+    // as it needs.
     PairFilter pair_filter;
 
 private:

@@ -129,6 +129,7 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
                 {id, body->state, &body->shape, body->state.mass_properties.friction, body->collision_group});
         }
     }
+    const ColliderIndex collider_index(colliders);
 
     // 5. Controls and forces.
     for (const auto& [id, body_pointer] : bodies_) {
@@ -158,7 +159,8 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
                              sample.turn != 0.0f || sample.tilt != 0.0f || sample.roll != 0.0f || sample.jump_pressed;
         if (s.asleep && steered) WakeBody(id);
         if (body.solid && IsVehicle(body) && !s.asleep) {
-            const VehicleForceContext context{tank_parameters_, terrain_, colliders, events_, tick, duration_ms, dt};
+            const VehicleForceContext context{tank_parameters_, terrain_, colliders,      events_, tick,
+                                              duration_ms,      dt,       &collider_index};
             ApplyVehicleForces(body, sample, parameters, id, context);
         }
         s.moving = AccumulatorSquares(s) > kDriven;

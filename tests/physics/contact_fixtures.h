@@ -37,6 +37,12 @@ inline CollisionShape BoxShape(const Vec3& min, const Vec3& max, std::string nam
     return BuildCollisionMesh(BoxCorners(min, max), BoxPolygons(), std::move(name));
 }
 
+// The cube of edge 1 around the origin.
+inline const CollisionShape& UnitCube() {
+    static const CollisionShape cube = BoxShape({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    return cube;
+}
+
 inline std::int32_t Fixed(float v) {
     return static_cast<std::int32_t>(v * 65536.0f);
 }

@@ -14,6 +14,7 @@ using testing::BoxShape;
 using testing::CountEvents;
 using testing::FlatTerrain;
 using testing::Posed;
+using testing::UnitCube;
 
 // The participants of one pass; states and shapes stay where they are.
 class Pass {
@@ -49,11 +50,6 @@ private:
     std::deque<BodyState> states_;
     std::deque<CollisionShape> shapes_;
 };
-
-const CollisionShape& UnitCube() {
-    static const CollisionShape cube = BoxShape({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
-    return cube;
-}
 
 BodyState Flying(const Vec3& position, const Vec3& velocity, float mass = 1.0f) {
     BodyState s = Posed(position);
@@ -160,6 +156,21 @@ TEST(ImpactPass, ASleepingBodyHitByAnotherWakesAndMoves) {
     EXPECT_FALSE(pass.State(1).supported);
     EXPECT_GT(pass.State(1).position.x, 102.0f);
     EXPECT_GT(pass.State(1).velocity.x, 0.0f);
+}
+
+TEST(ImpactPass, ABodyKnockedOffItsPathMeetsWhatLiesOnItsNewPath) {
+    // A heavy cube hits a light one at rest, which then flies on at about
+    // the heavy one's speed towards a third cube that was far out of its
+    // reach before the impact.
+    Pass pass(FlatGround());
+    pass.Add(1, Flying({98, 100, 50}, {100, 0, 0}, 100.0f), UnitCube());
+    pass.Add(2, Flying({100, 100, 50}, {}), UnitCube());
+    pass.Add(3, Posed({103, 100, 50}), UnitCube(), false);
+    const std::vector<Event> events = pass.Run(0.04);
+    int light_on_third = 0;
+    for (const Event& e : events) light_on_third += e.type == event_type::kContact && e.body == 2 && e.other == 3;
+    EXPECT_GE(light_on_third, 1);
+    EXPECT_LT(pass.State(1).position.x, 102.0f);
 }
 
 TEST(ImpactPass, OverlappingMovingBodiesArePushedApartTheLighterFurther) {

@@ -365,7 +365,14 @@ Bounds PairMayMeetBounds(const StepMotion& motion, double t_end) {
     const BodyState& s = *motion.state;
     const double span = std::max(0.0, t_end - motion.time);
     const bool moves = motion.moving && !s.asleep && t_end > motion.time;
-    const Vec3 end = moves ? AdvanceState(s, span).position : s.position;
+    // AdvanceState's position: the rotation it integrates next leaves the
+    // position alone.
+    Vec3 end = s.position;
+    if (moves) {
+        BodyState advanced = s;
+        advanced.IntegratePosition(span);
+        end = advanced.position;
+    }
     // The integrator's path bends away from its chord by at most |a|·span²/8
     // on each axis.
     const Vec3 a = s.damping ? s.acceleration - s.velocity * s.mass_properties.linear_drag : s.acceleration;

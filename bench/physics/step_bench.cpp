@@ -1,5 +1,6 @@
-// World::Step on the demo map: one demo tank hovering and driving, and 64
-// vehicles (tanks and scouts, a few parked nose to tail so they touch),
+// World::Step on the demo map: one demo tank hovering and driving, 64
+// vehicles (tanks and scouts, a few parked nose to tail so they touch) and
+// 256 (the same kinds, four times as many in the same area),
 // reported as simulated time per wall-clock time ("realtime": 1 means as
 // fast as the game runs). There is no outside implementation of this step
 // to compare with.
@@ -38,7 +39,7 @@ Terrain DemoTerrain() {
     return terrain;
 }
 
-CollisionShape DemoShape(const char* name) {
+CollisionShape ReadDemoShape(const char* name) {
     quarrix::demo_data::FileSet files;
     quarrix::demo_data::AddShapes(files);
     const quarrix::client::assets::ZipArchive shapes(files.at("shapes.zip"));
@@ -48,13 +49,20 @@ CollisionShape DemoShape(const char* name) {
     return shape;
 }
 
+// The demo data is made once for each of the two shapes.
+const CollisionShape& DemoShape(bool scout) {
+    static const CollisionShape tank = ReadDemoShape("tank_1");
+    static const CollisionShape scout_shape = ReadDemoShape("scout_1");
+    return scout ? scout_shape : tank;
+}
+
 void AddVehicle(World& world, std::uint64_t id, bool scout, float x, float y, float heading) {
     BodyDescription d;
     d.id = id;
     d.state.position = {x, y, world.GetTerrain().Sample(x, y).height + 4.0f};
     d.state.euler = {0.0f, 0.0f, heading};
     d.state.orientation = EulerToMatrix(d.state.euler);
-    d.shape = DemoShape(scout ? "scout_1" : "tank_1");
+    d.shape = DemoShape(scout);
     d.support_jets = scout ? SupportJetsScout1() : SupportJetsTank1();
     d.vehicle_kind = scout ? kScoutBody : kTankBody;
     world.AddBody(std::move(d));
@@ -96,19 +104,33 @@ void BM_StepOneTank(benchmark::State& state) {
 }
 BENCHMARK(BM_StepOneTank)->Unit(benchmark::kMicrosecond);
 
-void BM_Step64Vehicles(benchmark::State& state) {
+// `count` vehicles on the middle of the map, eight in every 64 parked nose
+// to tail in pairs.
+void StepVehicles(benchmark::State& state, std::uint64_t count) {
     World world(BuiltInVehicleDefaults(), DemoTerrain());
     Sequence s(64);
-    for (std::uint64_t id = 1; id <= 56; ++id) {
-        AddVehicle(world, id, id % 4 == 0, s.Next(400.0f, 2100.0f), s.Next(400.0f, 2100.0f), s.Next(0.0f, 6.28f));
-    }
-    // Four pairs parked nose to tail, so that they touch.
-    for (std::uint64_t id = 57; id <= 64; ++id) {
-        const float x = 1000.0f + 60.0f * static_cast<float>((id - 57) / 2);
-        AddVehicle(world, id, false, x + ((id % 2) ? 7.0f : 0.0f), 1500.0f, 0.0f);
+    for (std::uint64_t id = 1; id <= count; ++id) {
+        const std::uint64_t k = (id - 1) % 64;
+        if (k < 56) {
+            AddVehicle(world, id, id % 4 == 0, s.Next(400.0f, 2100.0f), s.Next(400.0f, 2100.0f), s.Next(0.0f, 6.28f));
+            continue;
+        }
+        // Four pairs parked nose to tail, so that they touch.
+        const float x = 1000.0f + 60.0f * static_cast<float>((k - 56) / 2);
+        const float y = 1500.0f - 40.0f * static_cast<float>((id - 1) / 64);
+        AddVehicle(world, id, false, x + ((id % 2) ? 7.0f : 0.0f), y, 0.0f);
     }
     RunSteps(state, world);
 }
+
+void BM_Step64Vehicles(benchmark::State& state) {
+    StepVehicles(state, 64);
+}
 BENCHMARK(BM_Step64Vehicles)->Unit(benchmark::kMicrosecond);
+
+void BM_Step256Vehicles(benchmark::State& state) {
+    StepVehicles(state, 256);
+}
+BENCHMARK(BM_Step256Vehicles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -46,7 +46,7 @@ void SortedBoxes::Set(std::uint32_t slot, const Bounds& box) {
     const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), slot, [&](const Entry& e, std::uint32_t s) {
         return EntryBefore(e.min_x, e.slot, box.min.x, s);
     });
-    sorted_.insert(at, Entry{box.min.x, slot});
+    sorted_.insert(at, Entry{box.min.x, box.max.x, box.min.y, box.max.y, slot});
     places_[slot] = Place::kSorted;
     // The difference of two floats in double is exact or off by far less
     // than the slack the query allows below.
@@ -64,6 +64,8 @@ void SortedBoxes::Query(const Bounds& query, std::vector<std::uint32_t>& slots) 
     }
     auto try_range = [&](auto first, auto last) {
         for (auto it = first; it != last; ++it) {
+            // BoundsMayMeet's x and y tests first.
+            if (query.min.x > it->max_x || it->min_y > query.max.y || query.min.y > it->max_y) continue;
             if (BoundsMayMeet(boxes_[it->slot], query)) slots.push_back(it->slot);
         }
     };

@@ -31,8 +31,13 @@ public:
 
 private:
     enum class Place : std::uint8_t { kNone, kSorted, kUnsorted };
+    // A sorted box with the bounds a query tries first, so that the scan
+    // stays within this list.
     struct Entry {
         float min_x = 0.0f;
+        float max_x = 0.0f;
+        float min_y = 0.0f;
+        float max_y = 0.0f;
         std::uint32_t slot = 0;
     };
 

@@ -121,6 +121,7 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
     // 4. Snapshots of the solid bodies as they are now.
     std::vector<ColliderSnapshot> colliders;
     std::vector<ObstacleSnapshot> obstacles;
+    colliders.reserve(bodies_.size());
     for (const auto& [id, body] : bodies_) {
         if (!body->solid) continue;
         colliders.push_back({id, body->state, &body->shape, &body->shape_cache});

@@ -12,7 +12,7 @@ constexpr std::uint32_t kPositionGroupIndex = 1;
 
 }  // namespace
 
-std::int32_t Entity::StackCount() const {
+std::int32_t EntityFields::StackCount() const {
     const auto value = static_cast<std::uint32_t>(stack_value);
     if (value >> 16 == kStackTag) {
         const std::uint32_t low = value & 0xFFFF;
@@ -36,7 +36,7 @@ Vec3 Entity::PositionForUpdate(std::uint32_t sequence) const {
     return PositionAt(0.0);
 }
 
-std::string EntityShapeName(const Entity& entity) {
+std::string EntityShapeName(const EntityFields& entity) {
     std::string name = UnitShapeName(entity.unit_kind, entity.definition_team);
     const std::int32_t stack = entity.StackCount();
     if (entity.unit_kind == kUnitShield && stack > 1) name += "_stack" + std::to_string(stack);

@@ -16,7 +16,9 @@ using Vec3 = std::array<float, 3>;
 inline constexpr std::uint32_t kGroupCount = 9;
 inline constexpr std::uint32_t kPositionGroupBit = 0x2;
 
-struct Entity {
+// What the server's updates wrote of an entity: everything but its replica
+// track, so that a copy of it is a plain copy of values.
+struct EntityFields {
     std::int32_t id = 0;
     std::int32_t unit_kind = -1;       // 0..37 (definition)
     std::int32_t definition_team = 0;  // names the shape (definition)
@@ -43,15 +45,19 @@ struct Entity {
     std::array<std::uint32_t, kGroupCount> group_sequences{};
     std::uint32_t written_mask = 0;   // groups written at least once
     std::int32_t status_value_3 = 0;  // the slot mask as read
-    ReplicaTrack track;
 
     // Present in the world: its position group has been written.
     bool Present() const { return (written_mask & kPositionGroupBit) != 0; }
-    // The track has a drawn pose (replica interpolation has started it).
-    bool HasTrack() const { return track.Started(); }
     // 0..3: a shield stack's count (tagged 0x5300 in the upper half of the
     // stack value), otherwise 1 while the health is above 0 and 0 after.
     std::int32_t StackCount() const;
+};
+
+struct Entity : EntityFields {
+    ReplicaTrack track;
+
+    // The track has a drawn pose (replica interpolation has started it).
+    bool HasTrack() const { return track.Started(); }
     // The drawn position: the track's when it has one, else the stored one.
     Vec3 PositionAt(double renderTime) const;
     // The drawn Euler angles, chosen the same way.
@@ -63,6 +69,6 @@ struct Entity {
 
 // UnitShapeName of the kind and definition team; a shield stack of 2 or 3
 // gets "_stack" and the count.
-std::string EntityShapeName(const Entity& entity);
+std::string EntityShapeName(const EntityFields& entity);
 
 }  // namespace quarrix::client

@@ -98,7 +98,7 @@ physics::SupportJetSet JetRows(const net::PhysicsSessionRecord& record, bool sco
     return rows;
 }
 
-std::int32_t SignatureOf(const Entity& entity) {
+std::int32_t SignatureOf(const EntityFields& entity) {
     return entity.definition_team + (entity.unit_kind == kShieldKind ? 10 * entity.StackCount() : 0);
 }
 
@@ -117,19 +117,28 @@ void Orient(physics::BodyState& state, const Quaternion& q) {
     state.euler = physics::MatrixToEuler(state.orientation);
 }
 
-}  // namespace
-
-void BodyStateFromEntity(const Entity& entity, physics::BodyState& state) {
-    state.position = ToVec3(entity.position);
-    state.euler = ToVec3(entity.orientation);
-    state.orientation = physics::EulerToMatrix(state.euler);
-    state.velocity = ToVec3(entity.velocity);
-    state.spin = ToVec3(entity.spin);
+// A body placed at a pose (the matrix of those Euler angles), with that
+// motion and no acceleration; unsupported, its rest time 0.
+void PlaceBody(const physics::Vec3& position, const physics::Vec3& euler, const physics::Mat3& orientation,
+               const physics::Vec3& velocity, const physics::Vec3& spin, bool asleep, physics::BodyState& state) {
+    state.position = position;
+    state.euler = euler;
+    state.orientation = orientation;
+    state.velocity = velocity;
+    state.spin = spin;
     state.acceleration = {};
     state.angular_acceleration = {};
-    state.asleep = entity.docked;
+    state.asleep = asleep;
     state.rest_time = 0.0;
     state.supported = false;
+}
+
+}  // namespace
+
+void BodyStateFromEntity(const EntityFields& entity, physics::BodyState& state) {
+    const physics::Vec3 euler = ToVec3(entity.orientation);
+    PlaceBody(ToVec3(entity.position), euler, physics::EulerToMatrix(euler), ToVec3(entity.velocity),
+              ToVec3(entity.spin), entity.docked, state);
 }
 
 Prediction::Prediction(const assets::WorldAssets& world, std::filesystem::path data_folder,
@@ -167,7 +176,7 @@ void Prediction::SetTuning(const BomberTuning& bomber, const CoastTuning& coast,
 
 // --- Bodies and parameters ------------------------------------------------------
 
-physics::BodyDescription Prediction::DescribeEntityBody(const Entity& entity, bool owner) {
+physics::BodyDescription Prediction::DescribeEntityBody(const EntityFields& entity, bool owner) {
     physics::BodyDescription d;
     d.id = static_cast<std::uint32_t>(entity.id);
     BodyStateFromEntity(entity, d.state);
@@ -681,15 +690,51 @@ void Prediction::NoteOwnerContacts(const std::vector<physics::Event>& events) {
     }
 }
 
+void Prediction::SetEntities(const std::map<std::int32_t, Entity>& entities) {
+    table_.clear();
+    table_.reserve(entities.size());
+    for (const auto& [id, entity] : entities) {
+        TableEntry& entry = table_.emplace_back();
+        entry.id = id;
+        entry.fields = static_cast<const EntityFields&>(entity);
+        entry.has_track = entity.HasTrack();
+        if (entry.has_track) {
+            entry.track_pose = entity.track.Pose();
+            entry.track_velocity = entity.track.Velocity();
+            entry.track_spin = entity.track.Spin();
+        }
+    }
+}
+
+const Prediction::TableEntry* Prediction::FindEntry(std::int32_t id) const {
+    const auto it = std::lower_bound(table_.begin(), table_.end(), id,
+                                     [](const TableEntry& entry, std::int32_t key) { return entry.id < key; });
+    return it != table_.end() && it->id == id ? &*it : nullptr;
+}
+
+// Remote bodies stand and move where the player sees them: at the track's
+// pose once it has one, else at the entity's.
+const Prediction::RemotePose& Prediction::PoseOf(TableEntry& entry) {
+    if (entry.posed) return entry.pose;
+    RemotePose& pose = entry.pose;
+    const EntityFields& entity = entry.fields;
+    pose.position = ToVec3(entry.has_track ? entry.track_pose.position : entity.position);
+    pose.euler = ToVec3(entry.has_track ? entry.track_pose.orientation : entity.orientation);
+    pose.orientation = physics::EulerToMatrix(pose.euler);
+    pose.velocity = ToVec3(entry.has_track ? entry.track_velocity : entity.velocity);
+    pose.spin = ToVec3(entry.has_track ? entry.track_spin : entity.spin);
+    entry.posed = true;
+    return pose;
+}
+
 void Prediction::SyncRemotes() {
-    const auto owner_entity = entities_.find(owner_id_);
-    if (owner_entity != entities_.end()) SetCollisionGroup(OwnerBodyId(), owner_entity->second.collision_group);
+    if (const TableEntry* owner = FindEntry(owner_id_)) SetCollisionGroup(OwnerBodyId(), owner->fields.collision_group);
 
     for (auto it = remotes_.begin(); it != remotes_.end();) {
-        const auto entity = entities_.find(it->first);
-        const bool stays = entity != entities_.end() && it->first != owner_id_ &&
-                           entity->second.unit_kind == it->second.unit_kind &&
-                           SignatureOf(entity->second) == it->second.signature;
+        const TableEntry* entry = FindEntry(it->first);
+        const bool stays = entry != nullptr && it->first != owner_id_ &&
+                           entry->fields.unit_kind == it->second.unit_kind &&
+                           SignatureOf(entry->fields) == it->second.signature;
         if (stays) {
             ++it;
         } else {
@@ -697,7 +742,9 @@ void Prediction::SyncRemotes() {
             it = remotes_.erase(it);
         }
     }
-    for (const auto& [id, entity] : entities_) {
+    for (TableEntry& entry : table_) {
+        const std::int32_t id = entry.id;
+        const EntityFields& entity = entry.fields;
         if (id == owner_id_ || !entity.Present() || !IsMirroredKind(entity.unit_kind)) continue;
         const std::uint64_t body_id = static_cast<std::uint32_t>(id);
         if (!remotes_.contains(id)) {
@@ -707,17 +754,9 @@ void Prediction::SyncRemotes() {
             remotes_[id] = {entity.unit_kind, SignatureOf(entity)};
         }
         SetCollisionGroup(body_id, entity.collision_group);
-        physics::BodyState& state = FindBody(body_id)->state;
-        BodyStateFromEntity(entity, state);
-        // Remote bodies stand and move where the player sees them.
-        if (entity.HasTrack()) {
-            const ReplicaPose pose = entity.track.Pose();
-            state.position = ToVec3(pose.position);
-            state.euler = ToVec3(pose.orientation);
-            state.orientation = physics::EulerToMatrix(state.euler);
-            state.velocity = ToVec3(entity.track.Velocity());
-            state.spin = ToVec3(entity.track.Spin());
-        }
+        const RemotePose& pose = PoseOf(entry);
+        PlaceBody(pose.position, pose.euler, pose.orientation, pose.velocity, pose.spin, entity.docked,
+                  FindBody(body_id)->state);
     }
 
     bool wanted = false;

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/land_grid.h"
 #include "data/world_assets.h"
@@ -80,7 +81,7 @@ struct OwnerPolicy {
 // Position, Euler angles (and their matrix), velocity and spin from the
 // entity; no acceleration; asleep while docked; rest time 0, unsupported.
 // The other fields keep their values.
-void BodyStateFromEntity(const Entity& entity, physics::BodyState& state);
+void BodyStateFromEntity(const EntityFields& entity, physics::BodyState& state);
 
 class Prediction : public physics::World {
 public:
@@ -114,8 +115,9 @@ public:
                const CoastTuning& coast);
 
     // --- What the session gives it ------------------------------------------
-    // The session's entity table, copied before every Advance.
-    void SetEntities(const std::map<std::int32_t, Entity>& entities) { entities_ = entities; }
+    // The session's entity table, given before every Advance: the steps
+    // until the next call place the remote bodies as this table has them.
+    void SetEntities(const std::map<std::int32_t, Entity>& entities);
     void SetOwnerCarries(bool carries) { owner_carries_ = carries; }
     // An owner input to predict with: kept (at most 256, oldest dropped)
     // unless the owner is passive or its sequence is not above the highest.
@@ -129,7 +131,7 @@ public:
     // --- Bodies and parameters -----------------------------------------------
     // A body for the entity; its shape comes from the shape cache, loaded from
     // the data folder on first use.
-    physics::BodyDescription DescribeEntityBody(const Entity& entity, bool owner);
+    physics::BodyDescription DescribeEntityBody(const EntityFields& entity, bool owner);
     // Replaces any owner and the entity's remote body with an owner body,
     // fuel from the energy fraction of the owner's gauges. Throws
     // std::runtime_error when the world refuses the body (no owner is left
@@ -217,8 +219,32 @@ public:
     const Quaternion& CorrectionRotation() const { return correction_rotation_; }
 
 private:
+    // The pose and motion a remote body takes in each step.
+    struct RemotePose {
+        physics::Vec3 position;
+        physics::Vec3 euler;
+        physics::Mat3 orientation;
+        physics::Vec3 velocity;
+        physics::Vec3 spin;
+    };
+    // An entity of the table the last SetEntities gave: its fields without
+    // the replica samples, what its track shows, and its body's pose, worked
+    // out once for all the steps of the table.
+    struct TableEntry {
+        std::int32_t id = 0;  // the table's key
+        EntityFields fields;
+        bool has_track = false;
+        ReplicaPose track_pose;
+        std::array<float, 3> track_velocity{};
+        std::array<float, 3> track_spin{};
+        bool posed = false;
+        RemotePose pose;
+    };
+
     std::uint64_t OwnerBodyId() const { return static_cast<std::uint32_t>(owner_id_); }
     const physics::VehicleParameters& OwnerClassSet(const net::PhysicsSessionRecord& record) const;
+    const TableEntry* FindEntry(std::int32_t id) const;
+    static const RemotePose& PoseOf(TableEntry& entry);
     void SyncRemotes();
     void NoteOwnerContacts(const std::vector<physics::Event>& events);
     void RecordOwnerState();
@@ -235,7 +261,7 @@ private:
     std::map<std::int32_t, RemoteEntry> remotes_;
     std::deque<InputRecord> input_history_;
     std::map<std::uint64_t, physics::BodyState> state_history_;
-    std::map<std::int32_t, Entity> entities_;
+    std::vector<TableEntry> table_;  // by id
     std::int32_t owner_id_ = 0;
     std::int32_t owner_kind_ = 0;
     std::int32_t highest_control_sequence_ = 0;

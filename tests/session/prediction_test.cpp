@@ -400,6 +400,36 @@ TEST(PredictionTest, RemoteBodiesTakeTheirTracksPoseAndMotion) {
     EXPECT_EQ(other.velocity, (physics::Vec3{3, 0, 0}));
 }
 
+// The steps between two tables place the remotes as the last table given
+// has them, whatever the session's own table does meanwhile.
+TEST(PredictionTest, RemoteBodiesFollowTheLastTableGiven) {
+    Rig rig;
+    rig.AddOwner();
+    rig.Add(MakeEntity(12, 26, {50, 50, 0}));
+    rig.prediction.Step(false);
+    rig.entities[12].position = {55, 50, 0};
+    rig.entities[12].orientation = {0, 0, 1};
+    rig.prediction.Step(false);
+    EXPECT_EQ(rig.prediction.FindBody(12)->state.position, (physics::Vec3{50, 50, 0}));
+
+    rig.prediction.SetEntities(rig.entities);
+    rig.prediction.Step(false);
+    EXPECT_EQ(rig.prediction.FindBody(12)->state.position, (physics::Vec3{55, 50, 0}));
+    EXPECT_EQ(rig.prediction.FindBody(12)->state.orientation, physics::EulerToMatrix({0, 0, 1}));
+
+    ReplicaSample sample;
+    sample.time = 1000;
+    sample.position = {60, 40, 2};
+    sample.orientation = {0, 0, 0.5f};
+    sample.has_position = sample.has_orientation = true;
+    rig.entities[12].track.InsertSample(sample);
+    rig.entities[12].track.Advance(1000, 16, -1, -1);
+    rig.prediction.SetEntities(rig.entities);
+    rig.prediction.Step(false);
+    EXPECT_EQ(rig.prediction.FindBody(12)->state.position, (physics::Vec3{60, 40, 2}));
+    EXPECT_EQ(rig.prediction.FindBody(12)->state.orientation, physics::EulerToMatrix({0, 0, 0.5f}));
+}
+
 TEST(PredictionTest, TheOwnersParametersCarryTheSessionTuning) {
     struct Case {
         const char* name;

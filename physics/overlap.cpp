@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "physics/pair_contacts.h"
@@ -11,36 +12,6 @@
 
 namespace quarrix::physics {
 namespace {
-
-TrianglePlane WorldTriangle(const std::vector<Vec3>& world, const CollisionShape& shape, std::uint32_t i) {
-    const TriangleIndices& t = shape.triangles[i];
-    return MakeTrianglePlane(world[t[0]], world[t[1]], world[t[2]], i);
-}
-
-// A ball around a triangle: the centroid and the farthest corner from it, in
-// double.
-struct TriangleBall {
-    double x, y, z, radius;
-};
-
-TriangleBall BallAround(const TrianglePlane& t) {
-    TriangleBall ball{(double{t.p0.x} + t.p1.x + t.p2.x) / 3.0, (double{t.p0.y} + t.p1.y + t.p2.y) / 3.0,
-                      (double{t.p0.z} + t.p1.z + t.p2.z) / 3.0, 0.0};
-    for (const Vec3& p : {t.p0, t.p1, t.p2}) {
-        const double dx = p.x - ball.x, dy = p.y - ball.y, dz = p.z - ball.z;
-        ball.radius = std::max(ball.radius, std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-    return ball;
-}
-
-double LargestCoordinate(const std::vector<TrianglePlane>& triangles, double m) {
-    for (const TrianglePlane& t : triangles) {
-        for (const Vec3& p : {t.p0, t.p1, t.p2}) {
-            m = std::max({m, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
-        }
-    }
-    return m;
-}
 
 // Whether the ball lies wholly on one side of the triangle's plane, further
 // from it than the margin: then every corner inside the ball has a signed
@@ -53,52 +24,51 @@ bool BallClearOfPlane(const TriangleBall& ball, const TrianglePlane& t, double m
     return std::fabs(d) > ball.radius + margin;
 }
 
-// Every triangle of one body against every triangle of the other, in world
-// coordinates; true when any edge of one crosses the other. Pairs whose
-// crossing boxes are apart cannot cross and are not tried. A crossing also
-// needs an edge whose ends lie on either side of the other triangle's plane,
-// so the edges of a triangle that lies clear of the other's plane are not
-// tried against it. Only whether a crossing exists is asked, so the order of
-// the pairs does not matter.
-bool AnyTrianglesCross(const std::vector<TrianglePlane>& first, const std::vector<TrianglePlane>& second) {
-    if (first.empty() || second.empty()) return false;
-    const double margin = LargestCoordinate(second, LargestCoordinate(first, 1.0)) * 0x1p-16 + 0.001;
-    std::vector<Bounds> second_boxes;
-    std::vector<TriangleBall> second_balls;
-    second_boxes.reserve(second.size());
-    second_balls.reserve(second.size());
-    Bounds all = CrossingBox(second.front(), margin);
-    for (const TrianglePlane& b : second) {
-        second_boxes.push_back(CrossingBox(b, margin));
-        all = {ComponentMin(all.min, second_boxes.back().min), ComponentMax(all.max, second_boxes.back().max)};
-        second_balls.push_back(BallAround(b));
+// Every triangle of `first` against the triangles `candidates` of `second`,
+// in world coordinates; true when any edge of one crosses the other. Pairs
+// whose crossing boxes are apart cannot cross and are not tried. A crossing
+// also needs an edge whose ends lie on either side of the other triangle's
+// plane, so the edges of a triangle that lies clear of the other's plane are
+// not tried against it. The boxes and balls take the larger margin of the
+// two poses (each margin holds every coordinate of its whole shape, so the
+// larger one holds every coordinate of the triangles tried). Only whether a
+// crossing exists is asked, so the order of the pairs does not matter.
+bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::vector<std::uint32_t>& candidates) {
+    if (first.TriangleCount() == 0 || candidates.empty()) return false;
+    const double margin = std::max(first.Margin(), second.Margin());
+    struct Target {
+        Bounds box;
+        const PoseTriangles::Triangle* triangle;
+    };
+    std::vector<Target> targets;
+    targets.reserve(candidates.size());
+    Bounds all{};
+    for (const std::uint32_t t : candidates) {
+        const PoseTriangles::Triangle& b = second.At(t);
+        const Bounds box = PoseTriangles::Widened(b.box, margin - second.Margin());
+        all = targets.empty() ? box : Bounds{ComponentMin(all.min, box.min), ComponentMax(all.max, box.max)};
+        targets.push_back({box, &b});
     }
-    for (const TrianglePlane& a : first) {
-        const Bounds box_a = CrossingBox(a, margin);
+    for (std::uint32_t i = 0; i < first.TriangleCount(); ++i) {
+        const PoseTriangles::Triangle& a = first.At(i);
+        const Bounds box_a = PoseTriangles::Widened(a.box, margin - first.Margin());
         if (!BoundsMayMeet(box_a, all)) continue;
-        const TriangleBall ball_a = BallAround(a);
-        for (std::size_t k = 0; k < second.size(); ++k) {
-            if (!BoundsMayMeet(box_a, second_boxes[k])) continue;
-            const TrianglePlane& b = second[k];
-            if (!BallClearOfPlane(second_balls[k], a, margin) && AnyEdgeCrossing(b, a, box_a)) return true;
-            if (!BallClearOfPlane(ball_a, b, margin) && AnyEdgeCrossing(a, b, second_boxes[k])) return true;
+        for (const Target& target : targets) {
+            if (!BoundsMayMeet(box_a, target.box)) continue;
+            const TrianglePlane& b = target.triangle->plane;
+            if (!BallClearOfPlane(target.triangle->ball, a.plane, margin) && AnyEdgeCrossing(b, a.plane, box_a)) {
+                return true;
+            }
+            if (!BallClearOfPlane(a.ball, b, margin) && AnyEdgeCrossing(a.plane, b, target.box)) return true;
         }
     }
     return false;
 }
 
-// The shape's triangles over its vertices in world coordinates.
-std::vector<TrianglePlane> WorldTriangles(const std::vector<Vec3>& world, const CollisionShape& shape) {
-    std::vector<TrianglePlane> triangles;
-    triangles.reserve(shape.triangles.size());
-    for (std::uint32_t i = 0; i < shape.triangles.size(); ++i) triangles.push_back(WorldTriangle(world, shape, i));
-    return triangles;
-}
-
 // The owner's triangles (walk order) whose tree boxes meet the box of the
 // other body's vertices (in world coordinates) in the owner's frame, widened
 // for rounding.
-std::vector<TrianglePlane> CandidateTriangles(const BodyState& owner, const CollisionShape& owner_shape,
+std::vector<std::uint32_t> CandidateTriangles(const BodyState& owner, const CollisionShape& owner_shape,
                                               const BodyState& other, const std::vector<Vec3>& other_world) {
     Vec3 low, high;
     for (std::size_t k = 0; k < other_world.size(); ++k) {
@@ -113,37 +83,44 @@ std::vector<TrianglePlane> CandidateTriangles(const BodyState& owner, const Coll
     WalkTriangleTree(
         owner_shape, [&](const BvhNode& node) { return NodeOverlaps(node, low, high); },
         [&](std::uint32_t t) { found.push_back(t); });
-    std::vector<TrianglePlane> candidates;
-    if (found.empty()) return candidates;
-    const std::vector<Vec3> owner_world = ShapeWorldVertices(owner, owner_shape);
-    candidates.reserve(found.size());
-    for (const std::uint32_t t : found) candidates.push_back(WorldTriangle(owner_world, owner_shape, t));
-    return candidates;
+    return found;
+}
+
+// The pose's triangles from the cache when there is one, else in `own`.
+PoseTriangles& Posed(PoseTriangleCache* cache, PoseTriangles& own, const BodyState& state,
+                     const CollisionShape& shape) {
+    if (cache != nullptr) return cache->At(state, shape);
+    own.Reset(state, shape);
+    return own;
 }
 
 }  // namespace
 
 bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
-                     const CollisionShape& shape_b) {
+                     const CollisionShape& shape_b, PoseTriangleCache* cache_a, PoseTriangleCache* cache_b) {
     if (shape_a.vertices.empty() || shape_b.vertices.empty()) return false;
     if (!ShapeBoundsOverlap(state_a, shape_a, state_b, shape_b)) return false;
     const bool a_tree = !shape_a.bvh_nodes.empty();
     const bool b_tree = !shape_b.bvh_nodes.empty();
     const bool a_owner = a_tree && (!b_tree || shape_a.triangles.size() >= shape_b.triangles.size());
     const bool b_owner = b_tree && (!a_tree || shape_a.triangles.size() < shape_b.triangles.size());
+    PoseTriangles own_a, own_b;
+    PoseTriangles& posed_a = Posed(cache_a, own_a, state_a, shape_a);
     bool cross = false;
     if (a_owner || b_owner) {
-        const BodyState& owner = a_owner ? state_a : state_b;
-        const BodyState& other = a_owner ? state_b : state_a;
-        const CollisionShape& other_shape = a_owner ? shape_b : shape_a;
-        const std::vector<Vec3> other_world = ShapeWorldVertices(other, other_shape);
-        const std::vector<TrianglePlane> candidates =
-            CandidateTriangles(owner, a_owner ? shape_a : shape_b, other, other_world);
+        PoseTriangles& posed_b = Posed(cache_b, own_b, state_b, shape_b);
+        PoseTriangles& owner = a_owner ? posed_a : posed_b;
+        PoseTriangles& other = a_owner ? posed_b : posed_a;
         // Without candidates nothing can cross: the other's triangles are not formed.
-        cross = !candidates.empty() && AnyTrianglesCross(WorldTriangles(other_world, other_shape), candidates);
+        const std::vector<std::uint32_t> candidates =
+            CandidateTriangles(a_owner ? state_a : state_b, a_owner ? shape_a : shape_b, a_owner ? state_b : state_a,
+                               other.WorldVertices());
+        cross = AnyTrianglesCross(other, owner, candidates);
     } else {
-        cross = AnyTrianglesCross(WorldTriangles(ShapeWorldVertices(state_a, shape_a), shape_a),
-                                  WorldTriangles(ShapeWorldVertices(state_b, shape_b), shape_b));
+        PoseTriangles& posed_b = Posed(cache_b, own_b, state_b, shape_b);
+        std::vector<std::uint32_t> all_of_b(posed_b.TriangleCount());
+        for (std::uint32_t t = 0; t < all_of_b.size(); ++t) all_of_b[t] = t;
+        cross = AnyTrianglesCross(posed_a, posed_b, all_of_b);
     }
     if (cross) return true;
     if (shape_b.BoundingRadius() > shape_a.BoundingRadius()) {
@@ -171,9 +148,10 @@ bool OriginInsideShape(const Vec3& point, const BodyState& state_b, const Collis
 }
 
 bool FindPairOverlap(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
-                     const CollisionShape& shape_b, ContactPoint& contact) {
+                     const CollisionShape& shape_b, ContactPoint& contact, PoseTriangleCache* cache_a,
+                     PoseTriangleCache* cache_b) {
     if (FindPairContact(state_a, shape_a, state_b, shape_b, contact)) return true;
-    if (!ShapesIntersect(state_a, shape_a, state_b, shape_b)) return false;
+    if (!ShapesIntersect(state_a, shape_a, state_b, shape_b, cache_a, cache_b)) return false;
     const Vec3 d = NormalizeOr(state_a.position - state_b.position, {0.0f, 0.0f, 1.0f});
     ContactPoint separation;
     separation.point = (state_a.position + state_b.position) * 0.5f;

@@ -7,15 +7,19 @@
 #include "physics/body_state.h"
 #include "physics/collision_shape.h"
 #include "physics/narrow_phase.h"
+#include "physics/pose_triangles.h"
 #include "physics/terrain.h"
 #include "physics/world.h"
 
 namespace quarrix::physics {
 
 // The posed meshes cross, or one holds the other's origin (the one with the
-// larger bounding radius is asked). False for shapes without vertices.
+// larger bounding radius is asked). False for shapes without vertices. A
+// body's cache, when given, keeps its world triangles for the next test at
+// the same pose.
 bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
-                     const CollisionShape& shape_b);
+                     const CollisionShape& shape_b, PoseTriangleCache* cache_a = nullptr,
+                     PoseTriangleCache* cache_b = nullptr);
 
 // Whether the world point lies inside B's closed mesh, by the parity of the
 // crossings of a ray along +x. Kept as the server has it: the point's offset
@@ -27,7 +31,8 @@ bool OriginInsideShape(const Vec3& point, const BodyState& state_b, const Collis
 // intersect, a separation contact at the midpoint of the two positions with
 // `normal` from B's position toward A's ((0,0,1) when they coincide).
 bool FindPairOverlap(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
-                     const CollisionShape& shape_b, ContactPoint& contact);
+                     const CollisionShape& shape_b, ContactPoint& contact, PoseTriangleCache* cache_a = nullptr,
+                     PoseTriangleCache* cache_b = nullptr);
 
 // Moves A away from B along the line between them (the trigger's normal when
 // they coincide), turning 10% toward straight up for every step on which A

@@ -8,6 +8,7 @@
 
 #include "physics/body_state.h"
 #include "physics/collision_shape.h"
+#include "physics/pose_triangles.h"
 
 namespace quarrix::physics {
 
@@ -43,7 +44,8 @@ struct StepMotion {
     std::int32_t collision_group = -1;
     StateCache start_cache;
     StateCache end_cache;
-    SweepMemo* memo = nullptr;  // the body's remembered sweeps, when the world keeps them
+    SweepMemo* memo = nullptr;         // the body's remembered sweeps, when the world keeps them
+    PoseTriangleCache pose_triangles;  // the overlap tests' world triangles of the last poses
 
     // The state advanced to t when the record moves, is awake and t is after
     // its time; else a plain copy.

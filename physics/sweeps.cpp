@@ -196,7 +196,8 @@ bool SweepAgainstTerrain(const BodyState& state_a, const CollisionShape& shape_a
                          bool* moved_far, bool starts_clear) {
     if (moved_far != nullptr) *moved_far = false;
     ContactPoint initial;
-    if (!starts_clear && FindTerrainContact(state_a, shape_a, terrain, initial) && MovingInto(state_a, initial, false)) {
+    if (!starts_clear && FindTerrainContact(state_a, shape_a, terrain, initial) &&
+        MovingInto(state_a, initial, false)) {
         Immediate(state_a, initial, toi, free_state, contact, hit_state);
         return true;
     }
@@ -241,7 +242,9 @@ public:
     bool FarB(const BodyState& pose, const Vec3& reference) const { return Far(b_, threshold_b_, pose, reference); }
 
     bool Touches(const BodyState& pa, const BodyState& pb, bool a_far, bool b_far, ContactPoint& c) const {
-        if (!a_far && !b_far) return FindPairOverlap(pa, *a_.shape, pb, *b_.shape, c);
+        if (!a_far && !b_far) {
+            return FindPairOverlap(pa, *a_.shape, pb, *b_.shape, c, &a_.pose_triangles, &b_.pose_triangles);
+        }
         ContactPoint found;
         if (a_far && b_far) {
             const auto s = MovingSphereContact(a_.state->position, pa.position, a_.radius, b_.state->position,
@@ -284,7 +287,8 @@ bool SweepPair(StepMotion& motion_a, StepMotion& motion_b, double t_end, PairSwe
     const BodyState a0 = motion_a.StartStateAt(t0);
     const BodyState b0 = motion_b.StartStateAt(t0);
     ContactPoint overlap;
-    if (FindPairOverlap(a0, *motion_a.shape, b0, *motion_b.shape, overlap)) {
+    if (FindPairOverlap(a0, *motion_a.shape, b0, *motion_b.shape, overlap, &motion_a.pose_triangles,
+                        &motion_b.pose_triangles)) {
         result.impact_time = result.last_free_time = t0;
         result.a_free = result.a_hit = a0;
         result.b_free = result.b_hit = b0;

@@ -171,9 +171,9 @@ TEST(Overlap, PushOutOfTerrainTurnsTowardStraightUp) {
 }
 
 // A random closed-looking mesh of many triangles, slivers among them
-// (vertices nearly on a line, nearly repeated), without a tree, so that
+// (vertices nearly on a line, nearly repeated); without a tree,
 // ShapesIntersect tries every triangle against every triangle.
-CollisionShape RandomMesh(testing::Inputs& in, int vertices, float size) {
+CollisionShape RandomMesh(testing::Inputs& in, int vertices, float size, bool tree) {
     std::vector<Vec3> points;
     for (int k = 0; k < vertices; ++k) {
         if (k >= 3 && k % 5 == 0) {  // on the line of two earlier ones, or next to one
@@ -190,7 +190,7 @@ CollisionShape RandomMesh(testing::Inputs& in, int vertices, float size) {
         polygons.push_back({pick(), pick(), pick()});
     }
     CollisionShape shape = BuildCollisionMesh(std::move(points), polygons, "random");
-    shape.bvh_nodes.clear();
+    if (!tree) shape.bvh_nodes.clear();
     return shape;
 }
 
@@ -216,14 +216,17 @@ bool AnyPairCrosses(const BodyState& a, const CollisionShape& shape_a, const Bod
 }
 
 // The triangle pairs that cannot cross are passed over without changing an
-// answer: random meshes with slivers, posed near each other close to the
-// origin and 30 km from it, against every pair tried.
+// answer: random meshes with slivers (half with their trees), posed near
+// each other close to the origin and 30 km from it, against every pair
+// tried. The world triangles kept for a pose give the same answers: formed
+// by the first test, kept through a test of another pose of A, and used
+// again.
 TEST(Overlap, CrossingTestPassesOverOnlyPairsThatCannotCross) {
     testing::Inputs in(0x5117);
     int crossing = 0, clear = 0;
     for (int k = 0; k < 300; ++k) {
-        const CollisionShape a_shape = RandomMesh(in, 24, in.NextFloat(0.5f, 4));
-        const CollisionShape b_shape = RandomMesh(in, 24, in.NextFloat(0.5f, 4));
+        const CollisionShape a_shape = RandomMesh(in, 24, in.NextFloat(0.5f, 4), k % 2 == 1);
+        const CollisionShape b_shape = RandomMesh(in, 24, in.NextFloat(0.5f, 4), k % 2 == 1);
         const float far = k % 3 == 0 ? 30000.0f : 0.0f;
         const BodyState a =
             Posed({far + in.NextFloat(-1, 1), far, 0}, {in.NextFloat(-3, 3), in.NextFloat(-3, 3), in.NextFloat(-3, 3)});
@@ -240,6 +243,14 @@ TEST(Overlap, CrossingTestPassesOverOnlyPairsThatCannotCross) {
             EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape), contained && ShapeBoundsOverlap(a, a_shape, b, b_shape))
                 << "case " << k;
         }
+        const bool answer = ShapesIntersect(a, a_shape, b, b_shape);
+        PoseTriangleCache cache_a, cache_b;
+        EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape, &cache_a, &cache_b), answer) << "case " << k;
+        const BodyState a_moved = Posed(a.position + Vec3{in.NextFloat(-2, 2), 0, 0}, {0, 0, in.NextFloat(-3, 3)});
+        EXPECT_EQ(ShapesIntersect(a_moved, a_shape, b, b_shape, &cache_a, &cache_b),
+                  ShapesIntersect(a_moved, a_shape, b, b_shape))
+            << "case " << k;
+        EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape, &cache_a, &cache_b), answer) << "case " << k;
     }
     EXPECT_GT(crossing, 50);
     EXPECT_GT(clear, 50);

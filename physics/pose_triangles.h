@@ -1,0 +1,73 @@
+#pragma once
+// A body's triangles in the world at one pose, for the overlap test, formed
+// on first use and kept while the pose stays. The overlap tests of one step
+// meet the same poses of a body again and again: every pair of a record
+// starts at the same time while the clocks agree, ends at the end of the
+// step, and bisects at the same times.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "physics/body_state.h"
+#include "physics/collision_shape.h"
+#include "physics/narrow_phase.h"
+#include "physics/vector_math.h"
+
+namespace quarrix::physics {
+
+// A ball around a triangle: the centroid and the farthest corner from it, in
+// double.
+struct TriangleBall {
+    double x = 0.0, y = 0.0, z = 0.0, radius = 0.0;
+};
+
+class PoseTriangles {
+public:
+    struct Triangle {
+        TrianglePlane plane;  // over the world vertices (MakeTrianglePlane)
+        Bounds box;           // CrossingBox with this pose's margin
+        TriangleBall ball;
+    };
+
+    // Takes the pose: the world vertices M·v + position and the margin;
+    // every triangle is formed again on use.
+    void Reset(const BodyState& state, const CollisionShape& shape);
+    // Whether the pose and shape are those of the last Reset, bit for bit
+    // (0.0 and -0.0 differ, a NaN never matches).
+    bool Holds(const BodyState& state, const CollisionShape& shape) const;
+
+    const std::vector<Vec3>& WorldVertices() const { return world_; }
+    std::size_t TriangleCount() const { return triangles_.size(); }
+    const Triangle& At(std::uint32_t i);
+    // 2^-16 times the power of two above max(1, the largest absolute world
+    // vertex coordinate), plus 0.001: the rounding margin of every box here. Tests against another pose
+    // take the larger of the two margins, so a box is widened by the
+    // difference (Widened).
+    double Margin() const { return margin_; }
+    static Bounds Widened(const Bounds& box, double by);
+
+private:
+    const CollisionShape* shape_ = nullptr;
+    Vec3 position_;
+    Mat3 orientation_;
+    double margin_ = 0.0;
+    std::vector<Vec3> world_;
+    std::vector<Triangle> triangles_;
+    std::vector<std::uint8_t> formed_;
+};
+
+// The last few poses of one body whose shape does not change (a record of a
+// step). Entries are reused least recently used first.
+class PoseTriangleCache {
+public:
+    PoseTriangles& At(const BodyState& state, const CollisionShape& shape);
+
+private:
+    static constexpr std::size_t kPoses = 3;
+    std::array<PoseTriangles, kPoses> poses_;
+    std::array<std::uint64_t, kPoses> used_{};  // 0: empty
+    std::uint64_t clock_ = 0;
+};
+
+}  // namespace quarrix::physics

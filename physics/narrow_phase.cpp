@@ -99,16 +99,12 @@ TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, st
     return {CellTriangle(c00, c01, c10, 0), CellTriangle(c11, c10, c01, 1)};
 }
 
-TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
-                                          std::int64_t first_cy, std::int64_t cx, std::int64_t cy) {
-    const Mat3& m = state.orientation;
-    const Vec3 grid_point{terrain.origin_x + static_cast<float>(first_cx) * terrain.dx,
-                          terrain.origin_y + static_cast<float>(first_cy) * terrain.dy, 0.0f};
-    Vec3 base = m.TransformTransposed(grid_point - state.position);
-    const Vec3 step_x = m.TransformTransposed({terrain.dx, 0.0f, 0.0f});
-    const Vec3 step_y = m.TransformTransposed({0.0f, terrain.dy, 0.0f});
-    for (std::int64_t j = first_cy; j < cy; ++j) base += step_y;
-    for (std::int64_t i = first_cx; i < cx; ++i) base += step_x;
+namespace {
+
+// The two triangles of cell (cx, cy) whose grid point (cx, cy) has the image
+// `base` in the body's frame.
+TerrainCellPair LocalCellAt(const Mat3& m, const Terrain& terrain, const Vec3& base, const Vec3& step_x,
+                            const Vec3& step_y, std::int64_t cx, std::int64_t cy) {
     const auto i = static_cast<std::uint64_t>(std::max<std::int64_t>(cx, 0));
     const auto j = static_cast<std::uint64_t>(std::max<std::int64_t>(cy, 0));
     auto lift = [&](const Vec3& p, float h) { return p + m.TransformTransposed({0.0f, 0.0f, h}); };
@@ -118,6 +114,35 @@ TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain&
     const Vec3 c11 = lift(base + step_x + step_y, terrain.HeightAt(i + 1, j + 1));
     if ((i + j) % 2 == 0) return {LocalCellTriangle(c00, c01, c11, 0), LocalCellTriangle(c10, c00, c11, 1)};
     return {LocalCellTriangle(c00, c01, c10, 0), LocalCellTriangle(c11, c10, c01, 1)};
+}
+
+}  // namespace
+
+TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
+                                          std::int64_t first_cy, std::int64_t cx, std::int64_t cy) {
+    LocalCellWalk walk(state, terrain, first_cx, first_cy);
+    return walk.Cell(cx, cy);
+}
+
+LocalCellWalk::LocalCellWalk(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
+                             std::int64_t first_cy)
+    : orientation_(state.orientation), terrain_(terrain), first_cx_(first_cx), row_(first_cy), column_(first_cx) {
+    const Mat3& m = state.orientation;
+    const Vec3 grid_point{terrain.origin_x + static_cast<float>(first_cx) * terrain.dx,
+                          terrain.origin_y + static_cast<float>(first_cy) * terrain.dy, 0.0f};
+    row_base_ = base_ = m.TransformTransposed(grid_point - state.position);
+    step_x_ = m.TransformTransposed({terrain.dx, 0.0f, 0.0f});
+    step_y_ = m.TransformTransposed({0.0f, terrain.dy, 0.0f});
+}
+
+TerrainCellPair LocalCellWalk::Cell(std::int64_t cx, std::int64_t cy) {
+    if (cy != row_) {
+        for (; row_ < cy; ++row_) row_base_ += step_y_;
+        base_ = row_base_;
+        column_ = first_cx_;
+    }
+    for (; column_ < cx; ++column_) base_ += step_x_;
+    return LocalCellAt(orientation_, terrain_, base_, step_x_, step_y_, cx, cy);
 }
 
 namespace {

@@ -76,6 +76,26 @@ TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, st
 TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
                                           std::int64_t first_cy, std::int64_t cx, std::int64_t cy);
 
+// TerrainCellTrianglesLocal for every cell of a rectangle, rows (y) outer
+// and columns (x) inner, both ascending from the first cell: the image of the
+// first grid point and the two steps are formed once, and each cell's base
+// point is reached from the one before by the same additions, so every cell
+// has the same bits.
+class LocalCellWalk {
+public:
+    LocalCellWalk(const BodyState& state, const Terrain& terrain, std::int64_t first_cx, std::int64_t first_cy);
+    // Cell (cx, cy): cy never falls, and within a row cx never falls.
+    TerrainCellPair Cell(std::int64_t cx, std::int64_t cy);
+
+private:
+    const Mat3& orientation_;
+    const Terrain& terrain_;
+    Vec3 step_x_, step_y_;
+    std::int64_t first_cx_;
+    std::int64_t row_ = 0, column_ = 0;
+    Vec3 row_base_, base_;  // of cell (first_cx_, row_) and of (column_, row_)
+};
+
 // Signed distance of p from the triangle's plane: normal·p + offset formed in
 // double when the offset is valid, else normal·(p - p0); rounded to float.
 float SignedDistance(const TrianglePlane& tri, const Vec3& p);

@@ -54,9 +54,10 @@ ContactPoint TerrainRecord(const BodyState& state, const Vec3& local_point, cons
 template <typename Visit>
 bool ForEachCellTriangle(const BodyState& state, const CollisionShape& shape, const Terrain& tile, Visit&& visit) {
     const CellRange range = BodyCellRange(state, shape.BoundingRadius(), tile);
+    LocalCellWalk walk(state, tile, range.first_x, range.first_y);
     for (std::int64_t cy = range.first_y; cy <= range.last_y; ++cy) {
         for (std::int64_t cx = range.first_x; cx <= range.last_x; ++cx) {
-            const TerrainCellPair cell = TerrainCellTrianglesLocal(state, tile, range.first_x, range.first_y, cx, cy);
+            const TerrainCellPair cell = walk.Cell(cx, cy);
             const auto i = static_cast<std::uint64_t>(cx);
             const auto j = static_cast<std::uint64_t>(cy);
             if (visit(cell.first, tile.TriangleId(i, j, false))) return true;

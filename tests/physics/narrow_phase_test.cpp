@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "physics/bit_hash.h"
 
 namespace quarrix::physics {
 namespace {
@@ -204,6 +207,47 @@ TEST(NarrowPhase, TerrainCellTriangles) {
         const Vec3& n = local.normal;
         const Vec3& p = local.p0;
         EXPECT_EQ(local.offset, -((n.x * p.x + n.y * p.y) + n.z * p.z));
+    }
+}
+
+// A walk over many cells of a bumpy terrain in the frames of turned bodies
+// gives, cell by cell, the bits of a base point formed by the additions the
+// cell's own offsets ask for: step y once per row from the first cell, then
+// step x once per column.
+TEST(NarrowPhase, LocalCellWalkHasTheBitsOfEachCellFormedAlone) {
+    std::vector<float> heights(12 * 10);
+    testing::Inputs in(0xce11);
+    for (float& h : heights) h = in.NextFloat(-3, 9);
+    const Terrain terrain(12, 10, 2.5f, 3.0f, heights, "bumps");
+    for (int pose = 0; pose < 20; ++pose) {
+        BodyState state;
+        state.position = {in.NextFloat(-5, 40), in.NextFloat(-5, 40), in.NextFloat(-5, 20)};
+        state.euler = {in.NextFloat(-1, 1), in.NextFloat(-1, 1), in.NextFloat(0, 6.3f)};
+        state.orientation = EulerToMatrix(state.euler);
+        const auto first_x = static_cast<std::int64_t>(in.Next(0, 5));
+        const auto first_y = static_cast<std::int64_t>(in.Next(0, 4));
+        const Mat3& m = state.orientation;
+        const Vec3 first{terrain.origin_x + static_cast<float>(first_x) * terrain.dx,
+                         terrain.origin_y + static_cast<float>(first_y) * terrain.dy, 0.0f};
+        const Vec3 step_x = m.TransformTransposed({terrain.dx, 0, 0});
+        const Vec3 step_y = m.TransformTransposed({0, terrain.dy, 0});
+        LocalCellWalk walk(state, terrain, first_x, first_y);
+        for (std::int64_t cy = first_y; cy < first_y + 5; ++cy) {
+            for (std::int64_t cx = first_x; cx < first_x + 6; ++cx) {
+                Vec3 base = m.TransformTransposed(first - state.position);
+                for (std::int64_t j = first_y; j < cy; ++j) base += step_y;
+                for (std::int64_t i = first_x; i < cx; ++i) base += step_x;
+                const auto i = static_cast<std::uint64_t>(cx);
+                const auto j = static_cast<std::uint64_t>(cy);
+                const Vec3 c00 = base + m.TransformTransposed({0, 0, terrain.HeightAt(i, j)});
+                const TerrainCellPair cell = walk.Cell(cx, cy);
+                SCOPED_TRACE(::testing::Message() << "pose " << pose << " cell " << cx << ", " << cy);
+                // Corner (cx, cy) is the first point of the first triangle.
+                ASSERT_EQ(cell.first.p0, c00);
+                ASSERT_EQ(cell.first, TerrainCellTrianglesLocal(state, terrain, first_x, first_y, cx, cy).first);
+                ASSERT_EQ(cell.second, TerrainCellTrianglesLocal(state, terrain, first_x, first_y, cx, cy).second);
+            }
+        }
     }
 }
 

@@ -19,13 +19,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/frame.h"
 #include "app/game_run_rig.h"
 #include "base/frame_profiler.h"
 #include "bench/frame_budget.h"
+#include "data/world_assets.h"
 #include "net/protocol/state_messages.h"
 #include "support/ready_profile_gpu.h"
 #include "support/recording_backend.h"
@@ -50,10 +53,61 @@ constexpr std::int64_t kFrameNs = 16'666'667;
 constexpr float kTankHoverHeight = 2.85f;
 constexpr float kScoutHoverHeight = 2.44f;
 
-// Units first..first+count of the match at the server's time: a grid of
-// tanks and scouts of both teams hovering around the own tank, driving
-// slowly east.
-protocol::Update UnitsUpdate(const quarrix::client::assets::LandGrid& land, std::uint32_t first, std::uint32_t count,
+// Where the grid of units lies: 16 to a row, 48 apart, from (100, 700). The
+// units drive east by up to 20 in 20 s and then start over.
+constexpr float kGridX = 100.0f;
+constexpr float kGridY = 700.0f;
+constexpr float kGridStep = 48.0f;
+constexpr std::uint32_t kGridRow = 16;
+constexpr float kDriftRange = 20.0f;
+// Half the side of a square that holds a tank or a scout of the demo data
+// seen from above, and the room kept between a unit and a building.
+constexpr float kFootprintHalf = 6.0f;
+constexpr float kBuildingClearance = 8.0f;
+
+// A unit's place in the grid and the ground its hull hovers over.
+struct UnitPlace {
+    float x = 0;
+    float y = 0;
+    float ground = 0;
+};
+
+// The places of `count` units: the grid's slots in order, passing over a slot
+// whose track comes near a building (a server never puts a unit inside one;
+// one put there every update makes the client's physics push it out every
+// step), each unit hovering over the highest ground of its track.
+std::vector<UnitPlace> PlaceUnits(const quarrix::client::assets::WorldAssets& world, std::uint32_t count) {
+    const auto& land = world.land;
+    const auto& instances = world.static_geometry.instances;
+    const auto& shapes = *world.collision_shapes;
+    std::vector<UnitPlace> places;
+    for (std::uint32_t slot = 0; places.size() < count; ++slot) {
+        const float x = kGridX + kGridStep * static_cast<float>(slot % kGridRow);
+        const float y = kGridY + kGridStep * static_cast<float>(slot / kGridRow);
+        if (x + kDriftRange + kFootprintHalf >= land.extent_x || y + kFootprintHalf >= land.extent_z) {
+            throw std::runtime_error("the map has no room for " + std::to_string(count) + " units");
+        }
+        bool blocked = false;
+        for (std::size_t i = 0; i < instances.size() && !blocked; ++i) {
+            const float ix = static_cast<float>(instances[i].position_x);
+            const float iy = static_cast<float>(instances[i].position_y);
+            const float dx = std::clamp(ix, x, x + kDriftRange) - ix;
+            const float dy = y - iy;
+            const float reach = shapes[i].BoundingRadius() + kFootprintHalf + kBuildingClearance;
+            blocked = dx * dx + dy * dy < reach * reach;
+        }
+        if (blocked) continue;
+        const std::optional<float> ground = land.HeightBoundOver(x - kFootprintHalf, y - kFootprintHalf,
+                                                                 x + kDriftRange + kFootprintHalf, y + kFootprintHalf);
+        if (!ground) throw std::runtime_error("no ground under a unit");
+        places.push_back({x, y, *ground});
+    }
+    return places;
+}
+
+// Units first..first+count of the match at the server's time: tanks and
+// scouts of both teams hovering around the own tank, driving slowly east.
+protocol::Update UnitsUpdate(const std::vector<UnitPlace>& places, std::uint32_t first, std::uint32_t count,
                              std::uint64_t nowMs, bool define) {
     protocol::Update update;
     update.sequence = static_cast<std::uint32_t>(100000 + nowMs + first / kUnitsPerUpdate);
@@ -65,10 +119,10 @@ protocol::Update UnitsUpdate(const quarrix::client::assets::LandGrid& land, std:
         record.unit_kind = static_cast<std::int32_t>(i % 2);
         record.definition_team = 1 + static_cast<std::int32_t>(i % 2);
         record.team = record.definition_team;
-        const float x = 100.0f + 48.0f * static_cast<float>(i % 16) + drift;
-        const float y = 700.0f + 48.0f * static_cast<float>(i / 16);
+        const UnitPlace& place = places[i];
         const float hover = record.unit_kind == 1 ? kScoutHoverHeight : kTankHoverHeight;
-        record.position = protocol::QuantizedVector{{x, y, land.HeightAt(x, y) + hover}, {0.25f, 0.25f, 0.25f}};
+        record.position =
+            protocol::QuantizedVector{{place.x + drift, place.y, place.ground + hover}, {0.25f, 0.25f, 0.25f}};
         record.velocity = protocol::QuantizedVector{{1.0f, 0.0f, 0.0f}, {0.03f, 0.03f, 0.03f}};
         record.orientation = protocol::QuantizedVector{{0.0f, 0.0f, 0.5f}, {0.001f, 0.001f, 0.001f}};
         record.spin = protocol::QuantizedVector{{0.0f, 0.0f, 0.0f}, {0.01f, 0.01f, 0.01f}};
@@ -78,28 +132,31 @@ protocol::Update UnitsUpdate(const quarrix::client::assets::LandGrid& land, std:
     return update;
 }
 
-void SendUnits(GameRunRig& rig, std::uint32_t units, bool define) {
+void SendUnits(GameRunRig& rig, const std::vector<UnitPlace>& places, bool define) {
+    const auto units = static_cast<std::uint32_t>(places.size());
     for (std::uint32_t first = 0; first < units; first += kUnitsPerUpdate) {
-        rig.server.SendUpdate(UnitsUpdate(rig.Screen().session->Assets()->land, first,
-                                          std::min(kUnitsPerUpdate, units - first), rig.Screen().now, define));
+        rig.server.SendUpdate(
+            UnitsUpdate(places, first, std::min(kUnitsPerUpdate, units - first), rig.Screen().now, define));
     }
 }
 
 // The client in the game with its tank among `units` others.
-void EnterCrowdedMatch(GameRunRig& rig, std::uint32_t units) {
+std::vector<UnitPlace> EnterCrowdedMatch(GameRunRig& rig, std::uint32_t units) {
     rig.UseFixedClock(kFrameNs);
     rig.Start();
     if (!rig.StepUntilInGameWithTank()) throw std::runtime_error("no match: " + rig.Describe());
-    SendUnits(rig, units, true);
+    std::vector<UnitPlace> places = PlaceUnits(*rig.Screen().session->Assets(), units);
+    SendUnits(rig, places, true);
     for (int frame = 0; frame < 10; ++frame) rig.Step();
     const std::size_t known = rig.Screen().session->World().Entities().size();
     if (known < units) throw std::runtime_error("units missing: " + std::to_string(known));
+    return places;
 }
 
 void RunGameViewFrames(benchmark::State& state, bool profiled) {
     const auto units = static_cast<std::uint32_t>(state.range(0));
     GameRunRig rig;
-    EnterCrowdedMatch(rig, units);
+    const std::vector<UnitPlace> places = EnterCrowdedMatch(rig, units);
 
     double seconds = 0.0;
     std::map<std::string, double> phaseMs;
@@ -117,7 +174,7 @@ void RunGameViewFrames(benchmark::State& state, bool profiled) {
     for (auto _ : state) {
         if (profiled && profiler->Ended()) openProfiler();  // after 300 s of frames
         recording.ClearCalls();
-        SendUnits(rig, units, false);
+        SendUnits(rig, places, false);
         rig.AdvanceClock();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(rig.run->Frame());

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
 #include "renderer/math3d.h"
+#include "scene/scene_clip.h"
 
 namespace quarrix::client {
 namespace {
@@ -53,35 +55,44 @@ bool IsVehicleLanded(const ModelInstance& instance, const assets::LandGrid& land
         const ge::renderer::environment::Vector r = ge::renderer::Rotate(rotation, {v.x, v.y, v.z});
         return Vec3f{r.x + instance.position.x, r.y + instance.position.y, r.z + instance.position.z};
     };
+    const auto clearance = [&](const Vec3f& p) { return p.z - land.HeightAt(p.x, p.y); };
     const std::vector<Vec3f>& positions = instance.geometry->positions;
 
-    // The placed model's box. When its lowest point is no more than 2 below
-    // the highest ground under the box, no point is more than 2 below the
-    // ground, and the answer is whether any point is at most 1 above it: the
-    // point lowest in the world usually is.
-    Vec3f low = placed(positions.front());
-    Vec3f high = low;
-    std::size_t lowestIndex = 0;
-    const auto finite = [](const Vec3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-    bool allFinite = finite(low);
-    for (std::size_t k = 1; k < positions.size(); ++k) {
-        const Vec3f p = placed(positions[k]);
-        allFinite = allFinite && finite(p);
-        if (p.z < low.z) lowestIndex = k;
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    // The plain rule is whether the lowest clearance of all points lies
+    // between 2 below and 1 above the ground. Every placed point lies in the
+    // placed box of the model's corners widened by far more than the rounding
+    // of the points and the corners, and no ground under it is above the
+    // land's bound there. Float subtraction rounds monotonically, so no
+    // point's clearance is below its height less that bound: a point whose
+    // height (worked out here from the rotation's last row) is more than 1
+    // above the bound cannot be the lowest within 1, and only the others are
+    // placed and looked up.
+    const Bounds3 box = InstanceWorldBounds(instance, rotation);
+    float largest = 0.0f;
+    for (float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
+        largest = std::max(largest, std::fabs(v));
     }
-    const auto clearance = [&](const Vec3f& p) { return p.z - land.HeightAt(p.x, p.y); };
-    const std::optional<float> ground = allFinite ? land.HeightBoundOver(low.x, low.y, high.x, high.y) : std::nullopt;
-    if (ground && static_cast<double>(low.z) - static_cast<double>(*ground) >= -2.0) {
-        if (clearance(placed(positions[lowestIndex])) <= 1.0f) return true;
-        for (const Vec3f& v : positions) {
-            if (clearance(placed(v)) <= 1.0f) return true;
-        }
-        return false;
+    const float margin = 0.05f + 1e-5f * largest;
+    const std::optional<float> ground =
+        land.HeightBoundOver(box.min.x - margin, box.min.y - margin, box.max.x + margin, box.max.y + margin);
+    float lowest = std::numeric_limits<float>::infinity();
+    if (!ground) {
+        for (const Vec3f& v : positions) lowest = std::min(lowest, clearance(placed(v)));
+        return lowest >= -2.0f && lowest <= 1.0f;
     }
-    float lowest = 1e30f;
-    for (const Vec3f& v : positions) lowest = std::min(lowest, clearance(placed(v)));
+    const float floorClearance = (box.min.z - margin) - *ground;
+    if (floorClearance > 1.0f) return false;  // in the air, as a hovering vehicle
+    // With no point more than 2 below the ground, the first point at most 1
+    // above it decides.
+    const bool noneBelow = floorClearance >= -2.0f;
+    const float* const up = &rotation.m[6];
+    for (const Vec3f& v : positions) {
+        const float height = up[0] * v.x + up[1] * v.y + up[2] * v.z + instance.position.z;
+        if ((height - margin) - *ground > 1.0f) continue;
+        const float c = clearance(placed(v));
+        if (noneBelow && c <= 1.0f) return true;
+        lowest = std::min(lowest, c);
+    }
     return lowest >= -2.0f && lowest <= 1.0f;
 }
 
@@ -101,6 +112,8 @@ std::array<float, 3> SampleTerrainColor(const ModelInstance& instance, const ass
     const bool shaded = shadeTable.size() == 32768;
     double total = 0.0;
     double sums[3] = {0.0, 0.0, 0.0};
+    std::optional<std::int32_t> cachedTag;
+    const assets::Bitmap* cachedBitmap = nullptr;
     for (int i = -2; i <= 2; ++i) {
         for (int j = -2; j <= 2; ++j) {
             const float x = instance.position.x + static_cast<float>(j) * step * 0.5f;
@@ -115,8 +128,14 @@ std::array<float, 3> SampleTerrainColor(const ModelInstance& instance, const ass
             const double fx = gx - cx;
             const double fy = gy - cy;
             const std::int32_t tag = land.cell_tags.at(std::size_t{cx} + std::size_t{land.width - 1} * cy);
-            const assets::Bitmap* bitmap =
-                tag < 0 ? nullptr : scene.composite_textures.Find(TerrainTextureName(static_cast<std::uint32_t>(tag)));
+            // Neighbouring samples mostly fall on cells of one tag.
+            if (tag != cachedTag) {
+                cachedTag = tag;
+                cachedBitmap = tag < 0
+                                   ? nullptr
+                                   : scene.composite_textures.Find(TerrainTextureName(static_cast<std::uint32_t>(tag)));
+            }
+            const assets::Bitmap* bitmap = cachedBitmap;
             if (bitmap == nullptr || bitmap->levels.empty()) continue;
             std::size_t levelIndex = bitmap->levels.size() - 1;
             for (std::size_t l = 0; l < bitmap->levels.size(); ++l) {
@@ -152,7 +171,8 @@ std::array<float, 3> SampleTerrainColor(const ModelInstance& instance, const ass
             const auto clampTo = [](double v, std::uint32_t size) {
                 return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(size - 1)));
             };
-            const std::pair<double, double> corners[4] = {{tx0, ty0}, {tx0 + 1, ty0}, {tx0, ty0 + 1}, {tx0 + 1, ty0 + 1}};
+            const std::pair<double, double> corners[4] = {
+                {tx0, ty0}, {tx0 + 1, ty0}, {tx0, ty0 + 1}, {tx0 + 1, ty0 + 1}};
             const double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
             for (int k = 0; k < 4; ++k) {
                 const std::size_t index = std::size_t{clampTo(corners[k].second, level.height)} * level.width +

@@ -3,6 +3,7 @@
 // handed to the backend in one SceneLightingDesc.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "base/frame_profiler.h"
@@ -87,8 +88,7 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
     placed.reserve(scene.instances.size());
     for (const ModelInstance& instance : scene.instances) {
         if (!instance.geometry) continue;
-        const gr::Matrix3 rotation =
-            gr::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
+        const gr::Matrix3 rotation = gr::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
         placed.push_back({&instance, rotation, InstanceWorldBounds(instance, rotation)});
     }
 
@@ -101,15 +101,24 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
         r = {r.x / rLength, r.y / rLength, r.z / rLength};
         const Vec3d u = Cross(r, f);
 
-        float terrainTop = -3.4028235e38f;
-        for (const TerrainLightingGrid& grid : scene.lighting_grids) {
-            for (float h : grid.heights) terrainTop = std::max(terrainTop, h);
-        }
+        // The top of the terrain stands for the ground off every grid; worked
+        // out only when a model stands there.
+        std::optional<float> terrainTop;
+        const auto top = [&] {
+            if (!terrainTop) {
+                terrainTop = -3.4028235e38f;
+                for (const TerrainLightingGrid& grid : scene.lighting_grids) {
+                    for (float h : grid.heights) terrainTop = std::max(*terrainTop, h);
+                }
+            }
+            return *terrainTop;
+        };
         std::vector<const Placed*> candidates;
         for (const Placed& p : placed) {
             const float cx = (p.box.min.x + p.box.max.x) / 2.0f;
             const float cy = (p.box.min.y + p.box.max.y) / 2.0f;
-            const float ground = SampleGridHeight(scene.lighting_grids, cx, cy, 0).value_or(terrainTop);
+            const std::optional<float> gridHeight = SampleGridHeight(scene.lighting_grids, cx, cy, 0);
+            const float ground = gridHeight ? *gridHeight : top();
             if (p.box.min.z - ground <= kCasterHeightLimit) candidates.push_back(&p);
         }
 
@@ -203,7 +212,8 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
                 blobs.push_back({distance, {cx, cy, p.box.min.z, radius}});
             }
         }
-        std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.distance < b.distance; });
+        std::stable_sort(blobs.begin(), blobs.end(),
+                         [](const Blob& a, const Blob& b) { return a.distance < b.distance; });
         for (std::size_t i = 0; i < blobs.size() && i < kMaxBlobs; ++i) desc.blobs.push_back(blobs[i].blob);
     }
 

@@ -148,6 +148,7 @@ void Canvas::DrawBlip(float x, float y, int ramp, std::int16_t overrideColor, fl
     constexpr double kPi = 3.141592654;
     const auto ix = static_cast<std::int32_t>(x);
     const auto iy = static_cast<std::int32_t>(y);
+    if (ix + 2 < clip_.x0 || ix - 3 > clip_.x1 || iy + 2 < clip_.y0 || iy - 3 > clip_.y1) return;  // all off the clip
     for (std::int32_t j = iy - 3; j < iy + 3; ++j) {
         for (std::int32_t i = ix - 3; i < ix + 3; ++i) {
             const double dx = i - static_cast<double>(x);

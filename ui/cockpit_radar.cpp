@@ -50,14 +50,34 @@ bool HasLand(const HudSnapshot& snapshot) {
            std::isfinite(snapshot.worldHeight);
 }
 
-// The map picture's index at a world point, 0 off the land.
-std::uint8_t LandAt(const HudSnapshot& snapshot, double wx, double wy, double unitsPerPixel) {
-    const double w = snapshot.worldWidth;
-    const double h = snapshot.worldHeight;
-    if (!(wx >= 0.0 && wy >= 0.0 && wx <= w && wy <= h)) return 0;
-    return SampleMapImage(*snapshot.mapImage, static_cast<float>(wx / w), static_cast<float>(1.0 - wy / h),
-                          static_cast<float>(unitsPerPixel / w));
-}
+// The map picture's indices at world points, 0 off the land: SampleMapImage
+// with the level of one footprint chosen once; all 0 without land.
+class LandSampler {
+public:
+    LandSampler(const HudSnapshot& snapshot, double unitsPerPixel)
+        : width_(snapshot.worldWidth), height_(snapshot.worldHeight) {
+        if (!HasLand(snapshot)) return;
+        const assets::Bitmap& picture = *snapshot.mapImage;
+        const std::size_t level = MapImageLevel(picture, static_cast<float>(unitsPerPixel / width_));
+        columns_ = picture.levels[level].width;
+        rows_ = picture.levels[level].height;
+        pixels_ = &picture.index_levels[level];
+    }
+    std::uint8_t At(double wx, double wy) const {
+        if (!(wx >= 0.0 && wy >= 0.0 && wx <= width_ && wy <= height_) || columns_ == 0 || rows_ == 0) return 0;
+        const std::size_t at =
+            static_cast<std::size_t>(MapImageTexel(static_cast<float>(1.0 - wy / height_), rows_)) * columns_ +
+            MapImageTexel(static_cast<float>(wx / width_), columns_);
+        return at < pixels_->size() ? (*pixels_)[at] : 0;
+    }
+
+private:
+    double width_;
+    double height_;
+    std::uint32_t columns_ = 0;
+    std::uint32_t rows_ = 0;
+    const std::vector<std::uint8_t>* pixels_ = nullptr;
+};
 
 // The grid lines of the map's scaled square, in world units.
 struct GridLines {
@@ -430,6 +450,7 @@ void DrawCockpitRadar(Canvas& canvas, UiResources& resources, const HudSnapshot&
     const double py = s.position[1];
 
     // 1. The land under the radar, forward up.
+    const LandSampler radarLand(s, unitsPerPixel);
     for (std::int32_t i = kRadarLand.y0; i <= kRadarLand.y1; ++i) {
         const double forward = (kRadarCentreY - i) * range / kRadarRadius;
         for (std::int32_t j = kRadarLand.x0; j <= kRadarLand.x1; ++j) {
@@ -438,7 +459,7 @@ void DrawCockpitRadar(Canvas& canvas, UiResources& resources, const HudSnapshot&
                 const double right = (j - kRadarCentreX) * range / kRadarRadius;
                 const double wx = px + forward * cosTheta + right * sinTheta;
                 const double wy = py + forward * sinTheta - right * cosTheta;
-                color = LandAt(s, wx, wy, unitsPerPixel);
+                color = radarLand.At(wx, wy);
             }
             canvas.SetPixel({j, i}, color);
         }
@@ -450,11 +471,12 @@ void DrawCockpitRadar(Canvas& canvas, UiResources& resources, const HudSnapshot&
     if (land) {
         const double spanX = static_cast<double>(bounds.x1) - bounds.x0;
         const double spanY = static_cast<double>(bounds.y1) - bounds.y0;
+        const LandSampler minimapLand(s, spanX / kMinimapSide);
         for (std::int32_t j = kMinimapClip.y0; j <= kMinimapClip.y1; ++j) {
             const double wy = bounds.y0 + spanY * (kMinimapClip.y1 - j) / kMinimapSide;
             for (std::int32_t k = kMinimapClip.x0; k <= kMinimapClip.x1; ++k) {
                 const double wx = bounds.x0 + spanX * (k - kMinimapClip.x0) / kMinimapSide;
-                canvas.SetPixel({k, j}, LandAt(s, wx, wy, spanX / kMinimapSide));
+                canvas.SetPixel({k, j}, minimapLand.At(wx, wy));
             }
         }
     }

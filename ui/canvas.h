@@ -15,6 +15,7 @@
 // conversion in canvas_rgba.cpp.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -54,6 +55,18 @@ using BitmapDrawMode = std::int32_t;
 inline constexpr BitmapDrawMode kBitmapOpaque = 0;
 inline constexpr BitmapDrawMode kBitmapKeyFirstPixel = 1;
 inline constexpr BitmapDrawMode kBitmapKeyZero = 2;
+
+// What a converted picture was made from: the canvas's indices and mask and
+// the colours and mode of the conversion. ToRgbaIfChanged keeps it beside
+// the previous picture, so that a canvas redrawn every frame of which only
+// parts change has only those parts worked out again.
+struct CanvasPictureSource {
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> mask;
+    std::array<std::uint32_t, 256> colors{};
+    bool transparent = false;
+    bool valid = false;  // false: unknown, every pixel is worked out
+};
 
 class Canvas {
 public:
@@ -174,6 +187,13 @@ public:
     // sized for it). Reads previous instead of writing out while they agree.
     bool ToRgbaIfChanged(ge::renderer::ImageLevel& out, bool transparent,
                          const std::vector<std::uint32_t>& previous) const;
+    // The same, where source tells what previous was made from: blocks of
+    // pixels whose indices and mask are those of source take previous's
+    // colours as they are. Source then tells what the picture (previous when
+    // unchanged, out otherwise) was made from, so a caller keeps out as its
+    // previous picture whenever this returns true.
+    bool ToRgbaIfChanged(ge::renderer::ImageLevel& out, bool transparent, const std::vector<std::uint32_t>& previous,
+                         CanvasPictureSource& source) const;
 
 private:
     std::size_t Offset(std::int32_t x, std::int32_t y) const {
@@ -208,8 +228,8 @@ private:
         blended_begin_ = blended_begin_ < blended_end_ ? std::min(blended_begin_, begin) : begin;
         blended_end_ = std::max(blended_end_, end);
     }
-    bool ConvertToRgba(ge::renderer::ImageLevel& out, bool transparent,
-                       const std::vector<std::uint32_t>* previous) const;
+    bool ConvertToRgba(ge::renderer::ImageLevel& out, bool transparent, const std::vector<std::uint32_t>* previous,
+                       CanvasPictureSource* source) const;
     void DrawGlyphs(UiResources& resources, UiFont font, std::int32_t x, std::int32_t y, std::string_view text,
                     std::uint8_t color, bool atlasColors, float shade);
 

@@ -59,9 +59,9 @@ Viewport Presenter::ContentViewport() const {
 void Presenter::SetTextureFiltering(TextureFiltering mode) {
     if (mode == filter_mode_) return;
     last_main_.clear();
-    last_overlay_.clear();
-    last_full_screen_.clear();
-    last_full_overlay_.clear();
+    last_overlay_.pixels.clear();
+    last_full_screen_.pixels.clear();
+    last_full_overlay_.pixels.clear();
     title_uploaded_ = false;
     filter_mode_ = mode;
 }
@@ -105,12 +105,11 @@ void Presenter::PresentFullOverlay(const Canvas& canvas) {
     UploadAndDraw(canvas, AspectViewport(), kFullOverlayKey, last_full_overlay_);
 }
 
-void Presenter::UploadAndDraw(const Canvas& canvas, const Viewport& viewport, std::uint64_t key,
-                              std::vector<std::uint32_t>& lastPixels) {
+void Presenter::UploadAndDraw(const Canvas& canvas, const Viewport& viewport, std::uint64_t key, LastUpload& last) {
     bool changed = false;
     {
         const ProfileScope zone(CpuZone::kUiConvert);
-        changed = canvas.ToRgbaIfChanged(scratch_, true, lastPixels);
+        changed = canvas.ToRgbaIfChanged(scratch_, true, last.pixels, last.source);
     }
     const ProfileScope zone(CpuZone::kUiSubmit);
     if (changed) {
@@ -119,7 +118,7 @@ void Presenter::UploadAndDraw(const Canvas& canvas, const Viewport& viewport, st
         } else {
             Upload(key, scratch_);
         }
-        std::swap(scratch_.pixels, lastPixels);
+        std::swap(scratch_.pixels, last.pixels);
     }
     DrawQuad(key, kWholeInterface, true, viewport, TextureRect{}, kOpaqueWhite);
 }

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "renderer/backend.h"
+#include "ui/canvas.h"
 #include "ui/rect.h"
 #include "ui/viewport.h"
 
 namespace quarrix::client::ui {
 
-class Canvas;
 class UiResources;
 
 // The texture-filtering preference.
@@ -103,8 +103,14 @@ public:
     Viewport ContentViewport() const;
 
 private:
-    void UploadAndDraw(const Canvas& canvas, const Viewport& viewport, std::uint64_t key,
-                       std::vector<std::uint32_t>& lastPixels);
+    // The last upload of an interface image: its pixels and what they were
+    // converted from.
+    struct LastUpload {
+        std::vector<std::uint32_t> pixels;
+        CanvasPictureSource source;
+    };
+
+    void UploadAndDraw(const Canvas& canvas, const Viewport& viewport, std::uint64_t key, LastUpload& last);
     void DrawImage(std::uint64_t key, const Rect& rect, bool blend, float v1);
     void DrawQuad(std::uint64_t key, const Rect& rect, bool blend, const Viewport& viewport,
                   const TextureRect& uv, std::uint32_t color);
@@ -117,9 +123,9 @@ private:
 
     ge::renderer::Backend* backend_;
     std::vector<std::uint32_t> last_main_;
-    std::vector<std::uint32_t> last_overlay_;
-    std::vector<std::uint32_t> last_full_screen_;
-    std::vector<std::uint32_t> last_full_overlay_;
+    LastUpload last_overlay_;
+    LastUpload last_full_screen_;
+    LastUpload last_full_overlay_;
     ge::renderer::ImageLevel scratch_;
     AspectMode aspect_mode_ = 0;
     bool title_uploaded_ = false;

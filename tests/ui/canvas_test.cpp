@@ -449,5 +449,46 @@ TEST(CanvasTest, ToRgbaIfChangedComparesWithThePreviousPicture) {
     EXPECT_EQ(empty.pixels.size(), 12u);
 }
 
+// Kept beside the previous picture as the presenter keeps it, the source lets
+// blocks of unchanged indices keep their colours: every frame's picture is a
+// fresh conversion's, through changes of indices, of the mask alone, of an
+// index to another of the same colour, of the palette, and with a blend.
+TEST(CanvasTest, ToRgbaIfChangedWithItsSourceGivesAFreshConversion) {
+    ShadedPalette palette = PlainPalette();
+    palette.colors[8] = palette.colors[7];
+    palette.shade_table[9] = 200;  // shade 0 turns 9 into 200
+    Canvas canvas(palette, 100, 3, true);  // five blocks of 64 pixels, the last short
+    std::vector<std::uint32_t> previous;
+    CanvasPictureSource source;
+    ge::renderer::ImageLevel out;
+    ge::renderer::ImageLevel fresh;
+    const auto frame = [&](bool changes, const char* what) {
+        const bool changed = canvas.ToRgbaIfChanged(out, true, previous, source);
+        EXPECT_EQ(changed, changes) << what;
+        if (changed) previous = out.pixels;
+        canvas.ToRgba(fresh, true);
+        EXPECT_EQ(previous, fresh.pixels) << what;
+    };
+    canvas.Clear(0);
+    canvas.FillRectWithMask({10, 0, 30, 2}, 9, 255);
+    frame(true, "first");
+    frame(false, "the same");
+    canvas.SetPixel({50, 1}, 7);  // pixel 150, the third block
+    frame(true, "one pixel");
+    canvas.SetPixel({50, 1}, 8);
+    frame(false, "another index of the same colour");
+    canvas.SetPixel({99, 2}, 3);  // the last pixel, the short block
+    frame(true, "the last pixel");
+    canvas.FillRectWithMask({0, 0, 0, 0}, 0, 128);
+    frame(true, "the mask alone");
+    palette.colors[9] ^= 0x00FF00u;
+    frame(true, "the palette");
+    canvas.ShadeBlend({10, 1, 30, 1}, 0.0f, 1.0f, 0.5f);
+    frame(true, "a blend");
+    canvas.Clear(0);
+    frame(true, "cleared");
+    frame(false, "cleared again");
+}
+
 }  // namespace
 }  // namespace quarrix::client::ui

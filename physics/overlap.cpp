@@ -94,12 +94,9 @@ PoseTriangles& Posed(PoseTriangleCache* cache, PoseTriangles& own, const BodySta
     return own;
 }
 
-}  // namespace
-
-bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
-                     const CollisionShape& shape_b, PoseTriangleCache* cache_a, PoseTriangleCache* cache_b) {
-    if (shape_a.vertices.empty() || shape_b.vertices.empty()) return false;
-    if (!ShapeBoundsOverlap(state_a, shape_a, state_b, shape_b)) return false;
+// ShapesIntersect once the world boxes of the shapes meet.
+bool ShapesCross(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
+                 const CollisionShape& shape_b, PoseTriangleCache* cache_a, PoseTriangleCache* cache_b) {
     const bool a_tree = !shape_a.bvh_nodes.empty();
     const bool b_tree = !shape_b.bvh_nodes.empty();
     const bool a_owner = a_tree && (!b_tree || shape_a.triangles.size() >= shape_b.triangles.size());
@@ -127,6 +124,21 @@ bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, co
         return OriginInsideShape(state_a.position, state_b, shape_b);
     }
     return OriginInsideShape(state_b.position, state_a, shape_a);
+}
+
+}  // namespace
+
+bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
+                     const CollisionShape& shape_b, PoseTriangleCache* cache_a, PoseTriangleCache* cache_b) {
+    if (shape_a.vertices.empty() || shape_b.vertices.empty()) return false;
+    if (!ShapeBoundsOverlap(state_a, shape_a, state_b, shape_b)) return false;
+    if (cache_a == nullptr || cache_b == nullptr)
+        return ShapesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
+    // The answer depends on nothing but the two poses and shapes.
+    if (const bool* kept = cache_a->Recall(state_a, shape_a, state_b, shape_b)) return *kept;
+    const bool answer = ShapesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
+    cache_a->Remember(state_a, shape_a, state_b, shape_b, answer);
+    return answer;
 }
 
 bool OriginInsideShape(const Vec3& point, const BodyState& state_b, const CollisionShape& shape_b) {

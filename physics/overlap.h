@@ -16,7 +16,8 @@ namespace quarrix::physics {
 // The posed meshes cross, or one holds the other's origin (the one with the
 // larger bounding radius is asked). False for shapes without vertices. A
 // body's cache, when given, keeps its world triangles for the next test at
-// the same pose.
+// the same pose; with both given, A's cache also keeps the answer for the
+// same two poses and shapes.
 bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
                      const CollisionShape& shape_b, PoseTriangleCache* cache_a = nullptr,
                      PoseTriangleCache* cache_b = nullptr);

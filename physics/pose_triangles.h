@@ -58,12 +58,37 @@ private:
 };
 
 // The last few poses of one body whose shape does not change (a record of a
-// step). Entries are reused least recently used first.
+// step). Entries are reused least recently used first. It also keeps the
+// answers of the last overlap tests of this body against others, keyed on
+// the exact bits of both poses and both shapes: a record scheduled again
+// after another's impact repeats tests it made earlier in the step.
 class PoseTriangleCache {
 public:
     PoseTriangles& At(const BodyState& state, const CollisionShape& shape);
 
+    // The answer kept for this body at `own` against `other`, if any (a
+    // non-finite pose is never kept).
+    const bool* Recall(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
+                       const CollisionShape& other_shape) const;
+    void Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
+                  const CollisionShape& other_shape, bool answer);
+
 private:
+    struct Pose {
+        const CollisionShape* shape = nullptr;
+        Vec3 position;
+        Mat3 orientation;
+        bool Matches(const BodyState& state, const CollisionShape& s) const;
+    };
+    struct Answer {
+        Pose own, other;
+        bool answer = false;
+    };
+    static constexpr std::size_t kAnswers = 8;
+    std::array<Answer, kAnswers> answers_{};
+    std::size_t answer_count_ = 0;
+    std::size_t next_answer_ = 0;
+
     static constexpr std::size_t kPoses = 3;
     std::array<PoseTriangles, kPoses> poses_;
     std::array<std::uint64_t, kPoses> used_{};  // 0: empty

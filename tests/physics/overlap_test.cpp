@@ -218,9 +218,9 @@ bool AnyPairCrosses(const BodyState& a, const CollisionShape& shape_a, const Bod
 // The triangle pairs that cannot cross are passed over without changing an
 // answer: random meshes with slivers (half with their trees), posed near
 // each other close to the origin and 30 km from it, against every pair
-// tried. The world triangles kept for a pose give the same answers: formed
-// by the first test, kept through a test of another pose of A, and used
-// again.
+// tried. The world triangles and answers kept for a pose give the same
+// answers: formed by the first test, kept through a test of another pose of
+// A, used again, and not taken for another pose of B.
 TEST(Overlap, CrossingTestPassesOverOnlyPairsThatCannotCross) {
     testing::Inputs in(0x5117);
     int crossing = 0, clear = 0;
@@ -251,6 +251,11 @@ TEST(Overlap, CrossingTestPassesOverOnlyPairsThatCannotCross) {
                   ShapesIntersect(a_moved, a_shape, b, b_shape))
             << "case " << k;
         EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape, &cache_a, &cache_b), answer) << "case " << k;
+        // The kept answers hold for both poses: a new pose of B is tested afresh.
+        const BodyState b_moved = Posed(b.position + Vec3{0, in.NextFloat(-2, 2), 0}, {in.NextFloat(-3, 3), 0, 0});
+        EXPECT_EQ(ShapesIntersect(a, a_shape, b_moved, b_shape, &cache_a, &cache_b),
+                  ShapesIntersect(a, a_shape, b_moved, b_shape))
+            << "case " << k;
     }
     EXPECT_GT(crossing, 50);
     EXPECT_GT(clear, 50);

@@ -315,7 +315,7 @@ private:
         float distance = 0.01f;
         for (int move = 0; move < kMaxPushApart; ++move) {
             ContactPoint probe;
-            if (!FindPairOverlap(sa, *a.shape, sb, *b->shape, probe)) break;
+            if (!PairOverlapOfRecords(a, sa, *b, sb, probe)) break;
             sa.position += direction * (share * distance);
             sb.position -= direction * ((1.0f - share) * distance);
             distance *= 1.2f;

@@ -164,6 +164,18 @@ public:
     }
 
 private:
+    // One triangle of the small tree on its way down the big tree: the
+    // triangle in the big frame with the plane of its node and, formed when
+    // it first meets a node's plane, the box its crossings lie in (most
+    // triangles never meet one).
+    struct SmallTriangle {
+        TrianglePlane tri;
+        Vec3 small_normal;  // of its node's first triangle, in the small frame
+        std::int32_t f = 0;
+        bool reach_formed = false;
+        Bounds reach;
+    };
+
     // Every triangle of small node b, in the big frame with the plane of b's
     // first triangle, descends the big tree from node a.
     bool NodeAgainstTree(std::int32_t a, std::int32_t b) {
@@ -171,19 +183,22 @@ private:
         const TrianglePlane first = BspNodePlane(small_shape_, b);
         const Vec3 normal = rotation_.Transform(first.normal);
         const float offset = -Dot(normal, ToBigFrame(first.p0));
+        SmallTriangle small;
+        small.small_normal = first.normal;
         for (const std::uint32_t f : small_shape_.bsp_nodes[static_cast<std::size_t>(b)].triangles) {
             if (!ValidTriangle(small_shape_, f)) continue;
             const TriangleIndices& t = small_shape_.triangles[f];
-            const TrianglePlane tri{moved[t[0]], moved[t[1]], moved[t[2]], normal, f, offset, true};
-            const Bounds reach = CrossingBox(tri, 2.0 * margin_);
-            if (DescendWithTriangle(a, tri, reach, first.normal, static_cast<std::int32_t>(f), 0)) return true;
+            small.tri = {moved[t[0]], moved[t[1]], moved[t[2]], normal, f, offset, true};
+            small.f = static_cast<std::int32_t>(f);
+            small.reach_formed = false;
+            if (DescendWithTriangle(a, small, 0)) return true;
         }
         return false;
     }
 
-    bool DescendWithTriangle(std::int32_t a, const TrianglePlane& tri, const Bounds& reach, const Vec3& small_normal,
-                             std::int32_t f, std::int32_t depth) {
+    bool DescendWithTriangle(std::int32_t a, SmallTriangle& small, std::int32_t depth) {
         const auto count = static_cast<std::int64_t>(big_shape_.bsp_nodes.size());
+        const TrianglePlane& tri = small.tri;
         float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
         while (a >= 0) {
             if (a >= count || depth >= BspDepthLimit(big_shape_.bsp_nodes.size()) || !BspNodeHasPlane(big_shape_, a)) {
@@ -200,9 +215,12 @@ private:
         }
         if (a < 0) return false;
         const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
-        return TriangleAgainstNode(a, tri, reach, small_normal, d0, d1, d2, f) ||
-               DescendWithTriangle(node.front, tri, reach, small_normal, f, depth) ||
-               DescendWithTriangle(node.back, tri, reach, small_normal, f, depth);
+        if (!small.reach_formed) {
+            small.reach = CrossingBox(tri, 2.0 * margin_);
+            small.reach_formed = true;
+        }
+        return TriangleAgainstNode(a, tri, small.reach, small.small_normal, d0, d1, d2, small.f) ||
+               DescendWithTriangle(node.front, small, depth) || DescendWithTriangle(node.back, small, depth);
     }
 
     // The node's triangles against the small triangle `tri`, whose crossings

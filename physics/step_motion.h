@@ -4,10 +4,12 @@
 // state it points to; the sweeps read the state at other times through two
 // one-entry caches, which a change of the impact generation invalidates.
 
+#include <array>
 #include <cstdint>
 
 #include "physics/body_state.h"
 #include "physics/collision_shape.h"
+#include "physics/narrow_phase.h"
 #include "physics/pose_triangles.h"
 
 namespace quarrix::physics {
@@ -21,6 +23,40 @@ BodyState AdvanceState(const BodyState& state, double t);
 // kinematic state, else the accumulator less velocity·linear drag when
 // damping is on.
 Vec3 EffectiveAcceleration(const BodyState& state);
+
+// The answers of one record's last overlap tests against others
+// (FindPairOverlap), keyed on the exact bits of all the test reads of both
+// bodies: position, orientation, unit kind and shape. A sweep meets the same
+// pair of poses again when the impact it found started overlapping: the
+// impact's push apart tests them first. A non-finite pose is never kept.
+class PairOverlapMemo {
+public:
+    struct Answer {
+        bool touches = false;
+        ContactPoint contact;  // the single-contact form the test gave, when it touches
+    };
+    const Answer* Recall(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
+                         const CollisionShape& other_shape) const;
+    void Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
+                  const CollisionShape& other_shape, const Answer& answer);
+
+private:
+    struct Pose {
+        const CollisionShape* shape = nullptr;
+        Vec3 position;
+        Mat3 orientation;
+        std::int32_t unit_kind = 0;
+        bool Matches(const BodyState& state, const CollisionShape& s) const;
+    };
+    struct Entry {
+        Pose own, other;
+        Answer answer;
+    };
+    static constexpr std::size_t kEntries = 8;
+    std::array<Entry, kEntries> entries_{};
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+};
 
 struct StepMotion {
     struct StateCache {
@@ -46,6 +82,7 @@ struct StepMotion {
     StateCache end_cache;
     SweepMemo* memo = nullptr;         // the body's remembered sweeps, when the world keeps them
     PoseTriangleCache pose_triangles;  // the overlap tests' world triangles of the last poses
+    PairOverlapMemo overlaps;          // the answers of its last overlap tests against others
 
     // The state advanced to t when the record moves, is awake and t is after
     // its time; else a plain copy.

@@ -242,9 +242,7 @@ public:
     bool FarB(const BodyState& pose, const Vec3& reference) const { return Far(b_, threshold_b_, pose, reference); }
 
     bool Touches(const BodyState& pa, const BodyState& pb, bool a_far, bool b_far, ContactPoint& c) const {
-        if (!a_far && !b_far) {
-            return FindPairOverlap(pa, *a_.shape, pb, *b_.shape, c, &a_.pose_triangles, &b_.pose_triangles);
-        }
+        if (!a_far && !b_far) return PairOverlapOfRecords(a_, pa, b_, pb, c);
         ContactPoint found;
         if (a_far && b_far) {
             const auto s = MovingSphereContact(a_.state->position, pa.position, a_.radius, b_.state->position,
@@ -287,8 +285,7 @@ bool SweepPair(StepMotion& motion_a, StepMotion& motion_b, double t_end, PairSwe
     const BodyState a0 = motion_a.StartStateAt(t0);
     const BodyState b0 = motion_b.StartStateAt(t0);
     ContactPoint overlap;
-    if (FindPairOverlap(a0, *motion_a.shape, b0, *motion_b.shape, overlap, &motion_a.pose_triangles,
-                        &motion_b.pose_triangles)) {
+    if (PairOverlapOfRecords(motion_a, a0, motion_b, b0, overlap)) {
         result.impact_time = result.last_free_time = t0;
         result.a_free = result.a_hit = a0;
         result.b_free = result.b_hit = b0;
@@ -346,6 +343,24 @@ bool SweepPair(StepMotion& motion_a, StepMotion& motion_b, double t_end, PairSwe
     result.started_overlapping = false;
     result.moved_far = test.FarA(a_free, motion_a.state->position) || test.FarB(b_free, motion_b.state->position);
     return true;
+}
+
+bool PairOverlapOfRecords(StepMotion& motion_a, const BodyState& pa, StepMotion& motion_b, const BodyState& pb,
+                          ContactPoint& contact) {
+    const CollisionShape& shape_a = *motion_a.shape;
+    const CollisionShape& shape_b = *motion_b.shape;
+    const PairOverlapMemo::Answer* known = motion_a.overlaps.Recall(pa, shape_a, pb, shape_b);
+    PairOverlapMemo::Answer found;
+    if (known == nullptr) {
+        found.touches = FindPairOverlap(pa, shape_a, pb, shape_b, found.contact, &motion_a.pose_triangles,
+                                        &motion_b.pose_triangles);
+        motion_a.overlaps.Remember(pa, shape_a, pb, shape_b, found);
+        known = &found;
+    }
+    // FindPairOverlap writes only the single-contact form, and only when it
+    // finds one.
+    if (known->touches) SetSingleContact(contact, known->contact);
+    return known->touches;
 }
 
 bool PairMayMeet(StepMotion& motion_a, StepMotion& motion_b, double t_end) {

@@ -49,6 +49,11 @@ struct PairSweepResult {
 // later of the two times, in sub-steps, then bisected.
 bool SweepPair(StepMotion& motion_a, StepMotion& motion_b, double t_end, PairSweepResult& result);
 
+// FindPairOverlap of the two records at the poses pa and pb (A first), with
+// their pose caches, answered from A's memo when it met these poses before.
+bool PairOverlapOfRecords(StepMotion& motion_a, const BodyState& pa, StepMotion& motion_b, const BodyState& pb,
+                          ContactPoint& contact);
+
 // The cheap screen before SweepPair: whether the closest approach of the two
 // positions over [later time, t_end] comes within the sum of the bounding
 // radii plus a slack for the difference of their accelerations.

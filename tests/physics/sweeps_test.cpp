@@ -4,6 +4,7 @@
 
 #include "physics/bit_hash.h"
 #include "physics/contact_fixtures.h"
+#include "physics/overlap.h"
 
 namespace quarrix::physics {
 namespace {
@@ -181,6 +182,49 @@ TEST(Sweeps, PairSweepStartsAtTheLaterClockAndMayStartOverlapping) {
     EXPECT_EQ(r.a_free, a.state);
     EXPECT_EQ(r.b_free.position.x, Step(1.2f, -50, 0.01));
     EXPECT_EQ(r.b_hit, r.b_free);
+}
+
+TEST(Sweeps, RecordsRecallOverlapAnswersOnlyForEveryInputTheSame) {
+    // Two tank hulls (6 x 4 x 6): stacked, the same poses with another unit
+    // kind (the meshes are 0.0625 apart), A sunk into B, A turned a little,
+    // B moved away. The list is asked twice forward and twice backward, so
+    // all but the first answers come from A's memo.
+    const CollisionShape lower = testing::BoxShape({-3, -2, -3}, {3, 2, 3}, "tank_1");
+    const CollisionShape upper = testing::BoxShape({-3, -2, -3}, {3, 2, 3}, "tank_2");
+    auto tank = [](const Vec3& position, const Vec3& euler, std::int32_t unit_kind) {
+        BodyState state = Posed(position, euler);
+        state.unit_kind = unit_kind;
+        return state;
+    };
+    struct Case {
+        const char* name;
+        BodyState a, b;
+    };
+    const Case cases[] = {
+        {"stacked", tank({0, 0, 6.0625f}, {}, 0), tank({}, {}, 0)},
+        {"unit kind 1", tank({0, 0, 6.0625f}, {}, 1), tank({}, {}, 0)},
+        {"sunk in", tank({0, 0, 4.5f}, {}, 1), tank({}, {}, 0)},
+        {"turned", tank({0, 0, 4.5f}, {0, 0, 0.25f}, 1), tank({}, {}, 0)},
+        {"B moved away", tank({0, 0, 4.5f}, {0, 0, 0.25f}, 1), tank({20, 0, 0}, {}, 0)},
+    };
+    Record a(tank({}, {}, 0), upper, 0.0);
+    Record b(tank({}, {}, 0), lower, 0.0);
+    ContactPoint untouched;
+    untouched.point = {7, 7, 7};
+    untouched.list_index = 7;
+    int touching = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int k = 0; k < 5; ++k) {
+            const Case& c = cases[pass < 2 ? k : 4 - k];
+            SCOPED_TRACE(c.name);
+            ContactPoint expected = untouched, got = untouched;
+            const bool touches = FindPairOverlap(c.a, upper, c.b, lower, expected);
+            EXPECT_EQ(PairOverlapOfRecords(a.motion, c.a, b.motion, c.b, got), touches);
+            EXPECT_EQ(got, expected);
+            touching += touches ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(touching, 4 * 3);
 }
 
 TEST(Sweeps, PairMayMeetScreensTheClosestApproach) {

@@ -97,18 +97,27 @@ public:
     }
 
     // BSP against BSP, from node a of the big tree and node b of the small one.
+    // While b's sphere lies wholly on one side of a's plane, the walk goes
+    // down the big tree with b: b's centre is put into the big frame once.
     bool VisitNodePair(std::int32_t a, std::int32_t b, std::int32_t depth) {
         const std::int64_t limit = BspDepthLimit(big_shape_.bsp_nodes.size() + small_shape_.bsp_nodes.size());
-        if (a < 0 || b < 0 || depth >= limit) return false;
-        if (!BspNodeHasPlane(big_shape_, a) || !BspNodeHasPlane(small_shape_, b)) return false;
-        const BspNode& big_node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+        if (b < 0 || !BspNodeHasPlane(small_shape_, b)) return false;
         const BspNode& small_node = small_shape_.bsp_nodes[static_cast<std::size_t>(b)];
-        const Vec3 c = ToBigFrame(small_node.centre);
-        const float reach = big_node.radius + small_node.radius;
-        if (LengthSquared(big_node.centre - c) > reach * reach) return false;
-        const float g = PlaneDistance(BspNodeLocalPlane(big_shape_, a), c);
-        if (std::signbit(small_node.radius - std::fabs(g))) {
-            return VisitNodePair(std::signbit(g) ? big_node.back : big_node.front, b, depth + 1);
+        bool centre_moved = false;
+        Vec3 c;
+        for (;;) {
+            if (a < 0 || depth >= limit || !BspNodeHasPlane(big_shape_, a)) return false;
+            const BspNode& big_node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+            if (!centre_moved) {
+                c = ToBigFrame(small_node.centre);
+                centre_moved = true;
+            }
+            const float reach = big_node.radius + small_node.radius;
+            if (LengthSquared(big_node.centre - c) > reach * reach) return false;
+            const float g = PlaneDistance(BspNodeLocalPlane(big_shape_, a), c);
+            if (!std::signbit(small_node.radius - std::fabs(g))) break;
+            a = std::signbit(g) ? big_node.back : big_node.front;
+            ++depth;
         }
         return NodeAgainstTree(a, b) || VisitNodePair(a, small_node.back, depth + 1) ||
                VisitNodePair(a, small_node.front, depth + 1);
@@ -197,20 +206,25 @@ private:
     }
 
     bool DescendWithTriangle(std::int32_t a, SmallTriangle& small, std::int32_t depth) {
-        const auto count = static_cast<std::int64_t>(big_shape_.bsp_nodes.size());
+        const std::vector<BspNode>& nodes = big_shape_.bsp_nodes;
+        const auto count = static_cast<std::int64_t>(nodes.size());
+        const std::int64_t limit = BspDepthLimit(nodes.size());
+        const std::size_t triangle_count = big_shape_.triangles.size();
+        const bool kept_planes = big_shape_.triangle_planes.size() == triangle_count;
         const TrianglePlane& tri = small.tri;
         float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
         while (a >= 0) {
-            if (a >= count || depth >= BspDepthLimit(big_shape_.bsp_nodes.size()) || !BspNodeHasPlane(big_shape_, a)) {
-                return false;
-            }
-            const LocalTrianglePlane plane = BspNodeLocalPlane(big_shape_, a);
+            // BspNodeHasPlane and BspNodeLocalPlane, with the node read once.
+            if (a >= count || depth >= limit) return false;
+            const BspNode& node = nodes[static_cast<std::size_t>(a)];
+            if (node.triangles.empty() || node.triangles.front() >= triangle_count) return false;
+            const LocalTrianglePlane plane =
+                kept_planes ? big_shape_.triangle_planes[node.triangles.front()] : BspNodeLocalPlane(big_shape_, a);
             d0 = PlaneDistance(plane, tri.p0);
             d1 = PlaneDistance(plane, tri.p1);
             d2 = PlaneDistance(plane, tri.p2);
             ++depth;
             if (!SignBitsAllEqual(d0, d1, d2)) break;
-            const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
             a = std::signbit(d0) ? node.back : node.front;
         }
         if (a < 0) return false;
@@ -228,9 +242,20 @@ private:
     // from it has none, and is passed over.
     bool TriangleAgainstNode(std::int32_t a, const TrianglePlane& tri, const Bounds& reach, const Vec3& small_normal,
                              float d0, float d1, float d2, std::int32_t f) {
+        const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
+        // Most nodes have no triangle whose box meets the reach: then, when
+        // the cut points are sure to be finite, the loop below passes over
+        // every triangle, and the cut points need not be formed.
+        if (node.crossing_boxes.size() == node.triangles.size() && CutPointsFinite(tri, d0, d1, d2)) {
+            bool any = false;
+            for (std::size_t k = 0; k < node.triangles.size() && !any; ++k) {
+                any = ValidTriangle(big_shape_, node.triangles[k]) &&
+                      BoundsMayMeet(reach, {node.crossing_boxes[k].min, node.crossing_boxes[k].max});
+            }
+            if (!any) return false;
+        }
         const PlaneCut cut = CutByPlane(tri.p0, tri.p1, tri.p2, d0, d1, d2);
         const Vec3 node_normal = BspNodeLocalPlane(big_shape_, a).normal;
-        const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
         bool boxed = node.crossing_boxes.size() == node.triangles.size();
         for (int q = 0; q < cut.count; ++q) boxed = boxed && IsFinite(cut.points[static_cast<std::size_t>(q)]);
         for (std::size_t k = 0; k < node.triangles.size(); ++k) {
@@ -255,6 +280,21 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether every point CutByPlane forms for the triangle and distances is
+    // finite, without forming them (false when unsure). With finite corners
+    // within 2^64 of the origin and finite distances, a cut edge's fraction
+    // d_i/(d_i - d_j) of two values of opposite sign bits is finite (it lies
+    // in 0..1) unless both are zero (0/0), and so is the point it gives.
+    static bool CutPointsFinite(const TrianglePlane& tri, float d0, float d1, float d2) {
+        constexpr float kFar = 0x1p64f;
+        for (const Vec3* p : {&tri.p0, &tri.p1, &tri.p2}) {
+            if (!(std::fabs(p->x) <= kFar && std::fabs(p->y) <= kFar && std::fabs(p->z) <= kFar)) return false;
+        }
+        if (!(std::isfinite(d0) && std::isfinite(d1) && std::isfinite(d2))) return false;
+        auto zero_cut = [](float da, float db) { return SignBitsDiffer(da, db) && da == 0.0f && db == 0.0f; };
+        return !zero_cut(d0, d1) && !zero_cut(d0, d2) && !zero_cut(d1, d2);
     }
 
     // The small shape's vertices in the big frame, formed once per query on

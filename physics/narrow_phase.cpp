@@ -251,12 +251,13 @@ Bounds CrossingBox(const TrianglePlane& t, double margin) {
             return std::array<double, 3>{double{b.x} - a.x, double{b.y} - a.y, double{b.z} - a.z};
         };
         const auto along = [&](const std::array<double, 3>& e) { return n[0] * e[0] + n[1] * e[1] + n[2] * e[2]; };
-        const auto length = [](const std::array<double, 3>& e) {
-            return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-        };
+        const auto squared = [](const std::array<double, 3>& e) { return e[0] * e[0] + e[1] * e[1] + e[2] * e[2]; };
         const auto e1 = edge(t.p0, t.p1), e2 = edge(t.p0, t.p2), e3 = edge(t.p1, t.p2);
         const double h = std::max(std::fabs(along(e1)), std::fabs(along(e2)));
-        const double shortest = std::min({length(e1), length(e2), length(e3)});
+        // The square root is correctly rounded and never falls as its
+        // argument grows, and a NaN stays a NaN: the root of the least square
+        // is the least of the three roots (a tie of roots has the same bits).
+        const double shortest = std::sqrt(std::min({squared(e1), squared(e2), squared(e3)}));
         if (!(4.0 * h <= 0.999 * shortest)) {
             constexpr float kAll = std::numeric_limits<float>::infinity();
             return {{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};

@@ -13,53 +13,69 @@
 namespace quarrix::physics {
 namespace {
 
-// Whether the ball lies wholly on one side of the triangle's plane, further
-// from it than the margin: then every corner inside the ball has a signed
-// distance of one strict sign, and no edge through them can cross the plane.
-bool BallClearOfPlane(const TriangleBall& ball, const TrianglePlane& t, double margin) {
-    const double d =
-        double{t.normal.x} * ball.x + double{t.normal.y} * ball.y + double{t.normal.z} * ball.z +
-        (t.has_offset ? double{t.offset}
-                      : -(double{t.normal.x} * t.p0.x + double{t.normal.y} * t.p0.y + double{t.normal.z} * t.p0.z));
-    return std::fabs(d) > ball.radius + margin;
-}
-
 // Every triangle of `first` against the triangles `candidates` of `second`,
 // in world coordinates; true when any edge of one crosses the other. Pairs
-// whose crossing boxes are apart cannot cross and are not tried. A crossing
-// also needs an edge whose ends lie on either side of the other triangle's
-// plane, so the edges of a triangle that lies clear of the other's plane are
-// not tried against it. The boxes and balls take the larger margin of the
-// two poses (each margin holds every coordinate of its whole shape, so the
-// larger one holds every coordinate of the triangles tried). Only whether a
-// crossing exists is asked, so the order of the pairs does not matter.
-bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::vector<std::uint32_t>& candidates) {
+// whose crossing boxes are apart cannot cross and are not tried. The boxes
+// take the larger margin of the two poses (each margin holds every
+// coordinate of its whole shape, so the larger one holds every coordinate of
+// the triangles tried). Only whether a crossing exists is asked, so the
+// order of the pairs does not matter.
+//
+// The candidates are taken in groups of kGroupSize in their order (the
+// tree's walk order keeps neighbours together) under a box that holds every
+// box of the group: a triangle whose box is apart from it is apart from
+// each of them. A box with a NaN meets every box, so a group holding one
+// gets an unbounded box.
+bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::vector<std::uint32_t>& candidates,
+                       PoseTriangleCache::Scratch& scratch) {
     if (first.TriangleCount() == 0 || candidates.empty()) return false;
+    constexpr std::size_t kGroupSize = 8;
+    constexpr float kAll = std::numeric_limits<float>::infinity();
     const double margin = std::max(first.Margin(), second.Margin());
-    struct Target {
-        Bounds box;
-        const PoseTriangles::Triangle* triangle;
-    };
-    std::vector<Target> targets;
-    targets.reserve(candidates.size());
-    Bounds all{};
+    std::vector<Bounds>& boxes = scratch.target_boxes;
+    std::vector<const PoseTriangles::Triangle*>& targets = scratch.targets;
+    std::vector<Bounds>& groups = scratch.group_boxes;
+    boxes.clear();
+    targets.clear();
+    groups.clear();
     for (const std::uint32_t t : candidates) {
         const PoseTriangles::Triangle& b = second.At(t);
         const Bounds box = PoseTriangles::Widened(b.box, margin - second.Margin());
-        all = targets.empty() ? box : Bounds{ComponentMin(all.min, box.min), ComponentMax(all.max, box.max)};
-        targets.push_back({box, &b});
+        const bool has_nan = std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.min.z) ||
+                             std::isnan(box.max.x) || std::isnan(box.max.y) || std::isnan(box.max.z);
+        const Bounds held = has_nan ? Bounds{{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}} : box;
+        if (boxes.size() % kGroupSize == 0) {
+            groups.push_back(held);
+        } else {
+            Bounds& group = groups.back();
+            group = {ComponentMin(group.min, held.min), ComponentMax(group.max, held.max)};
+        }
+        boxes.push_back(box);
+        targets.push_back(&b);
     }
+    Bounds all = groups.front();
+    for (const Bounds& group : groups) all = {ComponentMin(all.min, group.min), ComponentMax(all.max, group.max)};
+    // Plain pointers: the lists do not change in the loop, and the compiler
+    // need not read them again after every call.
+    const Bounds* const group_boxes = groups.data();
+    const Bounds* const target_boxes = boxes.data();
+    const PoseTriangles::Triangle* const* const target_triangles = targets.data();
+    const std::size_t group_count = groups.size();
+    const std::size_t count = boxes.size();
     for (std::uint32_t i = 0; i < first.TriangleCount(); ++i) {
+        // A triangle is formed only when its box may meet theirs.
+        if (!first.Formed(i) && first.ShownApart(i, all, margin - first.Margin())) continue;
         const PoseTriangles::Triangle& a = first.At(i);
         const Bounds box_a = PoseTriangles::Widened(a.box, margin - first.Margin());
         if (!BoundsMayMeet(box_a, all)) continue;
-        for (const Target& target : targets) {
-            if (!BoundsMayMeet(box_a, target.box)) continue;
-            const TrianglePlane& b = target.triangle->plane;
-            if (!BallClearOfPlane(target.triangle->ball, a.plane, margin) && AnyEdgeCrossing(b, a.plane, box_a)) {
-                return true;
+        for (std::size_t g = 0; g < group_count; ++g) {
+            if (!BoundsMayMeet(box_a, group_boxes[g])) continue;
+            const std::size_t end = std::min(count, (g + 1) * kGroupSize);
+            for (std::size_t k = g * kGroupSize; k < end; ++k) {
+                if (!BoundsMayMeet(box_a, target_boxes[k])) continue;
+                const TrianglePlane& b = target_triangles[k]->plane;
+                if (AnyEdgeCrossing(b, a.plane, box_a) || AnyEdgeCrossing(a.plane, b, target_boxes[k])) return true;
             }
-            if (!BallClearOfPlane(a.ball, b, margin) && AnyEdgeCrossing(a.plane, b, target.box)) return true;
         }
     }
     return false;
@@ -68,8 +84,8 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
 // The owner's triangles (walk order) whose tree boxes meet the box of the
 // other body's vertices (in world coordinates) in the owner's frame, widened
 // for rounding.
-std::vector<std::uint32_t> CandidateTriangles(const BodyState& owner, const CollisionShape& owner_shape,
-                                              const BodyState& other, const std::vector<Vec3>& other_world) {
+void CandidateTriangles(const BodyState& owner, const CollisionShape& owner_shape, const BodyState& other,
+                        const std::vector<Vec3>& other_world, std::vector<std::uint32_t>& found) {
     Vec3 low, high;
     for (std::size_t k = 0; k < other_world.size(); ++k) {
         const Vec3 local = owner.orientation.TransformTransposed(other_world[k] - owner.position);
@@ -79,11 +95,10 @@ std::vector<std::uint32_t> CandidateTriangles(const BodyState& owner, const Coll
     const float margin = RoundingMargin(owner.position, other.position);
     low -= Vec3{margin, margin, margin};
     high += Vec3{margin, margin, margin};
-    std::vector<std::uint32_t> found;
+    found.clear();
     WalkTriangleTree(
         owner_shape, [&](const BvhNode& node) { return NodeOverlaps(node, low, high); },
         [&](std::uint32_t t) { found.push_back(t); });
-    return found;
 }
 
 // The pose's triangles from the cache when there is one, else in `own`.
@@ -102,22 +117,23 @@ bool ShapesCross(const BodyState& state_a, const CollisionShape& shape_a, const 
     const bool a_owner = a_tree && (!b_tree || shape_a.triangles.size() >= shape_b.triangles.size());
     const bool b_owner = b_tree && (!a_tree || shape_a.triangles.size() < shape_b.triangles.size());
     PoseTriangles own_a, own_b;
+    PoseTriangleCache::Scratch own_scratch;
+    PoseTriangleCache::Scratch& scratch = cache_a != nullptr ? cache_a->ScratchLists() : own_scratch;
     PoseTriangles& posed_a = Posed(cache_a, own_a, state_a, shape_a);
+    PoseTriangles& posed_b = Posed(cache_b, own_b, state_b, shape_b);
+    std::vector<std::uint32_t>& candidates = scratch.candidates;
     bool cross = false;
     if (a_owner || b_owner) {
-        PoseTriangles& posed_b = Posed(cache_b, own_b, state_b, shape_b);
         PoseTriangles& owner = a_owner ? posed_a : posed_b;
         PoseTriangles& other = a_owner ? posed_b : posed_a;
         // Without candidates nothing can cross: the other's triangles are not formed.
-        const std::vector<std::uint32_t> candidates =
-            CandidateTriangles(a_owner ? state_a : state_b, a_owner ? shape_a : shape_b, a_owner ? state_b : state_a,
-                               other.WorldVertices());
-        cross = AnyTrianglesCross(other, owner, candidates);
+        CandidateTriangles(a_owner ? state_a : state_b, a_owner ? shape_a : shape_b, a_owner ? state_b : state_a,
+                           other.WorldVertices(), candidates);
+        cross = AnyTrianglesCross(other, owner, candidates, scratch);
     } else {
-        PoseTriangles& posed_b = Posed(cache_b, own_b, state_b, shape_b);
-        std::vector<std::uint32_t> all_of_b(posed_b.TriangleCount());
-        for (std::uint32_t t = 0; t < all_of_b.size(); ++t) all_of_b[t] = t;
-        cross = AnyTrianglesCross(posed_a, posed_b, all_of_b);
+        candidates.resize(posed_b.TriangleCount());
+        for (std::uint32_t t = 0; t < candidates.size(); ++t) candidates[t] = t;
+        cross = AnyTrianglesCross(posed_a, posed_b, candidates, scratch);
     }
     if (cross) return true;
     if (shape_b.BoundingRadius() > shape_a.BoundingRadius()) {

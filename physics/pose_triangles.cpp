@@ -4,21 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace quarrix::physics {
-namespace {
-
-TriangleBall BallAround(const TrianglePlane& t) {
-    TriangleBall ball{(double{t.p0.x} + t.p1.x + t.p2.x) / 3.0, (double{t.p0.y} + t.p1.y + t.p2.y) / 3.0,
-                      (double{t.p0.z} + t.p1.z + t.p2.z) / 3.0, 0.0};
-    for (const Vec3& p : {t.p0, t.p1, t.p2}) {
-        const double dx = p.x - ball.x, dy = p.y - ball.y, dz = p.z - ball.z;
-        ball.radius = std::max(ball.radius, std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-    return ball;
-}
-
-}  // namespace
 
 void PoseTriangles::Reset(const BodyState& state, const CollisionShape& shape) {
     shape_ = &shape;
@@ -27,17 +15,21 @@ void PoseTriangles::Reset(const BodyState& state, const CollisionShape& shape) {
     world_.clear();
     world_.reserve(shape.vertices.size());
     double largest = 1.0;
+    bool finite = true;
     for (const Vec3& v : shape.vertices) {
         const Vec3 w = state.orientation.Transform(v) + state.position;
         world_.push_back(w);
+        finite = finite && IsFinite(w);
         largest = std::max({largest, double{std::fabs(w.x)}, double{std::fabs(w.y)}, double{std::fabs(w.z)}});
     }
     // Rounded up to a power of two, so that bodies in the same stretch of the
     // map share one margin and their boxes need no widening against each other.
     int exponent = 0;
     std::frexp(largest, &exponent);
-    margin_ = std::ldexp(1.0, exponent) * 0x1p-16 + 0.001;
-    triangles_.resize(shape.triangles.size());
+    scale_ = std::ldexp(1.0, exponent);
+    margin_ = scale_ * 0x1p-16 + 0.001;
+    outer_boxes_ = finite && scale_ <= 0x1p60;
+    slots_.resize(shape.triangles.size());
     formed_.assign(shape.triangles.size(), 0);
 }
 
@@ -48,15 +40,70 @@ bool PoseTriangles::Holds(const BodyState& state, const CollisionShape& shape) c
 }
 
 const PoseTriangles::Triangle& PoseTriangles::At(std::uint32_t i) {
-    Triangle& t = triangles_[i];
+    Triangle& t = slots_[i].triangle;
     if (formed_[i] == 0) {
         const TriangleIndices& corners = shape_->triangles[i];
-        t.plane = MakeTrianglePlane(world_[corners[0]], world_[corners[1]], world_[corners[2]], i);
-        t.box = CrossingBox(t.plane, margin_);
-        t.ball = BallAround(t.plane);
+        const TrianglePlane plane = MakeTrianglePlane(world_[corners[0]], world_[corners[1]], world_[corners[2]], i);
+        new (&t) Triangle{plane, CrossingBox(plane, margin_)};
         formed_[i] = 1;
     }
     return t;
+}
+
+// Why a triangle can be passed over unformed. CrossingBox(t, m) widens the
+// corners' box by r = float(m + 1.001·(h + g0)) when 4h <= 0.999·shortest
+// edge, else it is unbounded; for a zero normal it widens by float(m). Let
+// u = 2^-24 and c = E1 × E2 the exact cross product of the float edges
+// E1 = p1 - p0, E2 = p2 - p0 that MakeTrianglePlane uses.
+// - Products of floats are exact in double, so each component of the rounded
+//   cross product C is within a relative 1.0001·u of c's (and 2^-150 where a
+//   float is subnormal: negligible once |c| >= 2^-100), and the unit normal n
+//   formed from C lies within 1.0001·u of c/|c|. c is exactly normal to E1,
+//   and E1 lies within u·|e1| of the edge e1 = p1 - p0 that h is taken
+//   along, so |n·e1| <= (1.0001 + 1 + 1.0001)·u·|e1| plus the double dot
+//   product's own rounding: h <= 3.01·u·(longest edge).
+// - longest² <= 2^36·shortest² then gives 4h <= 12.04·u·2^18·shortest =
+//   0.19·shortest: the box is bounded.
+// - g0 = |n·p0 + offset|, offset being the float dot product -n·p0, is at
+//   most 3.0001·u·Σ|n_i·p0_i| <= 5.2·u·scale_ (scale_ is above every
+//   coordinate).
+// So r <= m·(1 + 2^-40) + 4·u·spread + 6·u·scale_, spread (the sum of the
+// sides of the corners' box) being at least the longest edge, when
+// 2^-200 <= |c|² <= 2^200 (C finite, n not zero), every corner is finite and
+// scale_ <= 2^60 (no square of an edge and no float dot product overflows;
+// outer_boxes_). A float at least that bound widens the corners' box at
+// least as far as r does, as float subtraction and addition round
+// monotonically, and so does Widened after it: a box apart from the region
+// holds the crossing box, which is then apart from it too.
+bool PoseTriangles::ShownApart(std::uint32_t i, const Bounds& region, double widen) const {
+    if (!outer_boxes_) return false;
+    const TriangleIndices& corners = shape_->triangles[i];
+    const Vec3& p0 = world_[corners[0]];
+    const Vec3& p1 = world_[corners[1]];
+    const Vec3& p2 = world_[corners[2]];
+    const Vec3 low = ComponentMin(p0, ComponentMin(p1, p2));
+    const Vec3 high = ComponentMax(p0, ComponentMax(p1, p2));
+    const double spread = (double{high.x} - low.x) + (double{high.y} - low.y) + (double{high.z} - low.z);
+    const double bound = margin_ * (1.0 + 0x1p-40) + 0x1p-22 * spread + 6.0 * 0x1p-24 * scale_;
+    // Rounded to float from a little above: at least the bound.
+    const auto r = static_cast<float>(bound * (1.0 + 0x1p-20));
+    if (BoundsMayMeet(Widened({low - Vec3{r, r, r}, high + Vec3{r, r, r}}, widen), region)) return false;
+    // Apart if the crossing box is bounded.
+    const Vec3 e1 = p1 - p0, e2 = p2 - p0, e3 = p2 - p1;
+    const double cx = double{e1.y} * e2.z - double{e1.z} * e2.y;
+    const double cy = double{e1.z} * e2.x - double{e1.x} * e2.z;
+    const double cz = double{e1.x} * e2.y - double{e1.y} * e2.x;
+    const double area = cx * cx + cy * cy + cz * cz;
+    // The squared edges in float, each within 6u of its exact value (the
+    // float edges are within u of the exact ones), or within 2^-12 where the
+    // shortest is subnormal (|c|² >= 2^-200 keeps the longest above 2^-100):
+    // asking 2^-35 times the longest for the shortest is more than the 2^-36
+    // needed.
+    const float s1 = e1.x * e1.x + e1.y * e1.y + e1.z * e1.z;
+    const float s2 = e2.x * e2.x + e2.y * e2.y + e2.z * e2.z;
+    const float s3 = e3.x * e3.x + e3.y * e3.y + e3.z * e3.z;
+    return area >= 0x1p-200 && area <= 0x1p200 &&
+           0x1p-35f * std::max(s1, std::max(s2, s3)) <= std::min(s1, std::min(s2, s3));
 }
 
 // A margin larger by `by` widens the box by as much: outward by the

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "physics/body_state.h"
@@ -16,18 +17,11 @@
 
 namespace quarrix::physics {
 
-// A ball around a triangle: the centroid and the farthest corner from it, in
-// double.
-struct TriangleBall {
-    double x = 0.0, y = 0.0, z = 0.0, radius = 0.0;
-};
-
 class PoseTriangles {
 public:
     struct Triangle {
         TrianglePlane plane;  // over the world vertices (MakeTrianglePlane)
         Bounds box;           // CrossingBox with this pose's margin
-        TriangleBall ball;
     };
 
     // Takes the pose: the world vertices M·v + position and the margin;
@@ -38,8 +32,14 @@ public:
     bool Holds(const BodyState& state, const CollisionShape& shape) const;
 
     const std::vector<Vec3>& WorldVertices() const { return world_; }
-    std::size_t TriangleCount() const { return triangles_.size(); }
+    std::size_t TriangleCount() const { return slots_.size(); }
     const Triangle& At(std::uint32_t i);
+    bool Formed(std::uint32_t i) const { return formed_[i] != 0; }
+    // Whether triangle i's crossing box (At(i).box), widened by `widen` as
+    // Widened does, is shown to be apart from `region` from the triangle's
+    // corners alone, without forming it; false where that cannot be shown
+    // (see the source).
+    bool ShownApart(std::uint32_t i, const Bounds& region, double widen) const;
     // 2^-16 times the power of two above max(1, the largest absolute world
     // vertex coordinate), plus 0.001: the rounding margin of every box here. Tests against another pose
     // take the larger of the two margins, so a box is widened by the
@@ -52,8 +52,19 @@ private:
     Vec3 position_;
     Mat3 orientation_;
     double margin_ = 0.0;
+    // Storage for the triangles that is not filled in before a triangle is
+    // formed: a new pose only clears `formed_`.
+    struct Slot {
+        Slot() {}
+        union {
+            Triangle triangle;
+        };
+    };
+    static_assert(std::is_trivially_copyable_v<Triangle>);
+    double scale_ = 0.0;        // the power of two of the margin
+    bool outer_boxes_ = false;  // every world vertex finite, scale_ <= 2^60
     std::vector<Vec3> world_;
-    std::vector<Triangle> triangles_;
+    std::vector<Slot> slots_;
     std::vector<std::uint8_t> formed_;
 };
 
@@ -72,6 +83,16 @@ public:
                        const CollisionShape& other_shape) const;
     void Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
                   const CollisionShape& other_shape, bool answer);
+
+    // Lists a test of this body against another may fill and leave for the
+    // next one, so that a test allocates nothing once they have grown.
+    struct Scratch {
+        std::vector<std::uint32_t> candidates;
+        std::vector<Bounds> target_boxes;
+        std::vector<Bounds> group_boxes;
+        std::vector<const PoseTriangles::Triangle*> targets;
+    };
+    Scratch& ScratchLists() { return scratch_; }
 
 private:
     struct Pose {
@@ -93,6 +114,7 @@ private:
     std::array<PoseTriangles, kPoses> poses_;
     std::array<std::uint64_t, kPoses> used_{};  // 0: empty
     std::uint64_t clock_ = 0;
+    Scratch scratch_;
 };
 
 }  // namespace quarrix::physics

@@ -93,10 +93,30 @@ template <typename Enter, typename Leaf>
 void WalkTriangleTree(const CollisionShape& shape, Enter&& enter, Leaf&& leaf) {
     const std::size_t count = shape.bvh_nodes.size();
     if (count == 0) return;
-    std::vector<std::int32_t> stack{0};
-    for (std::size_t pops = 0; !stack.empty() && pops < count; ++pops) {
-        const std::int32_t index = stack.back();
-        stack.pop_back();
+    // The stack holds the tree's depth plus one entries at most: a small
+    // array serves every tree of a few thousand triangles, a list the rest.
+    constexpr std::size_t kInPlace = 64;
+    std::array<std::int32_t, kInPlace> in_place;
+    std::vector<std::int32_t> spilled;
+    std::size_t size = 0;
+    auto push = [&](std::int32_t node) {
+        if (size < kInPlace) {
+            in_place[size] = node;
+        } else {
+            spilled.push_back(node);
+        }
+        ++size;
+    };
+    push(0);
+    for (std::size_t pops = 0; size != 0 && pops < count; ++pops) {
+        --size;
+        std::int32_t index;
+        if (size < kInPlace) {
+            index = in_place[size];
+        } else {
+            index = spilled.back();
+            spilled.pop_back();
+        }
         if (index < 0 || static_cast<std::size_t>(index) >= count) continue;
         const BvhNode& node = shape.bvh_nodes[static_cast<std::size_t>(index)];
         if (!enter(node)) continue;
@@ -108,8 +128,8 @@ void WalkTriangleTree(const CollisionShape& shape, Enter&& enter, Leaf&& leaf) {
             }
             continue;
         }
-        stack.push_back(node.right);
-        stack.push_back(node.left);
+        push(node.right);
+        push(node.left);
     }
 }
 

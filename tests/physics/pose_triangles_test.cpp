@@ -1,0 +1,100 @@
+#include "physics/pose_triangles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "physics/bit_hash.h"
+#include "physics/contact_fixtures.h"
+
+namespace quarrix::physics {
+namespace {
+
+using testing::Posed;
+
+// Triangles of every kind the overlap test meets: ordinary ones, slivers
+// whose third corner lies on the line of the other two (as float rounding
+// puts it), corners a millionth apart, and long thin ones.
+CollisionShape MixedTriangles(testing::Inputs& in, float size) {
+    std::vector<Vec3> points;
+    std::vector<std::vector<std::uint32_t>> polygons;
+    auto corner = [&] { return Vec3{in.NextFloat(-size, size), in.NextFloat(-size, size), in.NextFloat(-size, size)}; };
+    for (std::uint32_t k = 0; k < 40; ++k) {
+        const Vec3 a = corner(), b = corner();
+        Vec3 c = corner();
+        switch (k % 4) {
+            case 1:
+                c = a + (b - a) * in.NextFloat(0, 1);
+                break;
+            case 2:
+                c = a + Vec3{1e-6f, -1e-6f, 1e-6f};
+                break;
+            case 3:
+                c = a + (b - a) * 0.5f + Vec3{0, 0, size * 1e-4f};
+                break;
+            default:
+                break;
+        }
+        points.insert(points.end(), {a, b, c});
+        polygons.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+    }
+    return BuildCollisionMesh(std::move(points), polygons, "mixed");
+}
+
+// A triangle may be passed over unformed only when its crossing box (as the
+// overlap test widens it) is apart from the region: a region touching that
+// box on any side, or overlapping it a little, is never shown apart, near the
+// origin and far from it. Regions well clear of the box are, for most
+// triangles.
+TEST(PoseTriangles, ARegionTheCrossingBoxMeetsIsNeverShownApart) {
+    testing::Inputs in(0x0b0c5);
+    constexpr float kAll = std::numeric_limits<float>::infinity();
+    int clear_shown = 0, bounded = 0;
+    for (int k = 0; k < 60; ++k) {
+        const float far = k % 3 == 0 ? 0.0f : (k % 3 == 1 ? 30000.0f : 1.5e6f);
+        const CollisionShape shape = MixedTriangles(in, in.NextFloat(0.01f, 8));
+        const BodyState state = Posed({far + in.NextFloat(-5, 5), -far, far * 0.25f},
+                                      {in.NextFloat(-3, 3), in.NextFloat(-3, 3), in.NextFloat(-3, 3)});
+        PoseTriangles pose;
+        pose.Reset(state, shape);
+        PoseTriangles formed;
+        formed.Reset(state, shape);
+        const double widen = k % 2 == 0 ? 0.0 : in.Next(0, 0.1);
+        for (std::uint32_t i = 0; i < shape.triangles.size(); ++i) {
+            const Bounds box = PoseTriangles::Widened(formed.At(i).box, widen);
+            const bool unbounded = std::isinf(box.max.x);
+            bounded += unbounded ? 0 : 1;
+            for (int axis = 0; axis < 3; ++axis) {
+                for (const bool above : {false, true}) {
+                    auto side = [&](Vec3& v) -> float& { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); };
+                    auto edge = [&](Vec3 v) { return side(v); };
+                    for (const float gap : {0.0f, -1e-3f, 1.0f}) {
+                        Bounds region = box;
+                        if (above) {
+                            side(region.min) = edge(box.max) + gap;
+                            side(region.max) = side(region.min) + 1.0f;
+                        } else {
+                            side(region.max) = edge(box.min) - gap;
+                            side(region.min) = side(region.max) - 1.0f;
+                        }
+                        const bool shown = pose.ShownApart(i, region, widen);
+                        if (gap <= 0.0f || unbounded) {
+                            EXPECT_FALSE(shown) << "case " << k << " triangle " << i << " gap " << gap;
+                        } else if (far < 1e6f) {
+                            clear_shown += shown ? 1 : 0;
+                        }
+                    }
+                }
+            }
+            EXPECT_FALSE(pose.Formed(i));
+        }
+        EXPECT_FALSE(pose.ShownApart(0, {{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}}, widen));
+    }
+    EXPECT_GT(bounded, 2000);
+    EXPECT_GT(clear_shown, 6000);
+}
+
+}  // namespace
+}  // namespace quarrix::physics

@@ -202,14 +202,26 @@ std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, c
                                                    MayPass&& may_pass) {
     // Each corner's distance from the target's plane, once for both of its
     // edges; corners all below or all on or above it leave no edge crossing.
-    const float d0 = SignedDistance(target, edges.p0);
-    const float d1 = SignedDistance(target, edges.p1);
-    const float d2 = SignedDistance(target, edges.p2);
+    // (SignedDistance, its plane-with-offset case taken here without a call:
+    // the distances are used only as floats.)
+    float d0, d1, d2;
+    if (target.has_offset) {
+        const LocalTrianglePlane plane{target.normal, target.offset};
+        d0 = PlaneDistance(plane, edges.p0);
+        d1 = PlaneDistance(plane, edges.p1);
+        d2 = PlaneDistance(plane, edges.p2);
+    } else {
+        d0 = SignedDistance(target, edges.p0);
+        d1 = SignedDistance(target, edges.p1);
+        d2 = SignedDistance(target, edges.p2);
+    }
     if ((d0 < 0.0f && d1 < 0.0f && d2 < 0.0f) || (d0 >= 0.0f && d1 >= 0.0f && d2 >= 0.0f)) return std::nullopt;
     const Vec3 segments[3][2] = {{edges.p0, edges.p1}, {edges.p2, edges.p0}, {edges.p1, edges.p2}};
     const float distances[3][2] = {{d0, d1}, {d2, d0}, {d1, d2}};
     constexpr std::int32_t kEdgeStart[3] = {0, 2, 1};
     for (int k = 0; k < 3; ++k) {
+        // An edge whose ends lie on one side has no crossing (PlaneCrossing's own first test).
+        if ((distances[k][0] < 0.0f) == (distances[k][1] < 0.0f)) continue;
         const auto p = PlaneCrossing(segments[k][0], segments[k][1], distances[k][0], distances[k][1]);
         if (p && may_pass(*p) && PointInTriangle(*p, target)) return EdgeCrossing{*p, kEdgeStart[k]};
     }

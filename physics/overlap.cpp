@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "physics/pair_contacts.h"
 #include "physics/terrain_contacts.h"
@@ -12,6 +17,41 @@
 
 namespace quarrix::physics {
 namespace {
+
+// Bit j set when box j of the block may meet `a` (BoundsMayMeet: a NaN
+// side meets), four boxes at a time where the processor compares four floats
+// at once.
+unsigned MeetMask(const Bounds& a, const PoseTriangleCache::BoxBlock& block) {
+#if defined(__SSE2__)
+    const __m128 a_min_x = _mm_set1_ps(a.min.x), a_max_x = _mm_set1_ps(a.max.x);
+    const __m128 a_min_y = _mm_set1_ps(a.min.y), a_max_y = _mm_set1_ps(a.max.y);
+    const __m128 a_min_z = _mm_set1_ps(a.min.z), a_max_z = _mm_set1_ps(a.max.z);
+    unsigned mask = 0;
+    for (unsigned j = 0; j < PoseTriangleCache::BoxBlock::kSize; j += 4) {
+        __m128 apart = _mm_cmpgt_ps(a_min_x, _mm_loadu_ps(block.max_x + j));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_x + j), a_max_x));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(a_min_y, _mm_loadu_ps(block.max_y + j)));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_y + j), a_max_y));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(a_min_z, _mm_loadu_ps(block.max_z + j)));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_z + j), a_max_z));
+        mask |= (~static_cast<unsigned>(_mm_movemask_ps(apart)) & 0xFu) << j;
+    }
+    return mask;
+#else
+    unsigned mask = 0;
+    for (unsigned j = 0; j < PoseTriangleCache::BoxBlock::kSize; ++j) {
+        const Bounds box{{block.min_x[j], block.min_y[j], block.min_z[j]},
+                         {block.max_x[j], block.max_y[j], block.max_z[j]}};
+        mask |= static_cast<unsigned>(BoundsMayMeet(a, box)) << j;
+    }
+    return mask;
+#endif
+}
+
+void Put(PoseTriangleCache::BoxBlock& block, unsigned j, const Bounds& box) {
+    block.min_x[j] = box.min.x, block.min_y[j] = box.min.y, block.min_z[j] = box.min.z;
+    block.max_x[j] = box.max.x, block.max_y[j] = box.max.y, block.max_z[j] = box.max.z;
+}
 
 // Every triangle of `first` against the triangles `candidates` of `second`,
 // in world coordinates; true when any edge of one crosses the other. Pairs
@@ -21,60 +61,69 @@ namespace {
 // the triangles tried). Only whether a crossing exists is asked, so the
 // order of the pairs does not matter.
 //
-// The candidates are taken in groups of kGroupSize in their order (the
-// tree's walk order keeps neighbours together) under a box that holds every
-// box of the group: a triangle whose box is apart from it is apart from
-// each of them. A box with a NaN meets every box, so a group holding one
-// gets an unbounded box.
+// The candidates are taken in groups of eight in their order (the tree's
+// walk order keeps neighbours together) under a box that holds every box of
+// the group: a triangle whose box is apart from it is apart from each of
+// them. A box with a NaN meets every box, so a group holding one gets an
+// unbounded box.
 bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::vector<std::uint32_t>& candidates,
                        PoseTriangleCache::Scratch& scratch) {
     if (first.TriangleCount() == 0 || candidates.empty()) return false;
-    constexpr std::size_t kGroupSize = 8;
+    using BoxBlock = PoseTriangleCache::BoxBlock;
+    constexpr unsigned kSize = BoxBlock::kSize;
     constexpr float kAll = std::numeric_limits<float>::infinity();
     const double margin = std::max(first.Margin(), second.Margin());
-    std::vector<Bounds>& boxes = scratch.target_boxes;
+    const std::size_t count = candidates.size();
+    const std::size_t group_count = (count + kSize - 1) / kSize;
+    std::vector<BoxBlock>& boxes = scratch.target_boxes;
+    std::vector<BoxBlock>& groups = scratch.group_boxes;
     std::vector<const PoseTriangles::Triangle*>& targets = scratch.targets;
-    std::vector<Bounds>& groups = scratch.group_boxes;
-    boxes.clear();
-    targets.clear();
-    groups.clear();
-    for (const std::uint32_t t : candidates) {
-        const PoseTriangles::Triangle& b = second.At(t);
+    // Unused places hold boxes that meet nothing finite; the masks leave them out anyway.
+    const Bounds nothing{{kAll, kAll, kAll}, {-kAll, -kAll, -kAll}};
+    boxes.resize(group_count);
+    groups.resize((group_count + kSize - 1) / kSize);
+    targets.resize(count);
+    for (unsigned j = 0; j < kSize; ++j) {
+        Put(boxes.back(), j, nothing);
+        Put(groups.back(), j, nothing);
+    }
+    Bounds all{}, group{};
+    for (std::size_t k = 0; k < count; ++k) {
+        const PoseTriangles::Triangle& b = second.At(candidates[k]);
         const Bounds box = PoseTriangles::Widened(b.box, margin - second.Margin());
         const bool has_nan = std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.min.z) ||
                              std::isnan(box.max.x) || std::isnan(box.max.y) || std::isnan(box.max.z);
         const Bounds held = has_nan ? Bounds{{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}} : box;
-        if (boxes.size() % kGroupSize == 0) {
-            groups.push_back(held);
-        } else {
-            Bounds& group = groups.back();
-            group = {ComponentMin(group.min, held.min), ComponentMax(group.max, held.max)};
-        }
-        boxes.push_back(box);
-        targets.push_back(&b);
+        group = k % kSize == 0 ? held : Bounds{ComponentMin(group.min, held.min), ComponentMax(group.max, held.max)};
+        all = k == 0 ? held : Bounds{ComponentMin(all.min, held.min), ComponentMax(all.max, held.max)};
+        if (k % kSize == kSize - 1 || k + 1 == count) Put(groups[k / kSize / kSize], (k / kSize) % kSize, group);
+        Put(boxes[k / kSize], k % kSize, box);
+        targets[k] = &b;
     }
-    Bounds all = groups.front();
-    for (const Bounds& group : groups) all = {ComponentMin(all.min, group.min), ComponentMax(all.max, group.max)};
     // Plain pointers: the lists do not change in the loop, and the compiler
     // need not read them again after every call.
-    const Bounds* const group_boxes = groups.data();
-    const Bounds* const target_boxes = boxes.data();
+    const BoxBlock* const group_blocks = groups.data();
+    const BoxBlock* const target_blocks = boxes.data();
     const PoseTriangles::Triangle* const* const target_triangles = targets.data();
-    const std::size_t group_count = groups.size();
-    const std::size_t count = boxes.size();
+    const std::size_t group_block_count = groups.size();
     for (std::uint32_t i = 0; i < first.TriangleCount(); ++i) {
         // A triangle is formed only when its box may meet theirs.
         if (!first.Formed(i) && first.ShownApart(i, all, margin - first.Margin())) continue;
         const PoseTriangles::Triangle& a = first.At(i);
         const Bounds box_a = PoseTriangles::Widened(a.box, margin - first.Margin());
         if (!BoundsMayMeet(box_a, all)) continue;
-        for (std::size_t g = 0; g < group_count; ++g) {
-            if (!BoundsMayMeet(box_a, group_boxes[g])) continue;
-            const std::size_t end = std::min(count, (g + 1) * kGroupSize);
-            for (std::size_t k = g * kGroupSize; k < end; ++k) {
-                if (!BoundsMayMeet(box_a, target_boxes[k])) continue;
-                const TrianglePlane& b = target_triangles[k]->plane;
-                if (AnyEdgeCrossing(b, a.plane, box_a) || AnyEdgeCrossing(a.plane, b, target_boxes[k])) return true;
+        for (std::size_t gb = 0; gb < group_block_count; ++gb) {
+            for (unsigned groups_met = MeetMask(box_a, group_blocks[gb]); groups_met != 0;
+                 groups_met &= groups_met - 1) {
+                const std::size_t g = gb * kSize + static_cast<unsigned>(std::countr_zero(groups_met));
+                if (g >= group_count) break;
+                for (unsigned met = MeetMask(box_a, target_blocks[g]); met != 0; met &= met - 1) {
+                    const std::size_t k = g * kSize + static_cast<unsigned>(std::countr_zero(met));
+                    if (k >= count) break;
+                    const TrianglePlane& b = target_triangles[k]->plane;
+                    const Bounds box_b = PoseTriangles::Widened(target_triangles[k]->box, margin - second.Margin());
+                    if (AnyEdgeCrossing(b, a.plane, box_a) || AnyEdgeCrossing(a.plane, b, box_b)) return true;
+                }
             }
         }
     }

@@ -12,16 +12,23 @@ void PoseTriangles::Reset(const BodyState& state, const CollisionShape& shape) {
     shape_ = &shape;
     position_ = state.position;
     orientation_ = state.orientation;
-    world_.clear();
-    world_.reserve(shape.vertices.size());
+    const std::size_t count = shape.vertices.size();
+    world_.resize(count);
     double largest = 1.0;
     bool finite = true;
-    for (const Vec3& v : shape.vertices) {
-        const Vec3 w = state.orientation.Transform(v) + state.position;
-        world_.push_back(w);
+    Vec3 low, high;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Vec3 w = state.orientation.Transform(shape.vertices[k]) + state.position;
+        world_[k] = w;
+        low = k == 0 ? w : ComponentMin(low, w);
+        high = k == 0 ? w : ComponentMax(high, w);
         finite = finite && IsFinite(w);
-        largest = std::max({largest, double{std::fabs(w.x)}, double{std::fabs(w.y)}, double{std::fabs(w.z)}});
+        // The largest absolute coordinate, compared in this order (a NaN is passed over).
+        largest = std::max(largest, double{std::fabs(w.x)});
+        largest = std::max(largest, double{std::fabs(w.y)});
+        largest = std::max(largest, double{std::fabs(w.z)});
     }
+    spread_ = (double{high.x} - low.x) + (double{high.y} - low.y) + (double{high.z} - low.z);
     // Rounded up to a power of two, so that bodies in the same stretch of the
     // map share one margin and their boxes need no widening against each other.
     int exponent = 0;
@@ -31,6 +38,7 @@ void PoseTriangles::Reset(const BodyState& state, const CollisionShape& shape) {
     outer_boxes_ = finite && scale_ <= 0x1p60;
     slots_.resize(shape.triangles.size());
     formed_.assign(shape.triangles.size(), 0);
+    codes_valid_ = false;
 }
 
 bool PoseTriangles::Holds(const BodyState& state, const CollisionShape& shape) const {
@@ -41,11 +49,11 @@ bool PoseTriangles::Holds(const BodyState& state, const CollisionShape& shape) c
 
 const PoseTriangles::Triangle& PoseTriangles::At(std::uint32_t i) {
     Triangle& t = slots_[i].triangle;
-    if (formed_[i] == 0) {
+    if ((formed_[i] & kFormed) == 0) {
         const TriangleIndices& corners = shape_->triangles[i];
         const TrianglePlane plane = MakeTrianglePlane(world_[corners[0]], world_[corners[1]], world_[corners[2]], i);
         new (&t) Triangle{plane, CrossingBox(plane, margin_)};
-        formed_[i] = 1;
+        formed_[i] |= kFormed;
     }
     return t;
 }
@@ -71,24 +79,56 @@ const PoseTriangles::Triangle& PoseTriangles::At(std::uint32_t i) {
 // sides of the corners' box) being at least the longest edge, when
 // 2^-200 <= |c|² <= 2^200 (C finite, n not zero), every corner is finite and
 // scale_ <= 2^60 (no square of an edge and no float dot product overflows;
-// outer_boxes_). A float at least that bound widens the corners' box at
-// least as far as r does, as float subtraction and addition round
-// monotonically, and so does Widened after it: a box apart from the region
-// holds the crossing box, which is then apart from it too.
-bool PoseTriangles::ShownApart(std::uint32_t i, const Bounds& region, double widen) const {
+// outer_boxes_). The pose's spread_ is at least every triangle's, and the
+// float r_all formed from the bound with it from a little above is at least
+// every r. Float subtraction and addition round monotonically, so the box is
+// at most r_all beyond the corners' box, then Widened adds w (widen rounded
+// up) and rounds three times by at most 2^-23 of a coordinate: a corner
+// beyond the region by more than r_all + w + 2^-20·(scale_ + r_all + w) on
+// one side, in the region's frame of doubles, leaves the crossing box apart
+// from the region when all three are beyond it on the same side.
+bool PoseTriangles::ShownApart(std::uint32_t i, const Bounds& region, double widen) {
     if (!outer_boxes_) return false;
+    if (!codes_valid_ || std::memcmp(&codes_region_, &region, sizeof region) != 0 ||
+        std::memcmp(&codes_widen_, &widen, sizeof widen) != 0) {
+        FormCodes(region, widen);
+    }
+    const TriangleIndices& corners = shape_->triangles[i];
+    if ((codes_[corners[0]] & codes_[corners[1]] & codes_[corners[2]]) == 0) return false;
+    if ((formed_[i] & kBoundChecked) == 0) formed_[i] |= BoxBounded(i) ? kBoundChecked | kBounded : kBoundChecked;
+    return (formed_[i] & kBounded) != 0;
+}
+
+void PoseTriangles::FormCodes(const Bounds& region, double widen) {
+    codes_region_ = region;
+    codes_widen_ = widen;
+    codes_valid_ = true;
+    const double bound = margin_ * (1.0 + 0x1p-40) + 0x1p-22 * spread_ + 6.0 * 0x1p-24 * scale_;
+    const auto r = static_cast<float>(bound * (1.0 + 0x1p-20));  // at least the bound
+    float w = 0.0f;
+    if (widen > 0.0) {
+        w = static_cast<float>(widen);
+        if (w < widen) w = std::nextafter(w, std::numeric_limits<float>::infinity());
+    }
+    const double reach = double{r} + w + 0x1p-20 * (scale_ + r + w);
+    const double low_x = region.min.x - reach, high_x = region.max.x + reach;
+    const double low_y = region.min.y - reach, high_y = region.max.y + reach;
+    const double low_z = region.min.z - reach, high_z = region.max.z + reach;
+    codes_.resize(world_.size());
+    for (std::size_t k = 0; k < world_.size(); ++k) {
+        const Vec3& v = world_[k];
+        codes_[k] = static_cast<std::uint8_t>(static_cast<int>(v.x < low_x) | static_cast<int>(v.x > high_x) << 1 |
+                                              static_cast<int>(v.y < low_y) << 2 | static_cast<int>(v.y > high_y) << 3 |
+                                              static_cast<int>(v.z < low_z) << 4 | static_cast<int>(v.z > high_z) << 5);
+    }
+}
+
+// Whether the crossing box of triangle i is bounded (see above).
+bool PoseTriangles::BoxBounded(std::uint32_t i) const {
     const TriangleIndices& corners = shape_->triangles[i];
     const Vec3& p0 = world_[corners[0]];
     const Vec3& p1 = world_[corners[1]];
     const Vec3& p2 = world_[corners[2]];
-    const Vec3 low = ComponentMin(p0, ComponentMin(p1, p2));
-    const Vec3 high = ComponentMax(p0, ComponentMax(p1, p2));
-    const double spread = (double{high.x} - low.x) + (double{high.y} - low.y) + (double{high.z} - low.z);
-    const double bound = margin_ * (1.0 + 0x1p-40) + 0x1p-22 * spread + 6.0 * 0x1p-24 * scale_;
-    // Rounded to float from a little above: at least the bound.
-    const auto r = static_cast<float>(bound * (1.0 + 0x1p-20));
-    if (BoundsMayMeet(Widened({low - Vec3{r, r, r}, high + Vec3{r, r, r}}, widen), region)) return false;
-    // Apart if the crossing box is bounded.
     const Vec3 e1 = p1 - p0, e2 = p2 - p0, e3 = p2 - p1;
     const double cx = double{e1.y} * e2.z - double{e1.z} * e2.y;
     const double cy = double{e1.z} * e2.x - double{e1.x} * e2.z;

@@ -34,12 +34,13 @@ public:
     const std::vector<Vec3>& WorldVertices() const { return world_; }
     std::size_t TriangleCount() const { return slots_.size(); }
     const Triangle& At(std::uint32_t i);
-    bool Formed(std::uint32_t i) const { return formed_[i] != 0; }
+    bool Formed(std::uint32_t i) const { return (formed_[i] & kFormed) != 0; }
     // Whether triangle i's crossing box (At(i).box), widened by `widen` as
     // Widened does, is shown to be apart from `region` from the triangle's
     // corners alone, without forming it; false where that cannot be shown
-    // (see the source).
-    bool ShownApart(std::uint32_t i, const Bounds& region, double widen) const;
+    // (see the source). The corners are placed against the region once for
+    // a run of calls with the same region and widening.
+    bool ShownApart(std::uint32_t i, const Bounds& region, double widen);
     // 2^-16 times the power of two above max(1, the largest absolute world
     // vertex coordinate), plus 0.001: the rounding margin of every box here. Tests against another pose
     // take the larger of the two margins, so a box is widened by the
@@ -61,8 +62,20 @@ private:
         };
     };
     static_assert(std::is_trivially_copyable_v<Triangle>);
+    void FormCodes(const Bounds& region, double widen);
+    bool BoxBounded(std::uint32_t i) const;
+
     double scale_ = 0.0;        // the power of two of the margin
+    double spread_ = 0.0;       // the sum of the sides of the world vertices' box
     bool outer_boxes_ = false;  // every world vertex finite, scale_ <= 2^60
+    // Per world vertex, the sides of the last region it lies beyond (bits
+    // 0 to 5: below and above in x, y, z).
+    std::vector<std::uint8_t> codes_;
+    Bounds codes_region_;
+    double codes_widen_ = 0.0;
+    bool codes_valid_ = false;
+    // Per triangle: formed, its box's boundedness checked, bounded.
+    static constexpr std::uint8_t kFormed = 1, kBoundChecked = 2, kBounded = 4;
     std::vector<Vec3> world_;
     std::vector<Slot> slots_;
     std::vector<std::uint8_t> formed_;
@@ -86,10 +99,16 @@ public:
 
     // Lists a test of this body against another may fill and leave for the
     // next one, so that a test allocates nothing once they have grown.
+    // Eight boxes, each side in its own row, so that one box can be held
+    // against all eight at once.
+    struct BoxBlock {
+        static constexpr unsigned kSize = 8;
+        float min_x[kSize], min_y[kSize], min_z[kSize], max_x[kSize], max_y[kSize], max_z[kSize];
+    };
     struct Scratch {
         std::vector<std::uint32_t> candidates;
-        std::vector<Bounds> target_boxes;
-        std::vector<Bounds> group_boxes;
+        std::vector<BoxBlock> target_boxes;
+        std::vector<BoxBlock> group_boxes;
         std::vector<const PoseTriangles::Triangle*> targets;
     };
     Scratch& ScratchLists() { return scratch_; }

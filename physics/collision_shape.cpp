@@ -1,6 +1,7 @@
 #include "physics/collision_shape.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -89,6 +90,47 @@ float CollisionShape::BoundingRadius() const {
     return largest;
 }
 
+namespace {
+
+// Each node's subtree_box, children before parents. A node whose child does
+// not come after it in the list (not so in any tree read from a file) keeps
+// the unbounded box, so a cycle cannot make a bounded one.
+void FillSubtreeBoxes(CollisionShape& shape) {
+    constexpr float kAll = std::numeric_limits<float>::infinity();
+    const TriangleBox unbounded{{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};
+    const auto count = static_cast<std::int64_t>(shape.bsp_nodes.size());
+    for (std::int64_t k = count; k-- > 0;) {
+        BspNode& node = shape.bsp_nodes[static_cast<std::size_t>(k)];
+        node.subtree_box = unbounded;
+        if (node.crossing_boxes.empty() || node.crossing_boxes.size() != node.triangles.size()) continue;
+        const LocalTrianglePlane& plane = shape.triangle_planes[node.triangles.front()];
+        // Unit or zero normals; finite ones keep the plane distances of
+        // bounded points finite.
+        const bool small_normal =
+            std::fabs(plane.normal.x) <= 2.0f && std::fabs(plane.normal.y) <= 2.0f && std::fabs(plane.normal.z) <= 2.0f;
+        if (!small_normal || !std::isfinite(plane.offset)) continue;
+        TriangleBox box{{kAll, kAll, kAll}, {-kAll, -kAll, -kAll}};
+        bool bounded = true;
+        auto add = [&](const TriangleBox& b) {
+            bounded = bounded && !std::isnan(b.min.x) && !std::isnan(b.min.y) && !std::isnan(b.min.z) &&
+                      !std::isnan(b.max.x) && !std::isnan(b.max.y) && !std::isnan(b.max.z);
+            box = {ComponentMin(box.min, b.min), ComponentMax(box.max, b.max)};
+        };
+        for (const TriangleBox& b : node.crossing_boxes) add(b);
+        for (const std::int32_t child : {node.front, node.back}) {
+            if (child < 0) continue;
+            if (child <= k || child >= count) {
+                bounded = false;
+                break;
+            }
+            add(shape.bsp_nodes[static_cast<std::size_t>(child)].subtree_box);
+        }
+        if (bounded) node.subtree_box = box;
+    }
+}
+
+}  // namespace
+
 void FillTrianglePlanes(CollisionShape& shape) {
     shape.triangle_planes.clear();
     shape.triangle_planes.reserve(shape.triangles.size());
@@ -120,6 +162,7 @@ void FillTrianglePlanes(CollisionShape& shape) {
             node.crossing_boxes.push_back(box);
         }
     }
+    FillSubtreeBoxes(shape);
 }
 
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ struct BspNode {
     // plane of the node (see CrossingBox), before the rounding margin of a
     // query. A node whose list does not match has every triangle tried.
     std::vector<TriangleBox> crossing_boxes;
+    // The box over the crossing boxes of this node and of every node below
+    // it, filled by FillTrianglePlanes: a small triangle whose reach is apart
+    // from it is recorded nowhere in that part of the tree. Unbounded until
+    // then, and when any of those nodes has no boxes, a box with a NaN or a
+    // plane that is not finite.
+    TriangleBox subtree_box{{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()},
+                            {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::infinity()}};
 };
 
 using TriangleIndices = std::array<std::uint32_t, 3>;

@@ -1,6 +1,7 @@
 #include "physics/pair_contacts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -174,15 +175,24 @@ public:
 
 private:
     // One triangle of the small tree on its way down the big tree: the
-    // triangle in the big frame with the plane of its node and, formed when
-    // it first meets a node's plane, the box its crossings lie in (most
-    // triangles never meet one).
+    // triangle in the big frame with the plane of its node and the box its
+    // crossings lie in.
     struct SmallTriangle {
         TrianglePlane tri;
         Vec3 small_normal;  // of its node's first triangle, in the small frame
         std::int32_t f = 0;
-        bool reach_formed = false;
+        std::array<std::array<double, 3>, 3> corners{};  // tri's corners in double, for the plane distances
         Bounds reach;
+        bool bounded = false;  // Bounded(tri)
+
+        // PlaneDistance of corner i: the same double expression, with the
+        // corner's exact double formed once.
+        float Distance(const LocalTrianglePlane& plane, std::size_t i) const {
+            const std::array<double, 3>& p = corners[i];
+            return static_cast<float>(static_cast<double>(plane.normal.x) * p[0] +
+                                      static_cast<double>(plane.normal.y) * p[1] +
+                                      static_cast<double>(plane.normal.z) * p[2] + plane.offset);
+        }
     };
 
     // Every triangle of small node b, in the big frame with the plane of b's
@@ -199,19 +209,50 @@ private:
             const TriangleIndices& t = small_shape_.triangles[f];
             small.tri = {moved[t[0]], moved[t[1]], moved[t[2]], normal, f, offset, true};
             small.f = static_cast<std::int32_t>(f);
-            small.reach_formed = false;
-            if (DescendWithTriangle(a, small, 0)) return true;
+            small.reach = CrossingBox(small.tri, 2.0 * margin_);
+            small.bounded = Bounded(small.tri);
+            small.corners = {{{small.tri.p0.x, small.tri.p0.y, small.tri.p0.z},
+                              {small.tri.p1.x, small.tri.p1.y, small.tri.p1.z},
+                              {small.tri.p2.x, small.tri.p2.y, small.tri.p2.z}}};
+            if (!MissesSubtree(a, small) && DescendWithTriangle(a, small, 0)) return true;
         }
         return false;
     }
 
-    bool DescendWithTriangle(std::int32_t a, SmallTriangle& small, std::int32_t depth) {
+    // Finite corners within 2^64 of the origin.
+    static bool Bounded(const TrianglePlane& tri) {
+        constexpr float kFar = 0x1p64f;
+        for (const Vec3* p : {&tri.p0, &tri.p1, &tri.p2}) {
+            if (!(std::fabs(p->x) <= kFar && std::fabs(p->y) <= kFar && std::fabs(p->z) <= kFar)) return false;
+        }
+        return true;
+    }
+
+    // Whether the small triangle, sent down from big node a, records nothing
+    // there or below because its reach is apart from the subtree's box.
+    //
+    // Below a, the walk records only where TriangleAgainstNode accepts a
+    // node triangle. One whose crossing box is apart from the reach has no
+    // crossing: its edges' crossings and the cut points it holds lie in both
+    // boxes, as the box filter there relies on. That filter is turned off at
+    // a node where a cut point is not finite; with bounded corners and the
+    // finite planes the subtree box requires, the plane distances are finite
+    // and a cut point is not finite only as 0/0 from two zero distances of
+    // opposite sign bits. That NaN is the x86-64 default NaN, whose sign bit
+    // is set; every operation of the inside test passes it on, so its first
+    // sign-bit test rejects the point there too.
+    bool MissesSubtree(std::int32_t a, const SmallTriangle& small) const {
+        if (!small.bounded || a < 0 || static_cast<std::size_t>(a) >= big_shape_.bsp_nodes.size()) return false;
+        const TriangleBox& box = big_shape_.bsp_nodes[static_cast<std::size_t>(a)].subtree_box;
+        return !BoundsMayMeet(small.reach, {box.min, box.max});
+    }
+
+    bool DescendWithTriangle(std::int32_t a, const SmallTriangle& small, std::int32_t depth) {
         const std::vector<BspNode>& nodes = big_shape_.bsp_nodes;
         const auto count = static_cast<std::int64_t>(nodes.size());
         const std::int64_t limit = BspDepthLimit(nodes.size());
         const std::size_t triangle_count = big_shape_.triangles.size();
         const bool kept_planes = big_shape_.triangle_planes.size() == triangle_count;
-        const TrianglePlane& tri = small.tri;
         float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
         while (a >= 0) {
             // BspNodeHasPlane and BspNodeLocalPlane, with the node read once.
@@ -220,33 +261,34 @@ private:
             if (node.triangles.empty() || node.triangles.front() >= triangle_count) return false;
             const LocalTrianglePlane plane =
                 kept_planes ? big_shape_.triangle_planes[node.triangles.front()] : BspNodeLocalPlane(big_shape_, a);
-            d0 = PlaneDistance(plane, tri.p0);
-            d1 = PlaneDistance(plane, tri.p1);
-            d2 = PlaneDistance(plane, tri.p2);
+            d0 = small.Distance(plane, 0);
+            d1 = small.Distance(plane, 1);
+            d2 = small.Distance(plane, 2);
             ++depth;
             if (!SignBitsAllEqual(d0, d1, d2)) break;
             a = std::signbit(d0) ? node.back : node.front;
+            if (MissesSubtree(a, small)) return false;
         }
         if (a < 0) return false;
         const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
-        if (!small.reach_formed) {
-            small.reach = CrossingBox(tri, 2.0 * margin_);
-            small.reach_formed = true;
-        }
-        return TriangleAgainstNode(a, tri, small.reach, small.small_normal, d0, d1, d2, small.f) ||
-               DescendWithTriangle(node.front, small, depth) || DescendWithTriangle(node.back, small, depth);
+        return TriangleAgainstNode(a, small, d0, d1, d2) ||
+               (!MissesSubtree(node.front, small) && DescendWithTriangle(node.front, small, depth)) ||
+               (!MissesSubtree(node.back, small) && DescendWithTriangle(node.back, small, depth));
     }
 
-    // The node's triangles against the small triangle `tri`, whose crossings
-    // all lie within `reach`: a node triangle whose crossing box is apart
-    // from it has none, and is passed over.
-    bool TriangleAgainstNode(std::int32_t a, const TrianglePlane& tri, const Bounds& reach, const Vec3& small_normal,
-                             float d0, float d1, float d2, std::int32_t f) {
+    // The node's triangles against the small triangle, whose crossings all
+    // lie within its reach: a node triangle whose crossing box is apart from
+    // it has none, and is passed over.
+    bool TriangleAgainstNode(std::int32_t a, const SmallTriangle& small, float d0, float d1, float d2) {
+        const TrianglePlane& tri = small.tri;
+        const Bounds& reach = small.reach;
+        const Vec3& small_normal = small.small_normal;
+        const std::int32_t f = small.f;
         const BspNode& node = big_shape_.bsp_nodes[static_cast<std::size_t>(a)];
         // Most nodes have no triangle whose box meets the reach: then, when
         // the cut points are sure to be finite, the loop below passes over
         // every triangle, and the cut points need not be formed.
-        if (node.crossing_boxes.size() == node.triangles.size() && CutPointsFinite(tri, d0, d1, d2)) {
+        if (node.crossing_boxes.size() == node.triangles.size() && small.bounded && CutPointsFinite(d0, d1, d2)) {
             bool any = false;
             for (std::size_t k = 0; k < node.triangles.size() && !any; ++k) {
                 any = ValidTriangle(big_shape_, node.triangles[k]) &&
@@ -282,16 +324,13 @@ private:
         return false;
     }
 
-    // Whether every point CutByPlane forms for the triangle and distances is
-    // finite, without forming them (false when unsure). With finite corners
-    // within 2^64 of the origin and finite distances, a cut edge's fraction
-    // d_i/(d_i - d_j) of two values of opposite sign bits is finite (it lies
-    // in 0..1) unless both are zero (0/0), and so is the point it gives.
-    static bool CutPointsFinite(const TrianglePlane& tri, float d0, float d1, float d2) {
-        constexpr float kFar = 0x1p64f;
-        for (const Vec3* p : {&tri.p0, &tri.p1, &tri.p2}) {
-            if (!(std::fabs(p->x) <= kFar && std::fabs(p->y) <= kFar && std::fabs(p->z) <= kFar)) return false;
-        }
+    // Whether every point CutByPlane forms for a bounded triangle and these
+    // distances is finite, without forming them (false when unsure). With
+    // finite corners within 2^64 of the origin and finite distances, a cut
+    // edge's fraction d_i/(d_i - d_j) of two values of opposite sign bits is
+    // finite (it lies in 0..1) unless both are zero (0/0), and so is the
+    // point it gives.
+    static bool CutPointsFinite(float d0, float d1, float d2) {
         if (!(std::isfinite(d0) && std::isfinite(d1) && std::isfinite(d2))) return false;
         auto zero_cut = [](float da, float db) { return SignBitsDiffer(da, db) && da == 0.0f && db == 0.0f; };
         return !zero_cut(d0, d1) && !zero_cut(d0, d2) && !zero_cut(d1, d2);

@@ -225,7 +225,10 @@ TEST(DemoShapeTrees, PassingOverNodeTrianglesByTheirBoxesListsTheSameContacts) {
         const CollisionShape& shape_b = shapes[(a + 3) % shapes.size()];
         CollisionShape unboxed_a = shapes[a], unboxed_b = shape_b;
         for (CollisionShape* shape : {&unboxed_a, &unboxed_b}) {
-            for (BspNode& node : shape->bsp_nodes) node.crossing_boxes.clear();
+            for (BspNode& node : shape->bsp_nodes) {
+                node.crossing_boxes.clear();
+                node.subtree_box = BspNode{}.subtree_box;
+            }
         }
         const float reach = shapes[a].BoundingRadius() + shape_b.BoundingRadius();
         for (const Vec3 origin : {Vec3{}, Vec3{30000.0f, -30000.0f, 500.0f}}) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "physics/contact_fixtures.h"
+#include "physics/tree_walk.h"
 
 namespace quarrix::physics {
 namespace {
@@ -190,6 +193,28 @@ TEST(PairContacts, BspTreesAgainstEachOther) {
     // Lifted clear of the cube, the node spheres no longer meet.
     list.clear();
     EXPECT_FALSE(CollectPairContacts(Posed({0.75f, 0.25f, 3}), quad, Posed({}), cube, false, list));
+}
+
+TEST(PairContacts, ACutPointOfTwoZeroDistancesLiesInNoTriangle) {
+    // The partition-tree walk passes over parts of the big tree whose boxes
+    // the small triangle's reach misses, which holds only if a cut point made
+    // from distances +0 and -0 (0/0) is rejected by the inside test: the
+    // default NaN of x86-64 has its sign bit set. The distances are read at
+    // run time, as the walk forms them.
+    volatile float zero = 0.0f;
+    const float plus = zero, minus = -zero;
+    const PlaneCut cut = CutByPlane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, plus, minus, 1.0f);
+    ASSERT_EQ(cut.count, 2);
+    ASSERT_TRUE(std::isnan(cut.points[0].x));
+    const TrianglePlane triangles[] = {
+        MakeTrianglePlane({-5, -5, 0}, {5, -5, 0}, {0, 5, 0}, 0),
+        MakeTrianglePlane({-5, -5, 0}, {0, 5, 0}, {5, -5, 0}, 1),
+        MakeTrianglePlane({-5, 0, -5}, {5, 0, -5}, {0, 0, 5}, 2),
+        MakeTrianglePlane({0, -5, -5}, {0, 5, -5}, {0, 0, 5}, 3),
+    };
+    for (const TrianglePlane& t : triangles) {
+        EXPECT_FALSE(PointInTriangle(cut.points[0], t)) << t.index;
+    }
 }
 
 }  // namespace

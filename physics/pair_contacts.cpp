@@ -211,10 +211,11 @@ private:
             small.f = static_cast<std::int32_t>(f);
             small.reach = CrossingBox(small.tri, 2.0 * margin_);
             small.bounded = Bounded(small.tri);
+            if (MissesSubtree(a, small)) continue;
             small.corners = {{{small.tri.p0.x, small.tri.p0.y, small.tri.p0.z},
                               {small.tri.p1.x, small.tri.p1.y, small.tri.p1.z},
                               {small.tri.p2.x, small.tri.p2.y, small.tri.p2.z}}};
-            if (!MissesSubtree(a, small) && DescendWithTriangle(a, small, 0)) return true;
+            if (DescendWithTriangle(a, small, 0)) return true;
         }
         return false;
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "physics/narrow_phase.h"
+#include "physics/terrain_contacts.h"
 
 namespace quarrix::physics {
 namespace {
@@ -163,6 +164,7 @@ void FillTrianglePlanes(CollisionShape& shape) {
         }
     }
     FillSubtreeBoxes(shape);
+    shape.terrain_reach = TerrainReachOf(shape);
 }
 
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,

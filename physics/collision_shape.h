@@ -54,6 +54,23 @@ struct BspNode {
 
 using TriangleIndices = std::array<std::uint32_t, 3>;
 
+// A box in the shape's frame that holds every point where a terrain test of
+// the shape can find a crossing, before the rounding margin of a query (see
+// TerrainReachOf), with the counts of vertices, triangles and BSP nodes it
+// was formed for. A shape whose counts no longer match, or whose inside tests
+// are not bounded, is tested against every cell.
+struct TerrainReach {
+    TriangleBox box;
+    float largest = 0.0f;  // the largest absolute coordinate of the box
+    // How far the regions where a node triangle can be crossed stray from
+    // the triangle's corners (in the sum of the coordinates' distances).
+    float spill = 0.0f;
+    std::size_t vertex_count = 0;
+    std::size_t triangle_count = 0;
+    std::size_t node_count = 0;
+    bool bounded = false;
+};
+
 // The plane of a triangle in the shape's local frame: unit normal (zero for a
 // degenerate triangle) and offset, as ShapeTriangle forms them.
 struct LocalTrianglePlane {
@@ -79,6 +96,8 @@ struct CollisionShape {
     // that changes the vertices or triangles afterwards calls
     // FillTrianglePlanes again.
     std::vector<LocalTrianglePlane> triangle_planes;
+    // Filled by FillTrianglePlanes too.
+    TerrainReach terrain_reach;
 
     // The stored radius when it is above 0, else the largest vertex distance
     // from the local origin (0 without vertices).
@@ -90,8 +109,8 @@ struct CollisionShape {
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,
                                   std::string name);
 
-// Forms the planes of all triangles into triangle_planes and the crossing
-// boxes of the BSP nodes' triangles.
+// Forms the planes of all triangles into triangle_planes, the crossing
+// boxes of the BSP nodes' triangles and the terrain reach.
 void FillTrianglePlanes(CollisionShape& shape);
 
 // Appends the tree node for triangle_order[start .. start+count) and its

@@ -101,22 +101,24 @@ TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, st
 
 namespace {
 
-// The two triangles of cell (cx, cy) whose grid point (cx, cy) has the image
+// The corners of cell (cx, cy) whose grid point (cx, cy) has the image
 // `base` in the body's frame.
-TerrainCellPair LocalCellAt(const Mat3& m, const Terrain& terrain, const Vec3& base, const Vec3& step_x,
-                            const Vec3& step_y, std::int64_t cx, std::int64_t cy) {
+LocalCellCorners LocalCornersAt(const Mat3& m, const Terrain& terrain, const Vec3& base, const Vec3& step_x,
+                                const Vec3& step_y, std::int64_t cx, std::int64_t cy) {
     const auto i = static_cast<std::uint64_t>(std::max<std::int64_t>(cx, 0));
     const auto j = static_cast<std::uint64_t>(std::max<std::int64_t>(cy, 0));
     auto lift = [&](const Vec3& p, float h) { return p + m.TransformTransposed({0.0f, 0.0f, h}); };
-    const Vec3 c00 = lift(base, terrain.HeightAt(i, j));
-    const Vec3 c10 = lift(base + step_x, terrain.HeightAt(i + 1, j));
-    const Vec3 c01 = lift(base + step_y, terrain.HeightAt(i, j + 1));
-    const Vec3 c11 = lift(base + step_x + step_y, terrain.HeightAt(i + 1, j + 1));
-    if ((i + j) % 2 == 0) return {LocalCellTriangle(c00, c01, c11, 0), LocalCellTriangle(c10, c00, c11, 1)};
-    return {LocalCellTriangle(c00, c01, c10, 0), LocalCellTriangle(c11, c10, c01, 1)};
+    return {lift(base, terrain.HeightAt(i, j)), lift(base + step_x, terrain.HeightAt(i + 1, j)),
+            lift(base + step_y, terrain.HeightAt(i, j + 1)),
+            lift(base + step_x + step_y, terrain.HeightAt(i + 1, j + 1)), (i + j) % 2 == 0};
 }
 
 }  // namespace
+
+TerrainCellPair LocalCellTriangles(const LocalCellCorners& c) {
+    if (c.even) return {LocalCellTriangle(c.c00, c.c01, c.c11, 0), LocalCellTriangle(c.c10, c.c00, c.c11, 1)};
+    return {LocalCellTriangle(c.c00, c.c01, c.c10, 0), LocalCellTriangle(c.c11, c.c10, c.c01, 1)};
+}
 
 TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
                                           std::int64_t first_cy, std::int64_t cx, std::int64_t cy) {
@@ -135,14 +137,18 @@ LocalCellWalk::LocalCellWalk(const BodyState& state, const Terrain& terrain, std
     step_y_ = m.TransformTransposed({0.0f, terrain.dy, 0.0f});
 }
 
-TerrainCellPair LocalCellWalk::Cell(std::int64_t cx, std::int64_t cy) {
+LocalCellCorners LocalCellWalk::Corners(std::int64_t cx, std::int64_t cy) {
     if (cy != row_) {
         for (; row_ < cy; ++row_) row_base_ += step_y_;
         base_ = row_base_;
         column_ = first_cx_;
     }
     for (; column_ < cx; ++column_) base_ += step_x_;
-    return LocalCellAt(orientation_, terrain_, base_, step_x_, step_y_, cx, cy);
+    return LocalCornersAt(orientation_, terrain_, base_, step_x_, step_y_, cx, cy);
+}
+
+TerrainCellPair LocalCellWalk::Cell(std::int64_t cx, std::int64_t cy) {
+    return LocalCellTriangles(Corners(cx, cy));
 }
 
 namespace {

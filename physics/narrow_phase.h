@@ -76,6 +76,15 @@ TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, st
 TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
                                           std::int64_t first_cy, std::int64_t cx, std::int64_t cy);
 
+// The four corners of a terrain cell in the body's frame, as
+// TerrainCellTrianglesLocal forms them, and which way the cell is split.
+struct LocalCellCorners {
+    Vec3 c00, c10, c01, c11;
+    bool even = true;  // (i + j) even: the triangles (c00, c01, c11) and (c10, c00, c11)
+};
+// The cell's two triangles from its corners.
+TerrainCellPair LocalCellTriangles(const LocalCellCorners& corners);
+
 // TerrainCellTrianglesLocal for every cell of a rectangle, rows (y) outer
 // and columns (x) inner, both ascending from the first cell: the image of the
 // first grid point and the two steps are formed once, and each cell's base
@@ -86,6 +95,8 @@ public:
     LocalCellWalk(const BodyState& state, const Terrain& terrain, std::int64_t first_cx, std::int64_t first_cy);
     // Cell (cx, cy): cy never falls, and within a row cx never falls.
     TerrainCellPair Cell(std::int64_t cx, std::int64_t cy);
+    // Only the corners of cell (cx, cy), on the same terms.
+    LocalCellCorners Corners(std::int64_t cx, std::int64_t cy);
 
 private:
     const Mat3& orientation_;

@@ -1,6 +1,8 @@
 #include "physics/terrain_contacts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "physics/tree_walk.h"
 
@@ -49,19 +51,137 @@ ContactPoint TerrainRecord(const BodyState& state, const Vec3& local_point, cons
     return c;
 }
 
+// Where the terrain tests can find a crossing, and so when a cell can be
+// passed over. Every crossing a test reports is one of two kinds:
+// - a point where an edge of a terrain triangle T meets a plane P of the
+//   shape (a BSP node's plane, or a triangle's own plane without a tree) and
+//   that passes the inside test of a triangle G of the shape (one of the
+//   node's list, or that triangle), which looks along G's normal n;
+// - a point where an edge of a triangle G of the shape meets T's plane and
+//   that passes T's inside test, which looks along T's normal.
+// The inside test of a triangle accepts the prism over it along the normal
+// it is given: the three planes through an edge and the normal meet pairwise
+// in the lines through the corners along the normal. On a plane P the prism
+// of G is the triangle of G's corners moved along n onto P, by
+// (n_P·p + offset)/(n·n_P) each. So the first kind lies on T's edges and in
+// that triangle, the second on G's edges (within the shape's vertex box) and,
+// being on T's plane, within T.
+//
+// TerrainReachOf forms the box of the shape's vertices and of every such
+// moved triangle, and the largest move of a corner (the spill, as
+// |dx| + |dy| + |dz|), in double and rounded outward. It is bounded only when
+// each G's normal is at least half aligned with its own winding (so no edge
+// runs within 30 degrees of it, and the inside test decides its winding
+// plainly) and with P (so the move onto P is at most twice the distance).
+// A cell is passed over when the box of its four body-frame corners, widened
+// by m = 2^-12·(L_T + L_R) + 0.001 (L_T, L_R the largest absolute coordinate
+// of the corners and of the reach), misses the reach box, and each of its two
+// triangles has sides of at least 2^-10 and an angle whose sine is at least
+// 1/16 between them, so that its normal, formed in float from the two edges,
+// is within about 2^-18 of the true one. The rounding that can move a
+// reported point off the sets above is then a few units in the last place
+// of L_T + L_R, scaled by at most 16: the plane distances (formed in double,
+// rounded to float; the planes' offsets in float), the crossing fraction and
+// point, and the inside tests' edge values, whose boundaries move by at most
+// twice that since no edge runs near the normal. That is below 2^-16·(L_T +
+// L_R), so m covers it many times over and no crossing can lie in a cell
+// passed over. A NaN or infinite corner passes no cell over. A cut point
+// that is not a number (both distances zero, of opposite signs: 0/0 gives
+// the NaN with the sign bit set on x86-64, which every sign-bit check of the
+// inside test rejects) is never inside, in a passed-over cell as anywhere.
+bool CellOutOfReach(const LocalCellCorners& c, const TerrainReach& reach) {
+    const Vec3 low = ComponentMin(ComponentMin(c.c00, c.c10), ComponentMin(c.c01, c.c11));
+    const Vec3 high = ComponentMax(ComponentMax(c.c00, c.c10), ComponentMax(c.c01, c.c11));
+    const double largest = std::max({std::fabs(double{low.x}), std::fabs(double{low.y}), std::fabs(double{low.z}),
+                                     std::fabs(double{high.x}), std::fabs(double{high.y}), std::fabs(double{high.z})});
+    const double m = (largest + reach.largest) * 0x1p-12 + 0.001;
+    const bool apart = low.x - m > reach.box.max.x || high.x + m < reach.box.min.x || low.y - m > reach.box.max.y ||
+                       high.y + m < reach.box.min.y || low.z - m > reach.box.max.z || high.z + m < reach.box.min.z;
+    if (!apart) return false;  // also for a NaN or infinite corner
+    // Sides of at least 2^-10 and sin(angle) of at least 1/16 between the two
+    // edges the normal is formed from, in double from the corners.
+    auto well_shaped = [](const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+        const double a[3] = {double{p0.x} - p1.x, double{p0.y} - p1.y, double{p0.z} - p1.z};
+        const double b[3] = {double{p2.x} - p0.x, double{p2.y} - p0.y, double{p2.z} - p0.z};
+        const double w[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+        const double bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+        const double ww = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+        return aa >= 0x1p-20 && bb >= 0x1p-20 && 256.0 * ww >= aa * bb;
+    };
+    if (c.even) return well_shaped(c.c00, c.c01, c.c11) && well_shaped(c.c10, c.c00, c.c11);
+    return well_shaped(c.c00, c.c01, c.c10) && well_shaped(c.c11, c.c10, c.c01);
+}
+
+// Whether a terrain triangle lies below the shape along its own normal n:
+// n·x over the shape's vertices, less the reach's spill (how far a node
+// triangle's inside-test region on its node's plane strays from the
+// triangle's corners), stays above n·p over the triangle's corners by more
+// than m = 2^-12·(L_T + L_R) + 0.001. Then every vertex lies on the
+// triangle's front side by more than the rounding of its plane distance
+// (formed in double from the float normal and the float offset -(n·p0)), so
+// no edge of the shape crosses its plane; and a cut point on the triangle's
+// edges has n·x no larger than its corners' by more than a few units in the
+// last place of L_T, so it lies outside every inside-test region. This needs
+// no bound on the triangle's shape.
+bool TriangleBelowShape(const TrianglePlane& t, const CollisionShape& shape, const TerrainReach& reach) {
+    const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
+    auto along = [&](const Vec3& p) { return n[0] * p.x + n[1] * p.y + n[2] * p.z; };
+    const double top = std::max({along(t.p0), along(t.p1), along(t.p2)});
+    const double largest = std::max({std::fabs(double{t.p0.x}), std::fabs(double{t.p0.y}), std::fabs(double{t.p0.z}),
+                                     std::fabs(double{t.p1.x}), std::fabs(double{t.p1.y}), std::fabs(double{t.p1.z}),
+                                     std::fabs(double{t.p2.x}), std::fabs(double{t.p2.y}), std::fabs(double{t.p2.z})});
+    const double floor = top + (largest + reach.largest) * 0x1p-12 + 0.001 +
+                         reach.spill * (std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]));
+    for (const Vec3& v : shape.vertices) {
+        if (!(along(v) > floor)) return false;  // also for a NaN
+    }
+    return true;
+}
+
+// Whether the tests of a terrain triangle can be passed over: it lies below
+// the shape. Asked of a tree only when the triangle's plane passes through
+// the root node's box: otherwise the walk ends at once anyway.
+bool PassOver(const TrianglePlane& t, const CollisionShape& shape, const TerrainReach& reach) {
+    if (!shape.bsp_nodes.empty() && BspNodeHasPlane(shape, 0) && !BspNodeStraddles(shape.bsp_nodes.front(), t)) {
+        return false;
+    }
+    return TriangleBelowShape(t, shape, reach);
+}
+
+// The shape's reach when it was formed for the shape as it is.
+const TerrainReach* UsableReach(const CollisionShape& shape) {
+    const TerrainReach& reach = shape.terrain_reach;
+    if (!reach.bounded || reach.vertex_count != shape.vertices.size() ||
+        reach.triangle_count != shape.triangles.size() || reach.node_count != shape.bsp_nodes.size()) {
+        return nullptr;
+    }
+    return &reach;
+}
+
 // Visits the two body-frame triangles of every cell under the body's
-// bounding circle, rows outer and columns inner, until `visit` returns true.
+// bounding circle, rows outer and columns inner, until `visit` returns true;
+// cells where no crossing can lie are passed over.
 template <typename Visit>
 bool ForEachCellTriangle(const BodyState& state, const CollisionShape& shape, const Terrain& tile, Visit&& visit) {
     const CellRange range = BodyCellRange(state, shape.BoundingRadius(), tile);
+    const TerrainReach* reach = UsableReach(shape);
     LocalCellWalk walk(state, tile, range.first_x, range.first_y);
     for (std::int64_t cy = range.first_y; cy <= range.last_y; ++cy) {
         for (std::int64_t cx = range.first_x; cx <= range.last_x; ++cx) {
-            const TerrainCellPair cell = walk.Cell(cx, cy);
+            const LocalCellCorners corners = walk.Corners(cx, cy);
+            if (reach != nullptr && CellOutOfReach(corners, *reach)) continue;
+            const TerrainCellPair cell = LocalCellTriangles(corners);
             const auto i = static_cast<std::uint64_t>(cx);
             const auto j = static_cast<std::uint64_t>(cy);
-            if (visit(cell.first, tile.TriangleId(i, j, false))) return true;
-            if (visit(cell.second, tile.TriangleId(i, j, true))) return true;
+            if ((reach == nullptr || !PassOver(cell.first, shape, *reach)) &&
+                visit(cell.first, tile.TriangleId(i, j, false))) {
+                return true;
+            }
+            if ((reach == nullptr || !PassOver(cell.second, shape, *reach)) &&
+                visit(cell.second, tile.TriangleId(i, j, true))) {
+                return true;
+            }
         }
     }
     return false;
@@ -121,6 +241,87 @@ bool EnterNode(const CollisionShape& shape, const TrianglePlane& terrain, std::i
 }
 
 }  // namespace
+
+TerrainReach TerrainReachOf(const CollisionShape& shape) {
+    TerrainReach reach;
+    reach.vertex_count = shape.vertices.size();
+    reach.triangle_count = shape.triangles.size();
+    reach.node_count = shape.bsp_nodes.size();
+    if (!HasMesh(shape)) return reach;
+    constexpr double kAll = std::numeric_limits<double>::infinity();
+    double low[3] = {kAll, kAll, kAll}, high[3] = {-kAll, -kAll, -kAll};
+    auto widen = [&](const double p[3]) {
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    };
+    for (const Vec3& v : shape.vertices) {
+        const double p[3] = {v.x, v.y, v.z};
+        widen(p);
+    }
+    // G's corners moved along its normal onto the plane; false when the
+    // inside test of G is not bounded there.
+    double spill = 0.0;
+    auto add_moved = [&](const TrianglePlane& g, const TrianglePlane& plane) {
+        const double n[3] = {g.normal.x, g.normal.y, g.normal.z};
+        const double np[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
+        const double e1[3] = {double{g.p1.x} - g.p0.x, double{g.p1.y} - g.p0.y, double{g.p1.z} - g.p0.z};
+        const double e2[3] = {double{g.p2.x} - g.p0.x, double{g.p2.y} - g.p0.y, double{g.p2.z} - g.p0.z};
+        const double w[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+        auto dot = [](const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+        const double nn = std::sqrt(dot(n, n)), ww = std::sqrt(dot(w, w)), pp = std::sqrt(dot(np, np));
+        const double along = dot(n, np);
+        if (!(nn > 0.5 && nn < 2.0 && std::fabs(dot(n, w)) >= 0.5 * nn * ww && ww > 0.0 &&
+              std::fabs(along) >= 0.5 * nn * pp)) {
+            return false;
+        }
+        for (const Vec3& corner : {g.p0, g.p1, g.p2}) {
+            const double p[3] = {corner.x, corner.y, corner.z};
+            const double s = (dot(np, p) + plane.offset) / along;
+            const double moved[3] = {p[0] - n[0] * s, p[1] - n[1] * s, p[2] - n[2] * s};
+            widen(moved);
+            spill = std::max(spill, std::fabs(n[0] * s) + std::fabs(n[1] * s) + std::fabs(n[2] * s));
+        }
+        return true;
+    };
+    if (!shape.bsp_nodes.empty()) {
+        for (std::size_t b = 0; b < shape.bsp_nodes.size(); ++b) {
+            // A node without a plane ends every walk that reaches it.
+            if (!BspNodeHasPlane(shape, static_cast<std::int32_t>(b))) continue;
+            const TrianglePlane plane = BspNodePlane(shape, static_cast<std::int32_t>(b));
+            for (const std::uint32_t g : shape.bsp_nodes[b].triangles) {
+                if (ValidTriangle(shape, g) && !add_moved(ShapeTriangle(shape, g), plane)) return reach;
+            }
+        }
+    } else {
+        for (std::uint32_t k = 0; k < shape.triangles.size(); ++k) {
+            const TrianglePlane triangle = ShapeTriangle(shape, k);
+            if (!add_moved(triangle, triangle)) return reach;
+        }
+    }
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(low[k]) <= kLargest && std::fabs(high[k]) <= kLargest)) return reach;
+    }
+    // Rounded outward to float.
+    auto down = [](double v) {
+        const auto f = static_cast<float>(v);
+        return f > v ? std::nextafter(f, -kLargest) : f;
+    };
+    auto up = [](double v) {
+        const auto f = static_cast<float>(v);
+        return f < v ? std::nextafter(f, kLargest) : f;
+    };
+    reach.box = {{down(low[0]), down(low[1]), down(low[2])}, {up(high[0]), up(high[1]), up(high[2])}};
+    reach.largest = std::max({std::fabs(reach.box.min.x), std::fabs(reach.box.min.y), std::fabs(reach.box.min.z),
+                              std::fabs(reach.box.max.x), std::fabs(reach.box.max.y), std::fabs(reach.box.max.z)});
+    if (!(spill <= kLargest)) return reach;
+    reach.spill = up(spill);
+    reach.bounded = true;
+    return reach;
+}
 
 void SetSingleContact(ContactPoint& contact, const ContactPoint& from) {
     contact.point = from.point;

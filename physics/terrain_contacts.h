@@ -46,6 +46,10 @@ bool FindTerrainContact(const BodyState& state, const CollisionShape& shape, con
 bool FindNodeContact(const BodyState& state, const CollisionShape& shape, const TrianglePlane& terrain_triangle,
                      std::uint32_t triangle_id, std::int32_t node, std::int32_t depth, ContactPoint& contact);
 
+// Where a terrain test of the shape can find a crossing (the reasoning is in
+// the source); FillTrianglePlanes keeps it in the shape.
+TerrainReach TerrainReachOf(const CollisionShape& shape);
+
 // Copies the single-contact part of `from` (point to feature_second).
 void SetSingleContact(ContactPoint& contact, const ContactPoint& from);
 

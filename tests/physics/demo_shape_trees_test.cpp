@@ -136,6 +136,21 @@ TEST(DemoShapeTrees, EveryDemoShapeKeepsThePartitionRule) {
     }
 }
 
+// Every bit of every contact of a list, in order.
+std::vector<std::uint32_t> ContactBits(const std::vector<ContactPoint>& list) {
+    std::vector<std::uint32_t> out;
+    for (const ContactPoint& c : list) {
+        for (const Vec3& v : {c.point, c.normal, c.normal_alt, c.normal_first}) {
+            for (const float f : {v.x, v.y, v.z}) out.push_back(std::bit_cast<std::uint32_t>(f));
+        }
+        for (const std::int32_t i :
+             {c.feature_first, c.feature_second, c.crossing_kind, c.crossing_index, c.list_index}) {
+            out.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return out;
+}
+
 // A small fixed generator, so every run tries the same poses.
 class Poses {
 public:
@@ -207,18 +222,6 @@ TEST(DemoShapeTrees, ThePairWalkFindsWhatTheTrianglesFind) {
 // 30 km away, where the rounding margin is widest.
 TEST(DemoShapeTrees, PassingOverNodeTrianglesByTheirBoxesListsTheSameContacts) {
     const std::vector<CollisionShape> shapes = DemoShapes();
-    auto bits = [](const std::vector<ContactPoint>& list) {
-        std::vector<std::uint32_t> out;
-        for (const ContactPoint& c : list) {
-            for (const Vec3& v : {c.point, c.normal, c.normal_alt, c.normal_first}) {
-                for (const float f : {v.x, v.y, v.z}) out.push_back(std::bit_cast<std::uint32_t>(f));
-            }
-            for (const std::int32_t i : {c.feature_first, c.feature_second, c.crossing_kind, c.list_index}) {
-                out.push_back(static_cast<std::uint32_t>(i));
-            }
-        }
-        return out;
-    };
     Poses poses;
     int listed = 0;
     for (std::size_t a = 0; a < shapes.size(); ++a) {
@@ -240,12 +243,53 @@ TEST(DemoShapeTrees, PassingOverNodeTrianglesByTheirBoxesListsTheSameContacts) {
                 std::vector<ContactPoint> culled, full;
                 CollectPairContacts(state_a, shapes[a], state_b, shape_b, false, culled);
                 CollectPairContacts(state_a, unboxed_a, state_b, unboxed_b, false, full);
-                ASSERT_EQ(bits(culled), bits(full)) << shapes[a].name << " against " << shape_b.name << " pose " << i;
+                ASSERT_EQ(ContactBits(culled), ContactBits(full))
+                    << shapes[a].name << " against " << shape_b.name << " pose " << i;
                 listed += static_cast<int>(full.size());
             }
         }
     }
     EXPECT_GT(listed, 1000);
+}
+
+// The terrain tests pass over the cells and triangles that lie out of the
+// shape's reach. Every shape, with its tree and without, at poses near the
+// ground of the demo map (its mountains give steep cells) and well above it:
+// the first contact and the full list are those of the same shape without a
+// reach, every bit and in order.
+TEST(DemoShapeTrees, PassingOverCellsOutOfReachFindsAndListsTheSameContacts) {
+    const Terrain terrain = DemoTerrain();
+    const float width = static_cast<float>(terrain.nx - 1) * terrain.dx;
+    const float depth = static_cast<float>(terrain.ny - 1) * terrain.dy;
+    Poses poses;
+    int touching = 0, listed = 0;
+    for (const CollisionShape& with_tree : DemoShapes()) {
+        CollisionShape mesh = WithoutTree(with_tree);
+        FillTrianglePlanes(mesh);
+        for (const CollisionShape* shape : {&with_tree, static_cast<const CollisionShape*>(&mesh)}) {
+            ASSERT_TRUE(shape->terrain_reach.bounded) << shape->name;
+            CollisionShape everywhere = *shape;
+            everywhere.terrain_reach.bounded = false;
+            const float r = shape->BoundingRadius();
+            for (int i = 0; i < 80; ++i) {
+                const float x = poses.Uniform(0, width), y = poses.Uniform(0, depth);
+                const float lift = i % 4 == 0 ? poses.Uniform(r, 3 * r) : poses.Uniform(-0.5f * r, 0.5f * r);
+                const BodyState state = testing::Posed({x, y, terrain.Sample(x, y).height + lift},
+                                                       i % 2 == 0 ? poses.Euler() : Vec3{0, 0, poses.Uniform(0, 6)});
+                ContactPoint passed, tried;
+                const bool found = FindTerrainContact(state, *shape, terrain, passed);
+                ASSERT_EQ(found, FindTerrainContact(state, everywhere, terrain, tried)) << shape->name << " " << i;
+                ASSERT_EQ(ContactBits({passed}), ContactBits({tried})) << shape->name << " " << i;
+                const std::vector<ContactPoint> list = CollectTerrainContacts(state, *shape, terrain);
+                ASSERT_EQ(ContactBits(list), ContactBits(CollectTerrainContacts(state, everywhere, terrain)))
+                    << shape->name << " " << i;
+                touching += found ? 1 : 0;
+                listed += static_cast<int>(list.size());
+            }
+        }
+    }
+    EXPECT_GT(touching, 600);
+    EXPECT_GT(listed, 5000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "physics/contact_fixtures.h"
 
@@ -193,6 +194,80 @@ TEST(TerrainContacts, PointShapesTouchAtOrBelowTheSurface) {
     // Every point above the ground: no contact.
     ContactPoint none;
     EXPECT_FALSE(FindTerrainContact(Posed({0, 0, 10}), points, slope, none));
+}
+
+// The reach of a one-node tree: a square in z = 0 and a triangle that the
+// node holds though it lies off the square's plane. The inside test looks
+// along the triangle's own normal, so on the plane it accepts the triangle's
+// corners moved along that normal: for the normal (0, -1, 2)/sqrt(5) a corner
+// (x, y, z) lands on (x, y + z/2, 0), so (0, 2, 2) reaches y = 3 and moves by
+// |dy| + |dz| = 3. A triangle turned further from the plane, or one without
+// area, leaves the shape without a reach.
+CollisionShape Roof(const Vec3& tilted_corner) {
+    CollisionShape shape =
+        BuildCollisionMesh({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 1}, {2, 0, 1}, tilted_corner},
+                           {{0, 1, 2, 3}, {4, 5, 6}}, "roof");
+    BspNode node;
+    node.triangles = {0, 1, 2};
+    node.centre = {1, 1.5f, 1};
+    node.half_extents = {2, 2, 2};
+    node.radius = Length(node.half_extents);
+    shape.bsp_nodes = {node};
+    FillTrianglePlanes(shape);
+    return shape;
+}
+
+TEST(TerrainContacts, TheReachHoldsWhereANodeTriangleCanBeCrossed) {
+    struct Case {
+        const char* name;
+        Vec3 tilted_corner;  // the third corner after (0, 0, 1) and (2, 0, 1)
+        bool bounded;
+        Vec3 max;
+        float spill;
+    };
+    const Case cases[] = {
+        {"on the plane's side", {0, 2, 2}, true, {2, 3, 2}, 3},
+        {"too steep to the plane", {0, 2, 5}, false, {}, 0},
+        {"without area", {4, 0, 1}, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const CollisionShape shape = Roof(c.tilted_corner);
+        ASSERT_EQ(shape.triangles.size(), 3u);
+        const TerrainReach& reach = shape.terrain_reach;
+        EXPECT_EQ(reach.bounded, c.bounded) << c.name;
+        if (!c.bounded) continue;
+        EXPECT_EQ(reach.box.min.x, 0.0f) << c.name;
+        EXPECT_EQ(reach.box.min.y, 0.0f) << c.name;
+        EXPECT_EQ(reach.box.min.z, 0.0f) << c.name;
+        for (const auto& [got, want] : {std::pair{reach.box.max.x, c.max.x}, std::pair{reach.box.max.y, c.max.y},
+                                        std::pair{reach.box.max.z, c.max.z}, std::pair{reach.spill, c.spill}}) {
+            EXPECT_GE(got, want) << c.name;
+            EXPECT_NEAR(got, want, 1e-5f) << c.name;
+        }
+    }
+}
+
+// The roof over ground that falls toward it, the plane z = (y - 2.5)/2 in the
+// body's frame: every vertex lies in front of the ground, but the ground's
+// edge along y at x = 0.2 cuts the node's plane at (0.2, 2.5, 0), inside the
+// region where the tilted triangle's inside test accepts points. Passing over
+// the triangles below the shape must count that region too.
+TEST(TerrainContacts, ACrossingBeyondTheVerticesIsFound) {
+    const CollisionShape roof = Roof({0, 2, 2});
+    CollisionShape everywhere = roof;
+    everywhere.terrain_reach.bounded = false;
+    std::vector<float> heights;  // x-major: sample (i, j) at i·20 + j
+    for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 20; ++j) heights.push_back(0.5f * (static_cast<float>(j) - 12.5f));
+    }
+    const Terrain ground(20, 20, 1.0f, 1.0f, heights, "slope");
+    const BodyState state = Posed({10.8f, 10.0f, 0.0f});
+    ContactPoint passed, tried;
+    ASSERT_TRUE(FindTerrainContact(state, everywhere, ground, tried));
+    ASSERT_TRUE(FindTerrainContact(state, roof, ground, passed));
+    EXPECT_EQ(passed, tried);
+    EXPECT_EQ(passed.feature_first, 2);
+    EXPECT_EQ(CollectTerrainContacts(state, roof, ground), CollectTerrainContacts(state, everywhere, ground));
 }
 
 }  // namespace

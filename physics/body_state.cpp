@@ -66,21 +66,40 @@ float BodyState::InertiaAlong(const Vec3& axis) const {
     return Length({u.x * m.inertia_x, u.y * m.inertia_y, u.z * m.inertia_z});
 }
 
-void BodyState::ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, Vec3& velocity_change,
-                             Vec3& spin_change) const {
-    const float mass = mass_properties.mass;
+namespace {
+
+// BodyState::ApplyImpulse, with `turn` taking the lever's spin into the body
+// frame (the inverse rotation by the state's angles).
+template <typename Turn>
+void ImpulseChanges(const BodyState& s, const Vec3& point, const Vec3& direction, double magnitude,
+                    Vec3& velocity_change, Vec3& spin_change, Turn&& turn) {
+    const float mass = s.mass_properties.mass;
     // d·j/m per component, in double, rounded to float.
     auto linear = [&](float d) { return static_cast<float>(d * magnitude / mass); };
-    if (frozen) {
+    if (s.frozen) {
         if (mass > 0.0f) velocity_change += {linear(direction.x), linear(direction.y), linear(direction.z)};
         return;
     }
-    const Vec3 lever = Cross(point - position, direction);
-    const float inertia = InertiaAlong(lever);
+    const Vec3 lever = Cross(point - s.position, direction);
+    const float inertia = s.InertiaAlong(lever);
     if (mass <= 0.0f || inertia <= 0.0f) return;
     velocity_change += {linear(direction.x), linear(direction.y), linear(direction.z)};
     auto angular = [&](float a) { return static_cast<float>(a * magnitude / inertia); };
-    spin_change += InverseRotateByEuler({angular(lever.x), angular(lever.y), angular(lever.z)}, euler);
+    spin_change += turn(Vec3{angular(lever.x), angular(lever.y), angular(lever.z)});
+}
+
+}  // namespace
+
+void BodyState::ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, Vec3& velocity_change,
+                             Vec3& spin_change) const {
+    ImpulseChanges(*this, point, direction, magnitude, velocity_change, spin_change,
+                   [&](const Vec3& v) { return InverseRotateByEuler(v, euler); });
+}
+
+void BodyState::ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude,
+                             const InverseEulerRotation& turn, Vec3& velocity_change, Vec3& spin_change) const {
+    ImpulseChanges(*this, point, direction, magnitude, velocity_change, spin_change,
+                   [&](const Vec3& v) { return turn.Apply(v); });
 }
 
 double BodyState::InverseEffectiveMass(const Vec3& point, const Vec3& n) const {

@@ -63,6 +63,10 @@ struct BodyState {
     // takes nothing.
     void ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, Vec3& velocity_change,
                       Vec3& spin_change) const;
+    // The same with the inverse rotation by the state's angles formed
+    // already (InverseEulerRotation(euler)), for many impulses in a row.
+    void ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, const InverseEulerRotation& turn,
+                      Vec3& velocity_change, Vec3& spin_change) const;
     // How easily an impulse along the unit n at the world point moves the
     // body there: 1/m plus |r × n|²/I about the lever axis (1/m alone for a
     // frozen state; 0 without mass or inertia).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quarrix::physics {
 namespace {
@@ -16,11 +17,29 @@ bool IsVehicleKind(const BodyState& s) {
     return static_cast<std::uint32_t>(s.unit_kind) < kFirstUnitKindNotAVehicle;
 }
 
+// A body of one contact solve: its angles stay put while impulses change its
+// velocity and spin, so the inverse rotation by them is formed once, at the
+// first impulse.
+class Kicked {
+public:
+    explicit Kicked(BodyState& s) : s_(s) {}
+    BodyState& State() { return s_; }
+    const InverseEulerRotation& Turn() {
+        if (!turn_) turn_.emplace(s_.euler);
+        return *turn_;
+    }
+
+private:
+    BodyState& s_;
+    std::optional<InverseEulerRotation> turn_;
+};
+
 // Applies an impulse: the body's accumulators are cleared, then its velocity
 // and spin take the changes.
-void Kick(BodyState& s, const Vec3& point, const Vec3& direction, double magnitude) {
+void Kick(Kicked& body, const Vec3& point, const Vec3& direction, double magnitude) {
+    BodyState& s = body.State();
     Vec3 velocity_change, spin_change;
-    s.ApplyImpulse(point, direction, magnitude, velocity_change, spin_change);
+    s.ApplyImpulse(point, direction, magnitude, body.Turn(), velocity_change, spin_change);
     s.acceleration = {};
     s.angular_acceleration = {};
     s.velocity += velocity_change;
@@ -56,23 +75,29 @@ bool SolveContact(BodyState& a, const Vec3& point, const Vec3& normal, float fri
         a.sleep_tolerance = 3.0 * target;
     }
     auto normal_speed = [&] { return static_cast<double>(Dot(RelativeVelocity(a, b, point), normal)); };
-    double speed = normal_speed();
+    // The relative velocity at the point, and its speed along the normal.
+    Vec3 v = RelativeVelocity(a, b, point);
+    double speed = static_cast<double>(Dot(v, normal));
     const double speed_before = speed;
     double normal_impulse = 0.0;
     double friction_impulse = 0.0;
     const bool driven = a.moving || (b != nullptr && b->moving);
+    Kicked kicked_a(a);
+    std::optional<Kicked> kicked_b;
+    if (movable_b != nullptr) kicked_b.emplace(*movable_b);
     if (speed < target) {
         double minimum = 0.005;
+        // Impulses change velocities and spins only: the positions, masses
+        // and angles the effective mass along the normal depends on stay put.
+        double k = a.InverseEffectiveMass(point, normal);
+        if (movable_b != nullptr) k += movable_b->InverseEffectiveMass(point, normal);
         for (int i = 1;; ++i) {
-            const Vec3 v = RelativeVelocity(a, b, point);
             double missing = target - speed;
             if (missing > minimum) missing = i * missing / 500.0;
-            double k = a.InverseEffectiveMass(point, normal);
-            if (movable_b != nullptr) k += movable_b->InverseEffectiveMass(point, normal);
             if (!(k > 0.0)) break;
             const double impulse = std::max(missing, minimum) / k;
-            Kick(a, point, normal, impulse);
-            if (movable_b != nullptr) Kick(*movable_b, point, normal, -impulse);
+            Kick(kicked_a, point, normal, impulse);
+            if (kicked_b) Kick(*kicked_b, point, normal, -impulse);
             normal_impulse += impulse;
             if (!driven) {
                 const Vec3 tangent = v - normal * Dot(v, normal);
@@ -84,14 +109,15 @@ bool SolveContact(BodyState& a, const Vec3& point, const Vec3& normal, float fri
                     if (kt > 0.0) {
                         const float coefficient = std::min(a.mass_properties.friction, std::max(friction, 0.0f));
                         const double slide = -coefficient * static_cast<double>(Dot(v, direction)) / kt;
-                        Kick(a, point, direction, slide);
-                        if (movable_b != nullptr) Kick(*movable_b, point, direction, -slide);
+                        Kick(kicked_a, point, direction, slide);
+                        if (kicked_b) Kick(*kicked_b, point, direction, -slide);
                         friction_impulse += std::fabs(slide);
                     }
                 }
             }
             if (i >= kMaxIterations) break;
-            speed = normal_speed();
+            v = RelativeVelocity(a, b, point);
+            speed = static_cast<double>(Dot(v, normal));
             if (speed >= target) break;
             minimum += 0.0001;
         }
@@ -103,8 +129,8 @@ bool SolveContact(BodyState& a, const Vec3& point, const Vec3& normal, float fri
         } else if (IsVehicleKind(a) && a.moving) {
             bounce = 0.2;
         }
-        Kick(a, point, normal, normal_impulse * bounce);
-        if (movable_b != nullptr) Kick(*movable_b, point, normal, -normal_impulse * bounce);
+        Kick(kicked_a, point, normal, normal_impulse * bounce);
+        if (kicked_b) Kick(*kicked_b, point, normal, -normal_impulse * bounce);
     }
     a.acceleration = {};
     a.angular_acceleration = {};

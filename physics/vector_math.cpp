@@ -17,18 +17,25 @@ float SinF(float angle) {
     return static_cast<float>(Sin(angle));
 }
 
-// Rotations about one axis, single precision.
-Vec3 RotateX(const Vec3& v, float angle) {
-    float c = CosF(angle), s = SinF(angle);
+// Rotations about one axis by an angle of the given cosine and sine, single
+// precision.
+Vec3 TurnX(const Vec3& v, float c, float s) {
     return {v.x, v.y * c - v.z * s, v.y * s + v.z * c};
 }
-Vec3 RotateY(const Vec3& v, float angle) {
-    float c = CosF(angle), s = SinF(angle);
+Vec3 TurnY(const Vec3& v, float c, float s) {
     return {v.x * c + v.z * s, v.y, v.z * c - v.x * s};
 }
-Vec3 RotateZ(const Vec3& v, float angle) {
-    float c = CosF(angle), s = SinF(angle);
+Vec3 TurnZ(const Vec3& v, float c, float s) {
     return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+Vec3 RotateX(const Vec3& v, float angle) {
+    return TurnX(v, CosF(angle), SinF(angle));
+}
+Vec3 RotateY(const Vec3& v, float angle) {
+    return TurnY(v, CosF(angle), SinF(angle));
+}
+Vec3 RotateZ(const Vec3& v, float angle) {
+    return TurnZ(v, CosF(angle), SinF(angle));
 }
 
 float RoundedDot(double a0, double a1, double a2, const Vec3& v) {
@@ -178,6 +185,18 @@ Vec3 RotateByEuler(const Vec3& v, const Vec3& euler) {
 
 Vec3 InverseRotateByEuler(const Vec3& v, const Vec3& euler) {
     return RotateX(RotateY(RotateZ(v, -euler.z), -euler.y), -euler.x);
+}
+
+InverseEulerRotation::InverseEulerRotation(const Vec3& euler)
+    : cz_(CosF(-euler.z)),
+      sz_(SinF(-euler.z)),
+      cy_(CosF(-euler.y)),
+      sy_(SinF(-euler.y)),
+      cx_(CosF(-euler.x)),
+      sx_(SinF(-euler.x)) {}
+
+Vec3 InverseEulerRotation::Apply(const Vec3& v) const {
+    return TurnX(TurnY(TurnZ(v, cz_, sz_), cy_, sy_), cx_, sx_);
 }
 
 bool IsFinite(const Mat3& m) {

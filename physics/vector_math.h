@@ -120,5 +120,15 @@ Mat3 AxisAngleMatrix(const Vec3& r);
 Vec3 RotateByEuler(const Vec3& v, const Vec3& euler);
 // The inverse rotation: about z by -euler.z, then y by -euler.y, then x by -euler.x.
 Vec3 InverseRotateByEuler(const Vec3& v, const Vec3& euler);
+// InverseRotateByEuler with the sines and cosines of one set of angles formed
+// once, for a body turned the same way over many rotations; the same bits.
+class InverseEulerRotation {
+public:
+    explicit InverseEulerRotation(const Vec3& euler);
+    Vec3 Apply(const Vec3& v) const;
+
+private:
+    float cz_, sz_, cy_, sy_, cx_, sx_;
+};
 
 }  // namespace quarrix::physics

@@ -198,7 +198,7 @@ private:
     // Every triangle of small node b, in the big frame with the plane of b's
     // first triangle, descends the big tree from node a.
     bool NodeAgainstTree(std::int32_t a, std::int32_t b) {
-        const std::vector<Vec3>& moved = Moved();
+        PrepareWalk();
         const TrianglePlane first = BspNodePlane(small_shape_, b);
         const Vec3 normal = rotation_.Transform(first.normal);
         const float offset = -Dot(normal, ToBigFrame(first.p0));
@@ -207,7 +207,7 @@ private:
         for (const std::uint32_t f : small_shape_.bsp_nodes[static_cast<std::size_t>(b)].triangles) {
             if (!ValidTriangle(small_shape_, f)) continue;
             const TriangleIndices& t = small_shape_.triangles[f];
-            small.tri = {moved[t[0]], moved[t[1]], moved[t[2]], normal, f, offset, true};
+            small.tri = {MovedVertex(t[0]), MovedVertex(t[1]), MovedVertex(t[2]), normal, f, offset, true};
             small.f = static_cast<std::int32_t>(f);
             small.reach = CrossingBox(small.tri, 2.0 * margin_);
             small.bounded = Bounded(small.tri);
@@ -312,10 +312,20 @@ private:
                 const Vec3& p = cut.points[static_cast<std::size_t>(q)];
                 if (PointInTriangle(p, node_triangle)) return Add(p, node_normal, small_normal, feature, f);
             }
+            // Each corner's distance from the small triangle's plane, once for
+            // both of its edges: an edge whose ends lie on one side has no
+            // crossing (the first test SegmentCrossesTriangle makes of the
+            // same two distances), and is passed over.
+            const float e0 = SignedDistance(tri, node_triangle.p0);
+            const float e1 = SignedDistance(tri, node_triangle.p1);
+            const float e2 = SignedDistance(tri, node_triangle.p2);
             const Vec3 edges[3][2] = {{node_triangle.p0, node_triangle.p1},
                                       {node_triangle.p0, node_triangle.p2},
                                       {node_triangle.p1, node_triangle.p2}};
-            for (const auto& edge : edges) {
+            const float ends[3][2] = {{e0, e1}, {e0, e2}, {e1, e2}};
+            for (std::size_t k = 0; k < 3; ++k) {
+                if ((ends[k][0] < 0.0f) == (ends[k][1] < 0.0f)) continue;
+                const auto& edge = edges[k];
                 if (auto p = SegmentCrossesTriangle(edge[0], edge[1], tri, false)) {
                     if (Add(*p, node_normal, small_normal, feature, f)) return true;
                     break;
@@ -342,20 +352,81 @@ private:
     // triangle pair for the coordinates of the two shapes there.
     const std::vector<Vec3>& Moved() {
         if (moved_ready_) return moved_;
-        moved_.reserve(small_shape_.vertices.size());
+        moved_.resize(small_shape_.vertices.size());
         float largest = 1.0f;
         auto widen = [&](const Vec3& p) {
             largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         };
-        for (const Vec3& v : small_shape_.vertices) {
-            moved_.push_back(ToBigFrame(v));
-            widen(moved_.back());
+        for (std::size_t i = 0; i < moved_.size(); ++i) {
+            moved_[i] = ToBigFrame(small_shape_.vertices[i]);
+            widen(moved_[i]);
         }
         widen(big_shape_.min);
         widen(big_shape_.max);
         margin_ = double{largest} * 0x1p-16 + 0.001;
         moved_ready_ = true;
+        walk_ready_ = true;
         return moved_;
+    }
+
+    // Readies the partition-tree walk, which moves into the big frame only
+    // the vertices of the small triangles it sends down: the margin then
+    // comes from a bound on every moved coordinate instead of the coordinates
+    // themselves.
+    //
+    // A moved coordinate is the float sum of the offset and a float rounding
+    // of a three-term dot product in double, so it is at most
+    // (|R_i0|+|R_i1|+|R_i2|)·V + |o_i| times (1+2^-24)² (1+2^-53)³, where V is
+    // the largest absolute vertex coordinate; the bound below adds 2^-20 for
+    // its own roundings. A margin from a larger coordinate is larger (the
+    // product and sum in double never fall as their operand grows), and a
+    // larger margin only widens the crossing boxes (their corners move out
+    // through roundings that never reverse the order), so the walk passes
+    // over no triangle it tried before. Where the bound is not a finite
+    // number below 2^60 (a coordinate not finite or far off), every vertex
+    // is moved and the margin formed from them as before.
+    void PrepareWalk() {
+        if (walk_ready_) return;
+        walk_ready_ = true;
+        constexpr double kFar = 0x1p60;
+        double v = 0.0;
+        for (const Vec3& p : small_shape_.vertices) {
+            const double a = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            if (!(a <= kFar)) {
+                Moved();
+                return;
+            }
+            v = std::max(v, a);
+        }
+        const Mat3& r = rotation_;
+        const double rows[3] = {std::fabs(r.m00) + std::fabs(r.m01) + std::fabs(r.m02),
+                                std::fabs(r.m10) + std::fabs(r.m11) + std::fabs(r.m12),
+                                std::fabs(r.m20) + std::fabs(r.m21) + std::fabs(r.m22)};
+        const double offsets[3] = {std::fabs(offset_.x), std::fabs(offset_.y), std::fabs(offset_.z)};
+        double largest = 1.0;
+        for (int i = 0; i < 3; ++i) {
+            const double bound = (rows[i] * v + offsets[i]) * (1.0 + 0x1p-20);
+            if (!(bound <= kFar)) {
+                Moved();
+                return;
+            }
+            largest = std::max(largest, bound);
+        }
+        for (const Vec3& p : {big_shape_.min, big_shape_.max}) {
+            largest = std::max({largest, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
+        }
+        margin_ = largest * 0x1p-16 + 0.001;
+        moved_.resize(small_shape_.vertices.size());
+        formed_.assign(small_shape_.vertices.size(), 0);
+    }
+
+    // Vertex i of the small shape in the big frame, formed on first use.
+    const Vec3& MovedVertex(std::uint32_t i) {
+        if (!moved_ready_ && formed_[i] == 0) {
+            moved_[i] = ToBigFrame(small_shape_.vertices[i]);
+            formed_[i] = 1;
+        }
+        return moved_[i];
     }
 
     bool swapped_;  // A is the big body
@@ -368,7 +439,9 @@ private:
     Vec3 offset_;    // the small body's position in the big frame
     std::vector<ContactPoint>& out_;
     std::vector<Vec3> moved_;
+    std::vector<std::uint8_t> formed_;  // which of moved_ the walk has formed, until all are
     bool moved_ready_ = false;
+    bool walk_ready_ = false;
     double margin_ = 0.0;
 };
 

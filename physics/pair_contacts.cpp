@@ -310,6 +310,7 @@ private:
             const auto feature = static_cast<std::int32_t>(d);
             for (int q = 0; q < cut.count; ++q) {
                 const Vec3& p = cut.points[static_cast<std::size_t>(q)];
+                if (boxed && FarFromBox(p, node.crossing_boxes[k])) continue;
                 if (PointInTriangle(p, node_triangle)) return Add(p, node_normal, small_normal, feature, f);
             }
             // Each corner's distance from the small triangle's plane, once for
@@ -333,6 +334,21 @@ private:
             }
         }
         return false;
+    }
+
+    // Whether a finite cut point lies so far outside a node triangle's
+    // crossing box that the inside test cannot accept it. The box, formed
+    // without a margin, holds every point the test accepts but for the
+    // roundings that the margin covers (the reach carries 2·margin_, one
+    // margin for each of the pair's boxes); this one widens it by 3·margin_
+    // in double, whose own rounding (a unit in the last place of a
+    // coordinate in double) the extra margin (at least 0.001 and 2^-16 of
+    // the largest coordinate) covers many times over. A NaN bound passes
+    // over nothing.
+    bool FarFromBox(const Vec3& p, const TriangleBox& box) const {
+        const double w = 3.0 * margin_;
+        return p.x < double{box.min.x} - w || p.y < double{box.min.y} - w || p.z < double{box.min.z} - w ||
+               p.x > double{box.max.x} + w || p.y > double{box.max.y} + w || p.z > double{box.max.z} + w;
     }
 
     // Whether every point CutByPlane forms for a bounded triangle and these

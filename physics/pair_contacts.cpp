@@ -210,7 +210,9 @@ private:
             small.tri = {MovedVertex(t[0]), MovedVertex(t[1]), MovedVertex(t[2]), normal, f, offset, true};
             small.f = static_cast<std::int32_t>(f);
             small.reach = CrossingBox(small.tri, 2.0 * margin_);
-            small.bounded = Bounded(small.tri);
+            small.bounded = moved_ready_ ? Bounded(small.tri)
+                                         : formed_[t[0]] == kBoundedCorner && formed_[t[1]] == kBoundedCorner &&
+                                               formed_[t[2]] == kBoundedCorner;
             if (MissesSubtree(a, small)) continue;
             small.corners = {{{small.tri.p0.x, small.tri.p0.y, small.tri.p0.z},
                               {small.tri.p1.x, small.tri.p1.y, small.tri.p1.z},
@@ -220,13 +222,15 @@ private:
         return false;
     }
 
+    // A finite corner within 2^64 of the origin.
+    static bool BoundedCorner(const Vec3& p) {
+        constexpr float kFar = 0x1p64f;
+        return std::fabs(p.x) <= kFar && std::fabs(p.y) <= kFar && std::fabs(p.z) <= kFar;
+    }
+
     // Finite corners within 2^64 of the origin.
     static bool Bounded(const TrianglePlane& tri) {
-        constexpr float kFar = 0x1p64f;
-        for (const Vec3* p : {&tri.p0, &tri.p1, &tri.p2}) {
-            if (!(std::fabs(p->x) <= kFar && std::fabs(p->y) <= kFar && std::fabs(p->z) <= kFar)) return false;
-        }
-        return true;
+        return BoundedCorner(tri.p0) && BoundedCorner(tri.p1) && BoundedCorner(tri.p2);
     }
 
     // Whether the small triangle, sent down from big node a, records nothing
@@ -433,17 +437,22 @@ private:
         }
         margin_ = largest * 0x1p-16 + 0.001;
         moved_.resize(small_shape_.vertices.size());
-        formed_.assign(small_shape_.vertices.size(), 0);
+        formed_.assign(small_shape_.vertices.size(), kUnformed);
     }
 
-    // Vertex i of the small shape in the big frame, formed on first use.
+    // Vertex i of the small shape in the big frame, formed on first use
+    // (with whether it is a bounded corner, kept in formed_).
     const Vec3& MovedVertex(std::uint32_t i) {
-        if (!moved_ready_ && formed_[i] == 0) {
+        if (!moved_ready_ && formed_[i] == kUnformed) {
             moved_[i] = ToBigFrame(small_shape_.vertices[i]);
-            formed_[i] = 1;
+            formed_[i] = BoundedCorner(moved_[i]) ? kBoundedCorner : kFarCorner;
         }
         return moved_[i];
     }
+
+    static constexpr std::uint8_t kUnformed = 0;
+    static constexpr std::uint8_t kBoundedCorner = 1;
+    static constexpr std::uint8_t kFarCorner = 2;
 
     bool swapped_;  // A is the big body
     const BodyState& big_;
@@ -455,7 +464,7 @@ private:
     Vec3 offset_;    // the small body's position in the big frame
     std::vector<ContactPoint>& out_;
     std::vector<Vec3> moved_;
-    std::vector<std::uint8_t> formed_;  // which of moved_ the walk has formed, until all are
+    std::vector<std::uint8_t> formed_;  // which of moved_ the walk has formed (kUnformed ...), until all are
     bool moved_ready_ = false;
     bool walk_ready_ = false;
     double margin_ = 0.0;

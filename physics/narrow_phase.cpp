@@ -103,14 +103,16 @@ namespace {
 
 // The corners of cell (cx, cy) whose grid point (cx, cy) has the image
 // `base` in the body's frame.
-LocalCellCorners LocalCornersAt(const Mat3& m, const Terrain& terrain, const Vec3& base, const Vec3& step_x,
+// `valid` is the terrain's IsValid(), asked once per walk: an invalid
+// terrain's heights are 0.
+LocalCellCorners LocalCornersAt(const Mat3& m, const Terrain& terrain, bool valid, const Vec3& base, const Vec3& step_x,
                                 const Vec3& step_y, std::int64_t cx, std::int64_t cy) {
     const auto i = static_cast<std::uint64_t>(std::max<std::int64_t>(cx, 0));
     const auto j = static_cast<std::uint64_t>(std::max<std::int64_t>(cy, 0));
+    auto height = [&](std::uint64_t a, std::uint64_t b) { return valid ? terrain.ValidHeightAt(a, b) : 0.0f; };
     auto lift = [&](const Vec3& p, float h) { return p + m.TransformTransposed({0.0f, 0.0f, h}); };
-    return {lift(base, terrain.HeightAt(i, j)), lift(base + step_x, terrain.HeightAt(i + 1, j)),
-            lift(base + step_y, terrain.HeightAt(i, j + 1)),
-            lift(base + step_x + step_y, terrain.HeightAt(i + 1, j + 1)), (i + j) % 2 == 0};
+    return {lift(base, height(i, j)), lift(base + step_x, height(i + 1, j)), lift(base + step_y, height(i, j + 1)),
+            lift(base + step_x + step_y, height(i + 1, j + 1)), (i + j) % 2 == 0};
 }
 
 }  // namespace
@@ -128,7 +130,12 @@ TerrainCellPair TerrainCellTrianglesLocal(const BodyState& state, const Terrain&
 
 LocalCellWalk::LocalCellWalk(const BodyState& state, const Terrain& terrain, std::int64_t first_cx,
                              std::int64_t first_cy)
-    : orientation_(state.orientation), terrain_(terrain), first_cx_(first_cx), row_(first_cy), column_(first_cx) {
+    : orientation_(state.orientation),
+      terrain_(terrain),
+      valid_(terrain.IsValid()),
+      first_cx_(first_cx),
+      row_(first_cy),
+      column_(first_cx) {
     const Mat3& m = state.orientation;
     const Vec3 grid_point{terrain.origin_x + static_cast<float>(first_cx) * terrain.dx,
                           terrain.origin_y + static_cast<float>(first_cy) * terrain.dy, 0.0f};
@@ -144,7 +151,7 @@ LocalCellCorners LocalCellWalk::Corners(std::int64_t cx, std::int64_t cy) {
         column_ = first_cx_;
     }
     for (; column_ < cx; ++column_) base_ += step_x_;
-    return LocalCornersAt(orientation_, terrain_, base_, step_x_, step_y_, cx, cy);
+    return LocalCornersAt(orientation_, terrain_, valid_, base_, step_x_, step_y_, cx, cy);
 }
 
 TerrainCellPair LocalCellWalk::Cell(std::int64_t cx, std::int64_t cy) {

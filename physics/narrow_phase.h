@@ -101,6 +101,7 @@ public:
 private:
     const Mat3& orientation_;
     const Terrain& terrain_;
+    bool valid_;
     Vec3 step_x_, step_y_;
     std::int64_t first_cx_;
     std::int64_t row_ = 0, column_ = 0;

@@ -94,7 +94,7 @@ bool Terrain::IsValid() const {
 
 float Terrain::HeightAt(std::uint64_t i, std::uint64_t j) const {
     if (!IsValid()) return 0.0f;
-    return heights[std::min(i, nx - 1) * ny + std::min(j, ny - 1)];
+    return ValidHeightAt(i, j);
 }
 
 TerrainCell Terrain::CellAt(float x, float y) const {
@@ -123,10 +123,10 @@ TerrainSample Terrain::Sample(float x, float y) const {
     const float y0 = static_cast<float>(cell.j) * dy + origin_y;
     const float x1 = dx + x0;
     const float y1 = dy + y0;
-    const double h00 = HeightAt(cell.i, cell.j);
-    const double h10 = HeightAt(cell.i + 1, cell.j);
-    const double h01 = HeightAt(cell.i, cell.j + 1);
-    const double h11 = HeightAt(cell.i + 1, cell.j + 1);
+    const double h00 = ValidHeightAt(cell.i, cell.j);
+    const double h10 = ValidHeightAt(cell.i + 1, cell.j);
+    const double h01 = ValidHeightAt(cell.i, cell.j + 1);
+    const double h11 = ValidHeightAt(cell.i + 1, cell.j + 1);
     Corner a, b, c;
     bool upper;
     if ((cell.i + cell.j) % 2 == 0) {

@@ -13,6 +13,7 @@
 //     row 1:  3 4 5     slot 4 is the map itself (its entry stays empty)
 //     row 0:  0 1 2
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,10 @@ public:
     bool IsValid() const;
     // H(min(i, nx-1), min(j, ny-1)); 0 for an invalid terrain.
     float HeightAt(std::uint64_t i, std::uint64_t j) const;
+    // HeightAt of a terrain the caller found valid, without asking again.
+    float ValidHeightAt(std::uint64_t i, std::uint64_t j) const {
+        return heights[std::min(i, nx - 1) * ny + std::min(j, ny - 1)];
+    }
     // The cell under (x, y), limited to the grid's cells.
     TerrainCell CellAt(float x, float y) const;
     std::uint32_t TriangleId(std::uint64_t i, std::uint64_t j, bool upper) const;

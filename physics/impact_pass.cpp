@@ -101,9 +101,15 @@ public:
                 Process(candidate);
             }
         }
+        // The rest of the step, free: the same integration as the record's
+        // end state at dt, which its sweeps have mostly formed already.
         for (StepMotion& m : motions_) {
             if (m.moving && !m.filter_stopped && !m.state->asleep && m.impacts < kMaxImpactsPerStep) {
-                IntegrateFreely(*m.state, dt_ - m.time);
+                if (m.time < dt_) {
+                    *m.state = m.EndStateAt(dt_);
+                } else {
+                    IntegrateFreely(*m.state, dt_ - m.time);
+                }
             }
         }
     }
@@ -342,6 +348,9 @@ private:
 void RunImpactPass(std::vector<StepMotion>& motions, const Terrain& terrain, double dt, std::uint64_t tick,
                    std::uint32_t duration_ms, std::vector<Event>& events, bool detailed_trace,
                    std::uint64_t& rotation_counter, const PairFilter& pair_filter) {
+    // A record's cached states hold for one pass: a caller may hand the same
+    // records to the next pass with new states.
+    for (StepMotion& m : motions) m.start_cache.valid = m.end_cache.valid = false;
     ImpactPass(motions, terrain, dt, tick, duration_ms, events, detailed_trace, rotation_counter, pair_filter).Run();
 }
 

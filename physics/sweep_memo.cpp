@@ -104,11 +104,27 @@ bool RememberedTerrainContact(StepMotion& m, const Terrain& terrain, ContactPoin
     return known->found;
 }
 
+namespace {
+
+// The record's state at the end of `interval`, through its end-state cache,
+// which the pair sweeps of the record ask for too: when the record moves, is
+// awake and the interval comes back exactly from the end time, Advance forms
+// AdvanceState(state, interval) itself. Null otherwise.
+const BodyState* RecordEndState(StepMotion& m, double interval, BodyState& end) {
+    const double t_end = m.time + interval;
+    if (!m.moving || m.state->asleep || !(interval > 0.0) || t_end - m.time != interval) return nullptr;
+    end = m.EndStateAt(t_end);
+    return &end;
+}
+
+}  // namespace
+
 bool RememberedTerrainSweep(StepMotion& m, const Terrain& terrain, double interval, double& toi, BodyState& free_state,
                             ContactPoint& contact, BodyState& hit_state, bool& moved_far, bool starts_clear) {
+    BodyState end;
     if (m.memo == nullptr) {
         return SweepAgainstTerrain(*m.state, *m.shape, terrain, interval, toi, free_state, contact, &hit_state,
-                                   &moved_far, starts_clear);
+                                   &moved_far, starts_clear, RecordEndState(m, interval, end));
     }
     const SweepMemo::TerrainSweep* known = m.memo->Find(*m.state, interval);
     if (known == nullptr) {
@@ -116,7 +132,7 @@ bool RememberedTerrainSweep(StepMotion& m, const Terrain& terrain, double interv
         e.state = *m.state;
         e.interval = interval;
         e.found = SweepAgainstTerrain(e.state, *m.shape, terrain, interval, e.toi, e.free_state, e.contact,
-                                      &e.hit_state, &e.moved_far, starts_clear);
+                                      &e.hit_state, &e.moved_far, starts_clear, RecordEndState(m, interval, end));
         known = &m.memo->Keep(std::move(e));
     }
     toi = known->toi;

@@ -193,7 +193,7 @@ bool SweepAgainstBody(const BodyState& state_a, const CollisionShape& shape_a, c
 
 bool SweepAgainstTerrain(const BodyState& state_a, const CollisionShape& shape_a, const Terrain& terrain, double dt,
                          double& toi, BodyState& free_state, ContactPoint& contact, BodyState* hit_state,
-                         bool* moved_far, bool starts_clear) {
+                         bool* moved_far, bool starts_clear, const BodyState* end_state) {
     if (moved_far != nullptr) *moved_far = false;
     ContactPoint initial;
     if (!starts_clear && FindTerrainContact(state_a, shape_a, terrain, initial) &&
@@ -210,7 +210,7 @@ bool SweepAgainstTerrain(const BodyState& state_a, const CollisionShape& shape_a
         }
         return FindTerrainContact(pose, shape_a, terrain, c);
     };
-    const BodyState end = AdvanceState(state_a, dt);
+    const BodyState end = end_state != nullptr ? *end_state : AdvanceState(state_a, dt);
     ContactPoint end_contact;
     if (!touches(end, state_a, end_contact)) return false;
     const Bisection result = Bisect(state_a, end, end_contact, dt, touches);

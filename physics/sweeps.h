@@ -28,10 +28,11 @@ bool SweepAgainstBody(const BodyState& state_a, const CollisionShape& shape_a, c
 
 // A moving body against the terrain and its border tiles. A caller that has
 // just found the start state clear of the ground (FindTerrainContact false)
-// passes starts_clear, and the sweep does not test it again.
+// passes starts_clear, and the sweep does not test it again; end_state, when
+// given, is AdvanceState(state_a, dt), formed already by the caller.
 bool SweepAgainstTerrain(const BodyState& state_a, const CollisionShape& shape_a, const Terrain& terrain, double dt,
                          double& toi, BodyState& free_state, ContactPoint& contact, BodyState* hit_state = nullptr,
-                         bool* moved_far = nullptr, bool starts_clear = false);
+                         bool* moved_far = nullptr, bool starts_clear = false, const BodyState* end_state = nullptr);
 
 struct PairSweepResult {
     double impact_time = 0.0;     // seconds from the step start

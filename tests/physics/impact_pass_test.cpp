@@ -226,5 +226,27 @@ TEST(ImpactPass, SingleBodyAgainstTheGround) {
     }
 }
 
+// Records handed to a second pass with new states: the second pass moves
+// each body from its new state, as fresh records would (a state cached in
+// the first pass must not stand for it).
+TEST(ImpactPass, RecordsHandedToAnotherPassStartFromTheirNewStates) {
+    Pass reused(FlatGround());
+    reused.Add(1, Flying({100, 100, 50}, {3, 0, 0}), UnitCube());
+    reused.Add(2, Flying({110, 100, 50}, {-3, 0, 0}), UnitCube());
+    reused.Run(0.04);
+    const BodyState a = Flying({100, 100, 30}, {0, 4, 0});
+    const BodyState b = Flying({110, 100, 30}, {0, -4, 0});
+    reused.State(0) = a;
+    reused.State(1) = b;
+    for (StepMotion& m : reused.motions) m.time = 0.0;
+    reused.Run(0.04);
+
+    Pass fresh(FlatGround());
+    fresh.Add(1, a, UnitCube());
+    fresh.Add(2, b, UnitCube());
+    fresh.Run(0.04);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(reused.State(k), fresh.State(k)) << k;
+}
+
 }  // namespace
 }  // namespace quarrix::physics

@@ -210,9 +210,11 @@ namespace {
 
 // The first edge of `edges` that passes through `target`; `may_pass`(point)
 // rules out a crossing point before the inside test.
-template <typename MayPass>
+// `on_one_side`(d0, d1, d2) is told the corners' distances when they leave
+// no edge crossing.
+template <typename MayPass, typename OnOneSide>
 std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, const TrianglePlane& target,
-                                                   MayPass&& may_pass) {
+                                                   MayPass&& may_pass, OnOneSide&& on_one_side) {
     // Each corner's distance from the target's plane, once for both of its
     // edges; corners all below or all on or above it leave no edge crossing.
     // (SignedDistance, its plane-with-offset case taken here without a call:
@@ -228,7 +230,10 @@ std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, c
         d1 = SignedDistance(target, edges.p1);
         d2 = SignedDistance(target, edges.p2);
     }
-    if ((d0 < 0.0f && d1 < 0.0f && d2 < 0.0f) || (d0 >= 0.0f && d1 >= 0.0f && d2 >= 0.0f)) return std::nullopt;
+    if ((d0 < 0.0f && d1 < 0.0f && d2 < 0.0f) || (d0 >= 0.0f && d1 >= 0.0f && d2 >= 0.0f)) {
+        on_one_side(d0, d1, d2);
+        return std::nullopt;
+    }
     const Vec3 segments[3][2] = {{edges.p0, edges.p1}, {edges.p2, edges.p0}, {edges.p1, edges.p2}};
     const float distances[3][2] = {{d0, d1}, {d2, d0}, {d1, d2}};
     constexpr std::int32_t kEdgeStart[3] = {0, 2, 1};
@@ -244,15 +249,34 @@ std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, c
 }  // namespace
 
 std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target) {
-    return FirstEdgeCrossingWhere(edges, target, [](const Vec3&) { return true; });
+    return FirstEdgeCrossingWhere(
+        edges, target, [](const Vec3&) { return true; }, [](float, float, float) {});
 }
 
+namespace {
+
+bool WithinReach(const Vec3& p, const Bounds& reach) {
+    return !(p.x < reach.min.x || p.x > reach.max.x || p.y < reach.min.y || p.y > reach.max.y || p.z < reach.min.z ||
+             p.z > reach.max.z);
+}
+
+}  // namespace
+
 bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach) {
-    return FirstEdgeCrossingWhere(edges, target,
-                                  [&](const Vec3& p) {
-                                      return !(p.x < reach.min.x || p.x > reach.max.x || p.y < reach.min.y ||
-                                               p.y > reach.max.y || p.z < reach.min.z || p.z > reach.max.z);
-                                  })
+    return FirstEdgeCrossingWhere(
+               edges, target, [&](const Vec3& p) { return WithinReach(p, reach); }, [](float, float, float) {})
+        .has_value();
+}
+
+bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach, double clearance,
+                     bool& clear) {
+    clear = false;
+    return FirstEdgeCrossingWhere(
+               edges, target, [&](const Vec3& p) { return WithinReach(p, reach); },
+               [&](float d0, float d1, float d2) {
+                   clear = d0 < 0.0f ? -d0 > clearance && -d1 > clearance && -d2 > clearance
+                                     : d0 > clearance && d1 > clearance && d2 > clearance;
+               })
         .has_value();
 }
 
@@ -268,7 +292,8 @@ bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, co
 // many times over. A triangle whose edges may run along n (h above a quarter
 // of its shortest edge) gets an unbounded box; a degenerate one (zero normal)
 // is never crossed, and its edges stay within its corners' box.
-Bounds CrossingBox(const TrianglePlane& t, double margin) {
+Bounds CrossingBox(const TrianglePlane& t, double margin, double* beyond) {
+    if (beyond != nullptr) *beyond = 0.0;
     double reach = margin;
     if (t.normal != Vec3{}) {
         const double n[3] = {t.normal.x, t.normal.y, t.normal.z};
@@ -285,9 +310,11 @@ Bounds CrossingBox(const TrianglePlane& t, double margin) {
         const double shortest = std::sqrt(std::min({squared(e1), squared(e2), squared(e3)}));
         if (!(4.0 * h <= 0.999 * shortest)) {
             constexpr float kAll = std::numeric_limits<float>::infinity();
+            if (beyond != nullptr) *beyond = kAll;
             return {{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}};
         }
         const double g0 = t.has_offset ? std::fabs(n[0] * t.p0.x + n[1] * t.p0.y + n[2] * t.p0.z + t.offset) : 0.0;
+        if (beyond != nullptr) *beyond = 1.001 * (h + g0);
         reach += 1.001 * (h + g0);
     }
     const auto r = static_cast<float>(reach);

@@ -147,11 +147,19 @@ inline bool BoundsMayMeet(const Bounds& a, const Bounds& b) {
 // looks along its normal; `margin` covers the rounding (see the source).
 // Unbounded when an edge may run along the normal; a triangle with a zero
 // normal gets its corners' box.
-Bounds CrossingBox(const TrianglePlane& t, double margin);
+// `beyond`, when given, receives how far the box reaches past the corners'
+// box before the margin, 1.001·(h + g0) (0 for a zero normal), or infinity
+// for an unbounded box.
+Bounds CrossingBox(const TrianglePlane& t, double margin, double* beyond = nullptr);
 // Whether FirstEdgeCrossing finds a crossing, for a caller that knows every
 // point the inside test accepts near the target's plane lies within `reach`:
 // points outside it are not put to the inside test. A NaN point is.
 bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach);
+// The same; `clear` tells whether every corner of `edges` lies further than
+// `clearance` from the target's plane, all on one side (as the distances
+// computed here say).
+bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach, double clearance,
+                     bool& clear);
 // Adds 1 to `counter` when the ray from p along +x hits triangle i of the shape.
 void CountRayCrossing(const CollisionShape& shape, std::uint32_t i, const Vec3& p, int& counter);
 // Whether the triangle's plane passes through the BSP node's box.

@@ -61,6 +61,16 @@ void Put(PoseTriangleCache::BoxBlock& block, unsigned j, const Bounds& box) {
 // the triangles tried). Only whether a crossing exists is asked, so the
 // order of the pairs does not matter.
 //
+// A target t whose corners all lie, by the distances the first edge test
+// forms, further than c = 1.01·(beyond_a + beyond_t) + margin from a's plane
+// on one side is not crossed by an edge of a: such a crossing point passes
+// t's inside test, so it lies within h_t + g0_t (<= beyond_t) of t plus a
+// few units in the last place (t's box is bounded, else beyond_t is
+// infinite); every point of t is further than c less a rounding of the
+// distances from a's plane, whose normal has length 1 within 2u; and the
+// point lies on an edge of a, whose ends are within h_a + g0_a of that plane.
+// The margin holds the roundings many times over.
+//
 // The candidates are taken in groups of eight in their order (the tree's
 // walk order keeps neighbours together) under a box that holds every box of
 // the group: a triangle whose box is apart from it is apart from each of
@@ -120,9 +130,17 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
                 for (unsigned met = MeetMask(box_a, target_blocks[g]); met != 0; met &= met - 1) {
                     const std::size_t k = g * kSize + static_cast<unsigned>(std::countr_zero(met));
                     if (k >= count) break;
-                    const TrianglePlane& b = target_triangles[k]->plane;
-                    const Bounds box_b = PoseTriangles::Widened(target_triangles[k]->box, margin - second.Margin());
-                    if (AnyEdgeCrossing(b, a.plane, box_a) || AnyEdgeCrossing(a.plane, b, box_b)) return true;
+                    const PoseTriangles::Triangle& target = *target_triangles[k];
+                    const Bounds box_b = PoseTriangles::Widened(target.box, margin - second.Margin());
+                    // A target clear of a's plane, on one side, by more than
+                    // both triangles reach off their planes (`beyond`) plus
+                    // the margin is not crossed by a's edges (see above).
+                    bool clear = false;
+                    if (AnyEdgeCrossing(target.plane, a.plane, box_a, 1.01 * (a.beyond + target.beyond) + margin,
+                                        clear)) {
+                        return true;
+                    }
+                    if (!clear && AnyEdgeCrossing(a.plane, target.plane, box_b)) return true;
                 }
             }
         }

@@ -52,7 +52,9 @@ const PoseTriangles::Triangle& PoseTriangles::At(std::uint32_t i) {
     if ((formed_[i] & kFormed) == 0) {
         const TriangleIndices& corners = shape_->triangles[i];
         const TrianglePlane plane = MakeTrianglePlane(world_[corners[0]], world_[corners[1]], world_[corners[2]], i);
-        new (&t) Triangle{plane, CrossingBox(plane, margin_)};
+        double beyond = 0.0;
+        const Bounds box = CrossingBox(plane, margin_, &beyond);
+        new (&t) Triangle{plane, box, beyond};
         formed_[i] |= kFormed;
     }
     return t;

@@ -22,6 +22,7 @@ public:
     struct Triangle {
         TrianglePlane plane;  // over the world vertices (MakeTrianglePlane)
         Bounds box;           // CrossingBox with this pose's margin
+        double beyond;        // CrossingBox's reach past the corners before the margin
     };
 
     // Takes the pose: the world vertices M·v + position and the margin;

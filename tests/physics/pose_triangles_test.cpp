@@ -8,6 +8,7 @@
 
 #include "physics/bit_hash.h"
 #include "physics/contact_fixtures.h"
+#include "physics/narrow_phase.h"
 
 namespace quarrix::physics {
 namespace {
@@ -94,6 +95,59 @@ TEST(PoseTriangles, ARegionTheCrossingBoxMeetsIsNeverShownApart) {
     }
     EXPECT_GT(bounded, 2000);
     EXPECT_GT(clear_shown, 6000);
+}
+
+// When the corners of b lie further from a's plane than both triangles reach
+// off their own planes, plus the margin, all on one side, the edge test of
+// b through a says so, and no edge of a then crosses b. b is placed over a
+// at heights around that clearance (some crossing, some straddling, some
+// clear) or within rounding of a's plane, tilted and turned, near the origin
+// and far from it.
+TEST(PoseTriangles, ATriangleClearOfAPlaneIsNotCrossedByItsEdges) {
+    testing::Inputs in(0xc1ea5);
+    int clear = 0, crossed = 0;
+    for (int k = 0; k < 8000; ++k) {
+        const float far = k % 2 == 0 ? 0.0f : 30000.0f;
+        const float size = in.NextFloat(0.05f, 6);
+        auto corner = [&] {
+            return Vec3{far + in.NextFloat(-size, size), in.NextFloat(-size, size), in.NextFloat(-size, size)};
+        };
+        const Vec3 a0 = corner(), a1 = corner(), a2 = corner();
+        CollisionShape shape_a = BuildCollisionMesh({a0, a1, a2}, {{0, 1, 2}}, "a");
+        PoseTriangles pose_a;
+        pose_a.Reset(Posed({}), shape_a);
+        const PoseTriangles::Triangle& a = pose_a.At(0);
+        if (a.plane.normal == Vec3{}) continue;
+        // b's corners over points of a, at heights around the clearance.
+        // Every fourth b lies within rounding of a's plane: its edges and a's
+        // may cross by rounding alone.
+        const float scale = k % 4 == 3 ? size * 1e-6f : static_cast<float>(pose_a.Margin()) * 2.0f;
+        std::vector<Vec3> b_corners;
+        for (int c = 0; c < 3; ++c) {
+            const float u = in.NextFloat(-0.3f, 1.0f), v = in.NextFloat(-0.3f, 1.0f - u);
+            const Vec3 over = a0 + (a1 - a0) * u + (a2 - a0) * v;
+            const float height = (k % 3 == 1 ? -1.0f : 1.0f) * in.NextFloat(-0.5f, 3.0f) * scale;
+            b_corners.push_back(over + a.plane.normal * height);
+        }
+        CollisionShape shape_b = BuildCollisionMesh(std::move(b_corners), {{0, 1, 2}}, "b");
+        PoseTriangles pose_b;
+        pose_b.Reset(Posed({}), shape_b);
+        const PoseTriangles::Triangle& b = pose_b.At(0);
+        const double margin = std::max(pose_a.Margin(), pose_b.Margin());
+        const Bounds box_a = PoseTriangles::Widened(a.box, margin - pose_a.Margin());
+        bool is_clear = true;
+        const bool first = AnyEdgeCrossing(b.plane, a.plane, box_a, 1.01 * (a.beyond + b.beyond) + margin, is_clear);
+        EXPECT_EQ(first, AnyEdgeCrossing(b.plane, a.plane, box_a)) << "case " << k;
+        if (is_clear) {
+            ++clear;
+            EXPECT_FALSE(first) << "case " << k;
+            EXPECT_FALSE(FirstEdgeCrossing(a.plane, b.plane)) << "case " << k;
+        } else if (FirstEdgeCrossing(a.plane, b.plane)) {
+            ++crossed;
+        }
+    }
+    EXPECT_GT(clear, 1500);
+    EXPECT_GT(crossed, 500);
 }
 
 }  // namespace

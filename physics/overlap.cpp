@@ -88,11 +88,13 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
     std::vector<BoxBlock>& boxes = scratch.target_boxes;
     std::vector<BoxBlock>& groups = scratch.group_boxes;
     std::vector<const PoseTriangles::Triangle*>& targets = scratch.targets;
+    std::vector<Bounds>& reach = scratch.target_reach;
     // Unused places hold boxes that meet nothing finite; the masks leave them out anyway.
     const Bounds nothing{{kAll, kAll, kAll}, {-kAll, -kAll, -kAll}};
     boxes.resize(group_count);
     groups.resize((group_count + kSize - 1) / kSize);
     targets.resize(count);
+    reach.resize(count);
     for (unsigned j = 0; j < kSize; ++j) {
         Put(boxes.back(), j, nothing);
         Put(groups.back(), j, nothing);
@@ -109,12 +111,14 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
         if (k % kSize == kSize - 1 || k + 1 == count) Put(groups[k / kSize / kSize], (k / kSize) % kSize, group);
         Put(boxes[k / kSize], k % kSize, box);
         targets[k] = &b;
+        reach[k] = box;
     }
     // Plain pointers: the lists do not change in the loop, and the compiler
     // need not read them again after every call.
     const BoxBlock* const group_blocks = groups.data();
     const BoxBlock* const target_blocks = boxes.data();
     const PoseTriangles::Triangle* const* const target_triangles = targets.data();
+    const Bounds* const target_reach = reach.data();
     const std::size_t group_block_count = groups.size();
     for (std::uint32_t i = 0; i < first.TriangleCount(); ++i) {
         // A triangle is formed only when its box may meet theirs.
@@ -131,7 +135,6 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
                     const std::size_t k = g * kSize + static_cast<unsigned>(std::countr_zero(met));
                     if (k >= count) break;
                     const PoseTriangles::Triangle& target = *target_triangles[k];
-                    const Bounds box_b = PoseTriangles::Widened(target.box, margin - second.Margin());
                     // A target clear of a's plane, on one side, by more than
                     // both triangles reach off their planes (`beyond`) plus
                     // the margin is not crossed by a's edges (see above).
@@ -140,7 +143,7 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
                                         clear)) {
                         return true;
                     }
-                    if (!clear && AnyEdgeCrossing(a.plane, target.plane, box_b)) return true;
+                    if (!clear && AnyEdgeCrossing(a.plane, target.plane, target_reach[k])) return true;
                 }
             }
         }

@@ -111,6 +111,7 @@ public:
         std::vector<BoxBlock> target_boxes;
         std::vector<BoxBlock> group_boxes;
         std::vector<const PoseTriangles::Triangle*> targets;
+        std::vector<Bounds> target_reach;  // each target's box with the pair's margin
     };
     Scratch& ScratchLists() { return scratch_; }
 

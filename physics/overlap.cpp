@@ -221,9 +221,9 @@ bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, co
     if (cache_a == nullptr || cache_b == nullptr)
         return ShapesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
     // The answer depends on nothing but the two poses and shapes.
-    if (const bool* kept = cache_a->Recall(state_a, shape_a, state_b, shape_b)) return *kept;
+    if (const bool* kept = cache_a->Answers().Recall(state_a, shape_a, state_b, shape_b)) return *kept;
     const bool answer = ShapesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
-    cache_a->Remember(state_a, shape_a, state_b, shape_b, answer);
+    cache_a->Answers().Remember(state_a, shape_a, state_b, shape_b, answer);
     return answer;
 }
 

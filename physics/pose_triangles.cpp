@@ -178,30 +178,4 @@ PoseTriangles& PoseTriangleCache::At(const BodyState& state, const CollisionShap
     return poses_[oldest];
 }
 
-bool PoseTriangleCache::Pose::Matches(const BodyState& state, const CollisionShape& s) const {
-    return shape == &s && std::memcmp(&position, &state.position, sizeof position) == 0 &&
-           std::memcmp(&orientation, &state.orientation, sizeof orientation) == 0;
-}
-
-const bool* PoseTriangleCache::Recall(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                                      const CollisionShape& other_shape) const {
-    for (std::size_t k = 0; k < answer_count_; ++k) {
-        const Answer& a = answers_[k];
-        if (a.own.Matches(own, own_shape) && a.other.Matches(other, other_shape)) return &a.answer;
-    }
-    return nullptr;
-}
-
-void PoseTriangleCache::Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                                 const CollisionShape& other_shape, bool answer) {
-    if (!IsFinite(own.position) || !IsFinite(own.orientation) || !IsFinite(other.position) ||
-        !IsFinite(other.orientation)) {
-        return;
-    }
-    answers_[next_answer_] = {
-        {&own_shape, own.position, own.orientation}, {&other_shape, other.position, other.orientation}, answer};
-    next_answer_ = (next_answer_ + 1) % kAnswers;
-    answer_count_ = std::max(answer_count_, next_answer_ == 0 ? kAnswers : next_answer_);
-}
-
 }  // namespace quarrix::physics

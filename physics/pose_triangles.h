@@ -13,6 +13,7 @@
 #include "physics/body_state.h"
 #include "physics/collision_shape.h"
 #include "physics/narrow_phase.h"
+#include "physics/pair_answers.h"
 #include "physics/vector_math.h"
 
 namespace quarrix::physics {
@@ -85,18 +86,15 @@ private:
 // The last few poses of one body whose shape does not change (a record of a
 // step). Entries are reused least recently used first. It also keeps the
 // answers of the last overlap tests of this body against others, keyed on
-// the exact bits of both poses and both shapes: a record scheduled again
-// after another's impact repeats tests it made earlier in the step.
+// the exact bits of both poses and both shapes (PairAnswers): a record
+// scheduled again after another's impact repeats tests it made earlier in the
+// step.
 class PoseTriangleCache {
 public:
     PoseTriangles& At(const BodyState& state, const CollisionShape& shape);
 
-    // The answer kept for this body at `own` against `other`, if any (a
-    // non-finite pose is never kept).
-    const bool* Recall(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                       const CollisionShape& other_shape) const;
-    void Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                  const CollisionShape& other_shape, bool answer);
+    // The answers of this body's last overlap tests against others.
+    PairAnswers<bool>& Answers() { return answers_; }
 
     // Lists a test of this body against another may fill and leave for the
     // next one, so that a test allocates nothing once they have grown.
@@ -116,20 +114,7 @@ public:
     Scratch& ScratchLists() { return scratch_; }
 
 private:
-    struct Pose {
-        const CollisionShape* shape = nullptr;
-        Vec3 position;
-        Mat3 orientation;
-        bool Matches(const BodyState& state, const CollisionShape& s) const;
-    };
-    struct Answer {
-        Pose own, other;
-        bool answer = false;
-    };
-    static constexpr std::size_t kAnswers = 8;
-    std::array<Answer, kAnswers> answers_{};
-    std::size_t answer_count_ = 0;
-    std::size_t next_answer_ = 0;
+    PairAnswers<bool> answers_;
 
     static constexpr std::size_t kPoses = 3;
     std::array<PoseTriangles, kPoses> poses_;

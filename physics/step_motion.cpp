@@ -1,8 +1,5 @@
 #include "physics/step_motion.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace quarrix::physics {
 
 BodyState AdvanceState(const BodyState& state, double t) {
@@ -38,35 +35,6 @@ BodyState StepMotion::EndStateAt(double t) {
     }
     end_cache = {true, impact_generation, t, Advance(t)};
     return end_cache.state;
-}
-
-bool PairOverlapMemo::Pose::Matches(const BodyState& state, const CollisionShape& s) const {
-    return shape == &s && unit_kind == state.unit_kind &&
-           std::memcmp(&position, &state.position, sizeof position) == 0 &&
-           std::memcmp(&orientation, &state.orientation, sizeof orientation) == 0;
-}
-
-const PairOverlapMemo::Answer* PairOverlapMemo::Recall(const BodyState& own, const CollisionShape& own_shape,
-                                                       const BodyState& other,
-                                                       const CollisionShape& other_shape) const {
-    for (std::size_t k = 0; k < count_; ++k) {
-        const Entry& e = entries_[k];
-        if (e.own.Matches(own, own_shape) && e.other.Matches(other, other_shape)) return &e.answer;
-    }
-    return nullptr;
-}
-
-void PairOverlapMemo::Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                               const CollisionShape& other_shape, const Answer& answer) {
-    if (!IsFinite(own.position) || !IsFinite(own.orientation) || !IsFinite(other.position) ||
-        !IsFinite(other.orientation)) {
-        return;
-    }
-    entries_[next_] = {{&own_shape, own.position, own.orientation, own.unit_kind},
-                       {&other_shape, other.position, other.orientation, other.unit_kind},
-                       answer};
-    next_ = (next_ + 1) % kEntries;
-    count_ = std::max(count_, next_ == 0 ? kEntries : next_);
 }
 
 }  // namespace quarrix::physics

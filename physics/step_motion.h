@@ -29,34 +29,11 @@ Vec3 EffectiveAcceleration(const BodyState& state);
 // bodies: position, orientation, unit kind and shape. A sweep meets the same
 // pair of poses again when the impact it found started overlapping: the
 // impact's push apart tests them first. A non-finite pose is never kept.
-class PairOverlapMemo {
-public:
-    struct Answer {
-        bool touches = false;
-        ContactPoint contact;  // the single-contact form the test gave, when it touches
-    };
-    const Answer* Recall(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                         const CollisionShape& other_shape) const;
-    void Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
-                  const CollisionShape& other_shape, const Answer& answer);
-
-private:
-    struct Pose {
-        const CollisionShape* shape = nullptr;
-        Vec3 position;
-        Mat3 orientation;
-        std::int32_t unit_kind = 0;
-        bool Matches(const BodyState& state, const CollisionShape& s) const;
-    };
-    struct Entry {
-        Pose own, other;
-        Answer answer;
-    };
-    static constexpr std::size_t kEntries = 8;
-    std::array<Entry, kEntries> entries_{};
-    std::size_t count_ = 0;
-    std::size_t next_ = 0;
+struct PairOverlapAnswer {
+    bool touches = false;
+    ContactPoint contact;  // the single-contact form the test gave, when it touches
 };
+using PairOverlapMemo = PairAnswers<PairOverlapAnswer>;
 
 struct StepMotion {
     struct StateCache {

@@ -179,8 +179,18 @@ PoseTriangles& Posed(PoseTriangleCache* cache, PoseTriangles& own, const BodySta
     return own;
 }
 
-// ShapesIntersect once the world boxes of the shapes meet.
-bool ShapesCross(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
+// Whether an edge of a triangle of one posed mesh crosses a triangle of the
+// other, once the world boxes of the shapes meet.
+//
+// The answer does not depend on which body comes first: it is whether any
+// pair of a triangle of A and one of B crosses, an edge of either through
+// the other as FirstEdgeCrossing forms it, from the world triangles of each
+// pose alone (formed the same whichever body leads) with the larger of the
+// two poses' margins. Which body owns the candidates, the order of the two
+// edge tests of a pair and every pair or test passed over change nothing:
+// each passing over is exact (argued where it is made), so the search
+// answers as trying every pair both ways would.
+bool MeshesCross(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
                  const CollisionShape& shape_b, PoseTriangleCache* cache_a, PoseTriangleCache* cache_b) {
     const bool a_tree = !shape_a.bvh_nodes.empty();
     const bool b_tree = !shape_b.bvh_nodes.empty();
@@ -205,7 +215,14 @@ bool ShapesCross(const BodyState& state_a, const CollisionShape& shape_a, const 
         for (std::uint32_t t = 0; t < candidates.size(); ++t) candidates[t] = t;
         cross = AnyTrianglesCross(posed_a, posed_b, candidates, scratch);
     }
-    if (cross) return true;
+    return cross;
+}
+
+// The second half of ShapesIntersect: the origin of the body with the
+// smaller bounding radius (B's when they are equal) inside the other's mesh.
+// Unlike the crossing, it depends on the order.
+bool OriginHeld(const BodyState& state_a, const CollisionShape& shape_a, const BodyState& state_b,
+                const CollisionShape& shape_b) {
     if (shape_b.BoundingRadius() > shape_a.BoundingRadius()) {
         return OriginInsideShape(state_a.position, state_b, shape_b);
     }
@@ -218,11 +235,22 @@ bool ShapesIntersect(const BodyState& state_a, const CollisionShape& shape_a, co
                      const CollisionShape& shape_b, PoseTriangleCache* cache_a, PoseTriangleCache* cache_b) {
     if (shape_a.vertices.empty() || shape_b.vertices.empty()) return false;
     if (!ShapeBoundsOverlap(state_a, shape_a, state_b, shape_b)) return false;
-    if (cache_a == nullptr || cache_b == nullptr)
-        return ShapesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
+    if (cache_a == nullptr || cache_b == nullptr) {
+        return MeshesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b) ||
+               OriginHeld(state_a, shape_a, state_b, shape_b);
+    }
     // The answer depends on nothing but the two poses and shapes.
     if (const bool* kept = cache_a->Answers().Recall(state_a, shape_a, state_b, shape_b)) return *kept;
-    const bool answer = ShapesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
+    // The crossing is the same either way round: B's earlier test against A
+    // may have left it, and this test leaves it for B's test against A.
+    bool cross = false;
+    if (const bool* kept = cache_a->Crossings().Recall(state_a, shape_a, state_b, shape_b)) {
+        cross = *kept;
+    } else {
+        cross = MeshesCross(state_a, shape_a, state_b, shape_b, cache_a, cache_b);
+        cache_b->Crossings().Remember(state_b, shape_b, state_a, shape_a, cross);
+    }
+    const bool answer = cross || OriginHeld(state_a, shape_a, state_b, shape_b);
     cache_a->Answers().Remember(state_a, shape_a, state_b, shape_b, answer);
     return answer;
 }

@@ -95,6 +95,10 @@ public:
 
     // The answers of this body's last overlap tests against others.
     PairAnswers<bool>& Answers() { return answers_; }
+    // Whether the meshes cross, found by other bodies' tests against this
+    // one (own pose first): the crossing search answers the same whichever
+    // body leads.
+    PairAnswers<bool>& Crossings() { return crossings_; }
 
     // Lists a test of this body against another may fill and leave for the
     // next one, so that a test allocates nothing once they have grown.
@@ -115,6 +119,7 @@ public:
 
 private:
     PairAnswers<bool> answers_;
+    PairAnswers<bool> crossings_;
 
     static constexpr std::size_t kPoses = 3;
     std::array<PoseTriangles, kPoses> poses_;

@@ -57,6 +57,28 @@ TEST(Overlap, ContainmentGivesASeparationContact) {
     EXPECT_FALSE(ShapesIntersect(Posed({}), CollisionShape{}, Posed({}), hull));
 }
 
+// B's test against A takes whether the meshes cross from A's test against B
+// (the same either way round), but asks its own origin test: with equal
+// bounding radii the second body's origin is the one tested, so a crate held
+// inside a hull of the same radius overlaps it one way round only.
+TEST(Overlap, TheCrossingFoundOneWayRoundServesTheOtherButNotTheOriginTest) {
+    const CollisionShape hull = OffCentreBox();
+    CollisionShape crate = SmallCube();
+    crate.radius = hull.BoundingRadius();
+    struct Case {
+        Vec3 crate_at;
+        bool hull_first, crate_first;
+    };
+    for (const Case c : {Case{{1.5f, 0, 0}, true, false}, Case{{3, 0, 0}, true, true}, Case{{9, 0, 0}, false, false}}) {
+        SCOPED_TRACE(c.crate_at.x);
+        const BodyState h = Posed({}), k = Posed(c.crate_at);
+        PoseTriangleCache hull_cache, crate_cache;
+        EXPECT_EQ(ShapesIntersect(h, hull, k, crate, &hull_cache, &crate_cache), c.hull_first);
+        EXPECT_EQ(ShapesIntersect(k, crate, h, hull, &crate_cache, &hull_cache), c.crate_first);
+        EXPECT_EQ(ShapesIntersect(k, crate, h, hull), c.crate_first);
+    }
+}
+
 TEST(Overlap, OriginInsideShapeIgnoresTheRotation) {
     // A long box rotated a quarter turn about z: it covers x in [-1, 1] and
     // y in [-3, 3]. The point 2 along x lies outside it, but the test sees the
@@ -251,10 +273,19 @@ TEST(Overlap, CrossingTestPassesOverOnlyPairsThatCannotCross) {
                   ShapesIntersect(a_moved, a_shape, b, b_shape))
             << "case " << k;
         EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape, &cache_a, &cache_b), answer) << "case " << k;
+        // B's test against A, after A's test against B, answers as it does alone.
+        PoseTriangleCache mirror_a, mirror_b;
+        EXPECT_EQ(ShapesIntersect(a, a_shape, b, b_shape, &mirror_a, &mirror_b), answer) << "case " << k;
+        EXPECT_EQ(ShapesIntersect(b, b_shape, a, a_shape, &mirror_b, &mirror_a),
+                  ShapesIntersect(b, b_shape, a, a_shape))
+            << "case " << k;
         // The kept answers hold for both poses: a new pose of B is tested afresh.
         const BodyState b_moved = Posed(b.position + Vec3{0, in.NextFloat(-2, 2), 0}, {in.NextFloat(-3, 3), 0, 0});
         EXPECT_EQ(ShapesIntersect(a, a_shape, b_moved, b_shape, &cache_a, &cache_b),
                   ShapesIntersect(a, a_shape, b_moved, b_shape))
+            << "case " << k;
+        EXPECT_EQ(ShapesIntersect(b_moved, b_shape, a, a_shape, &mirror_b, &mirror_a),
+                  ShapesIntersect(b_moved, b_shape, a, a_shape))
             << "case " << k;
     }
     EXPECT_GT(crossing, 50);

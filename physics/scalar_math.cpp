@@ -5,6 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUARRIX_FUSED_INSTRUCTION 1
+#else
+#define QUARRIX_FUSED_INSTRUCTION 0
+#endif
+
 // The polynomial and splitting constants below are those of the classic
 // freely distributable maths library that many C runtimes descend from; the
 // argument reduction of Sin and Cos is an exact integer one instead.
@@ -305,9 +312,45 @@ double AsinRational(double t) {
     return p / q;
 }
 
+#if QUARRIX_FUSED_INSTRUCTION
+// The processor's fused multiply-add (FMA3), which IEEE 754 defines to round
+// a·b + c once, exactly like FusedMultiplyAddInSoftware. Compiled for FMA3
+// alone; called only where the processor has it and the system saves the
+// registers it uses (both part of what __builtin_cpu_supports reports).
+__attribute__((target("fma"))) double FusedInstruction(double a, double b, double c) {
+    return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
+}
+
+bool ProcessorFuses() {
+    __builtin_cpu_init();  // this may run before the runtime's own detection
+    return __builtin_cpu_supports("fma") != 0;
+}
+
+// False until this file's initialisation has run: a call before then takes
+// the software path, with the same result.
+const bool kProcessorFuses = ProcessorFuses();
+#endif
+
 }  // namespace
 
+bool FusedMultiplyAddUsesProcessor() {
+#if QUARRIX_FUSED_INSTRUCTION
+    return kProcessorFuses;
+#else
+    return false;
+#endif
+}
+
 double FusedMultiplyAdd(double a, double b, double c) {
+#if QUARRIX_FUSED_INSTRUCTION
+    // Special values keep the software path's answers (the NaN it returns is
+    // then the one a·b + c gives).
+    if (kProcessorFuses && std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) return FusedInstruction(a, b, c);
+#endif
+    return FusedMultiplyAddInSoftware(a, b, c);
+}
+
+double FusedMultiplyAddInSoftware(double a, double b, double c) {
     if (!std::isfinite(a) || !std::isfinite(b)) return a * b + c;  // the exact product is inf or NaN already
     if (!std::isfinite(c)) return c;
     if (a == 0 || b == 0) return a * b + c;  // exact zero product: the IEEE sum gets the zero signs right

@@ -13,13 +13,19 @@
 // argument, and the physics rounds almost every such result to float.
 //
 // FusedMultiplyAdd is exact: a·b + c rounded once to nearest-even, signed
-// zeros, infinities and subnormals included.
+// zeros, infinities and subnormals included. It uses the processor's fused
+// instruction where there is one (the same result by IEEE 754) and integer
+// arithmetic elsewhere.
 
 namespace quarrix::physics {
 
 inline constexpr float kQuarterTurn = 1.5707964f;  // π/2 as a float
 
 double FusedMultiplyAdd(double a, double b, double c);
+// The integer arithmetic FusedMultiplyAdd falls back on, always, and whether
+// FusedMultiplyAdd uses the processor's instruction for finite arguments.
+double FusedMultiplyAddInSoftware(double a, double b, double c);
+bool FusedMultiplyAddUsesProcessor();
 
 double Sin(double x);
 double Cos(double x);

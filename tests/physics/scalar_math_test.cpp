@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,22 +53,86 @@ TEST(FusedMultiplyAdd, RoundsOnceAndExactly) {
         {0x1p1000, 0x1p24, -0x1p1023, 0x1p1023},
         {0x1p600, 0x1p600, 1.0, kInf},
     };
-    for (const FmaCase& c : cases) {
-        const double got = FusedMultiplyAdd(c.a, c.b, c.c);
-        EXPECT_EQ(Bits(got), Bits(c.expected)) << std::hexfloat << c.a << " " << c.b << " " << c.c << " -> " << got;
+    for (const auto fma : {FusedMultiplyAdd, FusedMultiplyAddInSoftware}) {
+        for (const FmaCase& c : cases) {
+            const double got = fma(c.a, c.b, c.c);
+            EXPECT_EQ(Bits(got), Bits(c.expected))
+                << std::hexfloat << c.a << " " << c.b << " " << c.c << " -> " << got;
+        }
     }
 }
 
 TEST(FusedMultiplyAdd, KeepsSignedZerosAndSpecialValues) {
-    EXPECT_EQ(Bits(FusedMultiplyAdd(0.0, 5.0, -0.0)), Bits(0.0));
-    EXPECT_EQ(Bits(FusedMultiplyAdd(-0.0, 5.0, -0.0)), Bits(-0.0));
-    EXPECT_EQ(Bits(FusedMultiplyAdd(2.0, 3.0, -6.0)), Bits(0.0));     // exact cancellation gives +0
-    EXPECT_EQ(Bits(FusedMultiplyAdd(-kMin, kMin, 0.0)), Bits(-0.0));  // non-zero product rounding to -0
-    EXPECT_EQ(FusedMultiplyAdd(2.0, 3.0, kInf), kInf);
-    EXPECT_EQ(FusedMultiplyAdd(1e300, 1e300, -kInf), -kInf);
-    EXPECT_TRUE(std::isnan(FusedMultiplyAdd(kInf, 0.0, 1.0)));
-    EXPECT_TRUE(std::isnan(FusedMultiplyAdd(kInf, 1.0, -kInf)));
-    EXPECT_TRUE(std::isnan(FusedMultiplyAdd(std::nan(""), 1.0, 1.0)));
+    for (const auto fma : {FusedMultiplyAdd, FusedMultiplyAddInSoftware}) {
+        EXPECT_EQ(Bits(fma(0.0, 5.0, -0.0)), Bits(0.0));
+        EXPECT_EQ(Bits(fma(-0.0, 5.0, -0.0)), Bits(-0.0));
+        EXPECT_EQ(Bits(fma(2.0, 3.0, -6.0)), Bits(0.0));     // exact cancellation gives +0
+        EXPECT_EQ(Bits(fma(-kMin, kMin, 0.0)), Bits(-0.0));  // non-zero product rounding to -0
+        EXPECT_EQ(fma(2.0, 3.0, kInf), kInf);
+        EXPECT_EQ(fma(1e300, 1e300, -kInf), -kInf);
+        EXPECT_TRUE(std::isnan(fma(kInf, 0.0, 1.0)));
+        EXPECT_TRUE(std::isnan(fma(kInf, 1.0, -kInf)));
+        EXPECT_TRUE(std::isnan(fma(std::nan(""), 1.0, 1.0)));
+    }
+}
+
+// Where the processor has a fused instruction, it is an independent
+// reference for the software path: both must give every bit the same, so
+// that a client on a processor without one computes what the others do.
+// Random bit patterns (subnormals included), the integrator's float times
+// double plus float, and sums that cancel all but a few bits.
+TEST(FusedMultiplyAdd, SoftwareMatchesTheProcessorsInstruction) {
+    if (!FusedMultiplyAddUsesProcessor()) GTEST_SKIP() << "this processor has no fused multiply-add instruction";
+    std::uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    auto next = [&seed] {
+        seed += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    };
+    auto from_bits = [](std::uint64_t u) {
+        double x;
+        std::memcpy(&x, &u, sizeof x);
+        return x;
+    };
+    // A finite double with a random sign, mantissa and an exponent within
+    // `span` of 2^0 (all exponents for span 1024).
+    auto finite = [&](int span) {
+        const std::uint64_t r = next();
+        const auto biased = static_cast<std::uint64_t>(1023 + static_cast<int>(r % (2 * span)) - span);
+        return from_bits((r & 0x8000000000000000ULL) | ((std::min<std::uint64_t>(biased, 2046)) << 52) |
+                         (next() & 0xfffffffffffffULL));
+    };
+    int differing = 0;
+    for (int k = 0; k < 120000; ++k) {
+        double a = 0.0, b = 0.0, c = 0.0;
+        switch (k % 4) {
+            case 0:
+                a = finite(1024), b = finite(1024), c = finite(1024);
+                break;
+            case 1:
+                a = static_cast<float>(finite(20)), b = finite(4), c = static_cast<float>(finite(30));
+                break;
+            case 2: {
+                a = finite(40), b = finite(40);
+                const double product = a * b;
+                c = -product + product * static_cast<double>(static_cast<std::int64_t>(next() % 64) - 32) * 0x1p-52;
+                break;
+            }
+            default:
+                a = finite(8), b = finite(8), c = finite(16);
+                if (next() % 8 == 0) c = static_cast<double>(next() % 3) * from_bits(next() & 0xfffffffffffffULL);
+                break;
+        }
+        const double software = FusedMultiplyAddInSoftware(a, b, c);
+        const double processor = FusedMultiplyAdd(a, b, c);
+        if (Bits(software) != Bits(processor) && ++differing <= 5) {
+            ADD_FAILURE() << std::hexfloat << a << " * " << b << " + " << c << ": software " << software
+                          << ", processor " << processor;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 struct FunctionCase {

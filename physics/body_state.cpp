@@ -68,11 +68,13 @@ float BodyState::InertiaAlong(const Vec3& axis) const {
 
 namespace {
 
-// BodyState::ApplyImpulse, with `turn` taking the lever's spin into the body
-// frame (the inverse rotation by the state's angles).
-template <typename Turn>
-void ImpulseChanges(const BodyState& s, const Vec3& point, const Vec3& direction, double magnitude,
-                    Vec3& velocity_change, Vec3& spin_change, Turn&& turn) {
+// BodyState::ApplyImpulse, with `lever_at`() giving the lever and the inertia
+// about it (asked only for a state that is not frozen) and `turn` taking the
+// lever's spin into the body frame (the inverse rotation by the state's
+// angles).
+template <typename LeverAt, typename Turn>
+void ImpulseChanges(const BodyState& s, const Vec3& direction, double magnitude, Vec3& velocity_change,
+                    Vec3& spin_change, LeverAt&& lever_at, Turn&& turn) {
     const float mass = s.mass_properties.mass;
     // d·j/m per component, in double, rounded to float.
     auto linear = [&](float d) { return static_cast<float>(d * magnitude / mass); };
@@ -80,8 +82,9 @@ void ImpulseChanges(const BodyState& s, const Vec3& point, const Vec3& direction
         if (mass > 0.0f) velocity_change += {linear(direction.x), linear(direction.y), linear(direction.z)};
         return;
     }
-    const Vec3 lever = Cross(point - s.position, direction);
-    const float inertia = s.InertiaAlong(lever);
+    const BodyState::Lever& at = lever_at();
+    const Vec3& lever = at.lever;
+    const float inertia = at.inertia;
     if (mass <= 0.0f || inertia <= 0.0f) return;
     velocity_change += {linear(direction.x), linear(direction.y), linear(direction.z)};
     auto angular = [&](float a) { return static_cast<float>(a * magnitude / inertia); };
@@ -90,26 +93,50 @@ void ImpulseChanges(const BodyState& s, const Vec3& point, const Vec3& direction
 
 }  // namespace
 
+BodyState::Lever BodyState::LeverAt(const Vec3& point, const Vec3& direction) const {
+    Lever at;
+    at.direction = direction;
+    at.offset = point - position;
+    at.lever = Cross(at.offset, direction);
+    at.inertia = InertiaAlong(at.lever);
+    return at;
+}
+
 void BodyState::ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude, Vec3& velocity_change,
                              Vec3& spin_change) const {
-    ImpulseChanges(*this, point, direction, magnitude, velocity_change, spin_change,
-                   [&](const Vec3& v) { return InverseRotateByEuler(v, euler); });
+    Lever at;
+    ImpulseChanges(
+        *this, direction, magnitude, velocity_change, spin_change,
+        [&]() -> const Lever& { return at = LeverAt(point, direction); },
+        [&](const Vec3& v) { return InverseRotateByEuler(v, euler); });
 }
 
 void BodyState::ApplyImpulse(const Vec3& point, const Vec3& direction, double magnitude,
                              const InverseEulerRotation& turn, Vec3& velocity_change, Vec3& spin_change) const {
-    ImpulseChanges(*this, point, direction, magnitude, velocity_change, spin_change,
-                   [&](const Vec3& v) { return turn.Apply(v); });
+    Lever at;
+    ImpulseChanges(
+        *this, direction, magnitude, velocity_change, spin_change,
+        [&]() -> const Lever& { return at = LeverAt(point, direction); }, [&](const Vec3& v) { return turn.Apply(v); });
+}
+
+void BodyState::ApplyImpulse(const Lever& at, double magnitude, const InverseEulerRotation& turn,
+                             Vec3& velocity_change, Vec3& spin_change) const {
+    ImpulseChanges(
+        *this, at.direction, magnitude, velocity_change, spin_change, [&]() -> const Lever& { return at; },
+        [&](const Vec3& v) { return turn.Apply(v); });
 }
 
 double BodyState::InverseEffectiveMass(const Vec3& point, const Vec3& n) const {
     const float mass = mass_properties.mass;
     if (frozen) return mass > 0.0f ? 1.0 / mass : 0.0;
-    const Vec3 r = point - position;
-    const Vec3 lever = Cross(r, n);
-    const float inertia = InertiaAlong(lever);
-    if (!(mass > 0.0f) || !(inertia > 0.0f)) return 0.0;
-    return static_cast<double>(Dot(n, Cross(lever, r))) / inertia + 1.0 / mass;
+    return InverseEffectiveMass(LeverAt(point, n));
+}
+
+double BodyState::InverseEffectiveMass(const Lever& at) const {
+    const float mass = mass_properties.mass;
+    if (frozen) return mass > 0.0f ? 1.0 / mass : 0.0;
+    if (!(mass > 0.0f) || !(at.inertia > 0.0f)) return 0.0;
+    return static_cast<double>(Dot(at.direction, Cross(at.lever, at.offset))) / at.inertia + 1.0 / mass;
 }
 
 Vec3 VelocityAtPoint(const BodyState& state, const Vec3& p) {

@@ -72,6 +72,21 @@ struct BodyState {
     // frozen state; 0 without mass or inertia).
     double InverseEffectiveMass(const Vec3& point, const Vec3& n) const;
 
+    // What an impulse along `direction` at the world `point` turns about,
+    // formed once for many impulses there while the position stays: the
+    // offset r = point - position, the lever r × direction and the inertia
+    // about it. The overloads below give the bits of those above.
+    struct Lever {
+        Vec3 direction;
+        Vec3 offset;
+        Vec3 lever;
+        float inertia = 0.0f;
+    };
+    Lever LeverAt(const Vec3& point, const Vec3& direction) const;
+    void ApplyImpulse(const Lever& at, double magnitude, const InverseEulerRotation& turn, Vec3& velocity_change,
+                      Vec3& spin_change) const;
+    double InverseEffectiveMass(const Lever& at) const;
+
     friend bool operator==(const BodyState&, const BodyState&) = default;
 };
 

@@ -17,33 +17,45 @@ bool IsVehicleKind(const BodyState& s) {
     return static_cast<std::uint32_t>(s.unit_kind) < kFirstUnitKindNotAVehicle;
 }
 
-// A body of one contact solve: its angles stay put while impulses change its
-// velocity and spin, so the inverse rotation by them is formed once, at the
-// first impulse.
+// A body of one contact solve at one point: its position and angles stay
+// put while impulses change its velocity and spin, so the inverse rotation by
+// the angles and the lever of the normal impulse are formed once, at first
+// use.
 class Kicked {
 public:
-    explicit Kicked(BodyState& s) : s_(s) {}
+    Kicked(BodyState& s, const Vec3& point, const Vec3& normal) : s_(s), point_(point), normal_(normal) {}
     BodyState& State() { return s_; }
     const InverseEulerRotation& Turn() {
         if (!turn_) turn_.emplace(s_.euler);
         return *turn_;
     }
+    const BodyState::Lever& NormalLever() {
+        if (!normal_lever_) normal_lever_ = s_.LeverAt(point_, normal_);
+        return *normal_lever_;
+    }
 
 private:
     BodyState& s_;
+    const Vec3& point_;
+    const Vec3& normal_;
     std::optional<InverseEulerRotation> turn_;
+    std::optional<BodyState::Lever> normal_lever_;
 };
 
 // Applies an impulse: the body's accumulators are cleared, then its velocity
 // and spin take the changes.
-void Kick(Kicked& body, const Vec3& point, const Vec3& direction, double magnitude) {
+void Kick(Kicked& body, const BodyState::Lever& at, double magnitude) {
     BodyState& s = body.State();
     Vec3 velocity_change, spin_change;
-    s.ApplyImpulse(point, direction, magnitude, body.Turn(), velocity_change, spin_change);
+    s.ApplyImpulse(at, magnitude, body.Turn(), velocity_change, spin_change);
     s.acceleration = {};
     s.angular_acceleration = {};
     s.velocity += velocity_change;
     s.spin += spin_change;
+}
+
+void KickAlongNormal(Kicked& body, double magnitude) {
+    Kick(body, body.NormalLever(), magnitude);
 }
 
 Vec3 RelativeVelocity(const BodyState& a, const BodyState* b, const Vec3& point) {
@@ -82,35 +94,38 @@ bool SolveContact(BodyState& a, const Vec3& point, const Vec3& normal, float fri
     double normal_impulse = 0.0;
     double friction_impulse = 0.0;
     const bool driven = a.moving || (b != nullptr && b->moving);
-    Kicked kicked_a(a);
+    Kicked kicked_a(a, point, normal);
     std::optional<Kicked> kicked_b;
-    if (movable_b != nullptr) kicked_b.emplace(*movable_b);
+    if (movable_b != nullptr) kicked_b.emplace(*movable_b, point, normal);
     if (speed < target) {
         double minimum = 0.005;
         // Impulses change velocities and spins only: the positions, masses
         // and angles the effective mass along the normal depends on stay put.
-        double k = a.InverseEffectiveMass(point, normal);
-        if (movable_b != nullptr) k += movable_b->InverseEffectiveMass(point, normal);
+        double k = a.InverseEffectiveMass(kicked_a.NormalLever());
+        if (kicked_b) k += movable_b->InverseEffectiveMass(kicked_b->NormalLever());
         for (int i = 1;; ++i) {
             double missing = target - speed;
             if (missing > minimum) missing = i * missing / 500.0;
             if (!(k > 0.0)) break;
             const double impulse = std::max(missing, minimum) / k;
-            Kick(kicked_a, point, normal, impulse);
-            if (kicked_b) Kick(*kicked_b, point, normal, -impulse);
+            KickAlongNormal(kicked_a, impulse);
+            if (kicked_b) KickAlongNormal(*kicked_b, -impulse);
             normal_impulse += impulse;
             if (!driven) {
                 const Vec3 tangent = v - normal * Dot(v, normal);
                 const float length = Length(tangent);
                 if (length >= 0.001f) {
                     const Vec3 direction{tangent.x / length, tangent.y / length, tangent.z / length};
-                    double kt = a.InverseEffectiveMass(point, direction);
-                    if (movable_b != nullptr) kt += movable_b->InverseEffectiveMass(point, direction);
+                    const BodyState::Lever lever_a = a.LeverAt(point, direction);
+                    std::optional<BodyState::Lever> lever_b;
+                    if (movable_b != nullptr) lever_b = movable_b->LeverAt(point, direction);
+                    double kt = a.InverseEffectiveMass(lever_a);
+                    if (lever_b) kt += movable_b->InverseEffectiveMass(*lever_b);
                     if (kt > 0.0) {
                         const float coefficient = std::min(a.mass_properties.friction, std::max(friction, 0.0f));
                         const double slide = -coefficient * static_cast<double>(Dot(v, direction)) / kt;
-                        Kick(kicked_a, point, direction, slide);
-                        if (kicked_b) Kick(*kicked_b, point, direction, -slide);
+                        Kick(kicked_a, lever_a, slide);
+                        if (kicked_b) Kick(*kicked_b, *lever_b, -slide);
                         friction_impulse += std::fabs(slide);
                     }
                 }
@@ -129,8 +144,8 @@ bool SolveContact(BodyState& a, const Vec3& point, const Vec3& normal, float fri
         } else if (IsVehicleKind(a) && a.moving) {
             bounce = 0.2;
         }
-        Kick(kicked_a, point, normal, normal_impulse * bounce);
-        if (kicked_b) Kick(*kicked_b, point, normal, -normal_impulse * bounce);
+        KickAlongNormal(kicked_a, normal_impulse * bounce);
+        if (kicked_b) KickAlongNormal(*kicked_b, -normal_impulse * bounce);
     }
     a.acceleration = {};
     a.angular_acceleration = {};

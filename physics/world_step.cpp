@@ -180,7 +180,7 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
     int moving_records = 0;
     for (const auto& [id, body] : bodies_) {
         if (body->is_static && !body->solid) continue;
-        StepMotion m;
+        StepMotion& m = motions.emplace_back();  // in place: a record's caches are large
         m.id = id;
         m.state = &body->state;
         m.shape = &body->shape;
@@ -192,16 +192,14 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
             memo.BeginStep(sweep_memos_->epoch);
             m.memo = &memo;
         }
-        motions.push_back(m);
         if (m.moving) ++moving_records;
     }
     for (TransientBody& t : transients) {
-        StepMotion m;
+        StepMotion& m = motions.emplace_back();
         m.id = t.id;
         m.state = &t.state;
         m.shape = t.shape;
         m.radius = t.shape->BoundingRadius();
-        motions.push_back(m);
     }
 
     // 7. Integration: the impact-scheduled pass whenever bodies can meet

@@ -8,6 +8,7 @@
 
 #include "physics/narrow_phase.h"
 #include "physics/terrain_contacts.h"
+#include "physics/walk_reach.h"
 
 namespace quarrix::physics {
 namespace {
@@ -164,6 +165,7 @@ void FillTrianglePlanes(CollisionShape& shape) {
         }
     }
     FillSubtreeBoxes(shape);
+    FillWalkReachBounds(shape);
     shape.terrain_reach = TerrainReachOf(shape);
 }
 

@@ -29,6 +29,20 @@ struct TriangleBox {
     Vec3 max;
 };
 
+// Bounds on the reach box the pair walk forms for one triangle of a BSP node
+// when it sends the node's triangles down another shape's tree; they hold for
+// every pose of the shape (see physics/walk_reach.h). Formed in the shape's
+// frame against the node's plane: h is the larger distance of p1 and p2 from
+// the plane through p0 along the node's normal, g0 the distance of p0 from
+// the node's plane, E the longer edge from p0, D the distance of p0 from the
+// plane's first corner, L the shortest edge. Each is rounded outward.
+struct WalkReachBound {
+    double along = 0.0;   // 1.001·(h + g0)
+    double spread = 0.0;  // 1.001·(E + D)
+    double slack = -1.0;  // 0.999·L - 4·h; not above 0: no bound
+    double drift = 0.0;   // 4·E + 2·L
+};
+
 struct BspNode {
     std::vector<std::uint32_t> triangles;  // all in the node's plane
     std::int32_t back = -1;                // child on the negative side, -1 for none
@@ -50,6 +64,15 @@ struct BspNode {
                              -std::numeric_limits<float>::infinity()},
                             {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                              std::numeric_limits<float>::infinity()}};
+    // Filled by FillTrianglePlanes for the pair walk: one bound per entry of
+    // `triangles` (none for a triangle index out of range), the largest
+    // along, spread and drift and least slack over them, and the centre and
+    // half extents of the box of their vertices. A node whose list does not
+    // match has no bounds.
+    std::vector<WalkReachBound> walk_bounds;
+    WalkReachBound walk_bound_all;
+    std::array<double, 3> walk_centre{};
+    std::array<double, 3> walk_half{};
 };
 
 using TriangleIndices = std::array<std::uint32_t, 3>;

@@ -7,6 +7,7 @@
 
 #include "physics/terrain_contacts.h"
 #include "physics/tree_walk.h"
+#include "physics/walk_reach.h"
 
 namespace quarrix::physics {
 namespace {
@@ -197,19 +198,32 @@ private:
 
     // Every triangle of small node b, in the big frame with the plane of b's
     // first triangle, descends the big tree from node a.
+    //
+    // A node whose triangles' reaches all lie apart from a's subtree box
+    // (WalkNodeApart) sends none down, as each would be passed over at a;
+    // a triangle whose bound holds in this frame takes the reach of
+    // WalkReachWidth, which holds CrossingBox's (see physics/walk_reach.h).
     bool NodeAgainstTree(std::int32_t a, std::int32_t b) {
         PrepareWalk();
+        const BspNode& small_node = small_shape_.bsp_nodes[static_cast<std::size_t>(b)];
+        if (reach_frame_.ready && a >= 0 && static_cast<std::size_t>(a) < big_shape_.bsp_nodes.size() &&
+            WalkNodeApart(small_node, reach_frame_, big_shape_.bsp_nodes[static_cast<std::size_t>(a)].subtree_box)) {
+            return false;
+        }
+        const bool kept_bounds = small_node.walk_bounds.size() == small_node.triangles.size();
         const TrianglePlane first = BspNodePlane(small_shape_, b);
         const Vec3 normal = rotation_.Transform(first.normal);
         const float offset = -Dot(normal, ToBigFrame(first.p0));
         SmallTriangle small;
         small.small_normal = first.normal;
-        for (const std::uint32_t f : small_shape_.bsp_nodes[static_cast<std::size_t>(b)].triangles) {
+        for (std::size_t k = 0; k < small_node.triangles.size(); ++k) {
+            const std::uint32_t f = small_node.triangles[k];
             if (!ValidTriangle(small_shape_, f)) continue;
             const TriangleIndices& t = small_shape_.triangles[f];
             small.tri = {MovedVertex(t[0]), MovedVertex(t[1]), MovedVertex(t[2]), normal, f, offset, true};
             small.f = static_cast<std::int32_t>(f);
-            small.reach = CrossingBox(small.tri, 2.0 * margin_);
+            const double width = kept_bounds ? WalkReachWidth(small_node.walk_bounds[k], reach_frame_) : -1.0;
+            small.reach = width >= 0.0 ? WalkReachBox(small.tri, width) : CrossingBox(small.tri, 2.0 * margin_);
             small.bounded = moved_ready_ ? Bounded(small.tri)
                                          : formed_[t[0]] == kBoundedCorner && formed_[t[1]] == kBoundedCorner &&
                                                formed_[t[2]] == kBoundedCorner;
@@ -436,6 +450,7 @@ private:
             largest = std::max({largest, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
         }
         margin_ = largest * 0x1p-16 + 0.001;
+        reach_frame_ = MakeWalkReachFrame(rotation_, offset_, largest, margin_);
         moved_.resize(small_shape_.vertices.size());
         formed_.assign(small_shape_.vertices.size(), kUnformed);
     }
@@ -468,6 +483,7 @@ private:
     bool moved_ready_ = false;
     bool walk_ready_ = false;
     double margin_ = 0.0;
+    WalkReachFrame reach_frame_;  // ready only when the margin comes from the bound of PrepareWalk
 };
 
 }  // namespace

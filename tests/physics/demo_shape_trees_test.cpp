@@ -231,6 +231,7 @@ TEST(DemoShapeTrees, PassingOverNodeTrianglesByTheirBoxesListsTheSameContacts) {
             for (BspNode& node : shape->bsp_nodes) {
                 node.crossing_boxes.clear();
                 node.subtree_box = BspNode{}.subtree_box;
+                node.walk_bounds.clear();
             }
         }
         const float reach = shapes[a].BoundingRadius() + shape_b.BoundingRadius();

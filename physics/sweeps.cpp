@@ -311,8 +311,12 @@ bool SweepPair(StepMotion& motion_a, StepMotion& motion_b, double t_end, PairSwe
     bool touched = false;
     for (std::int64_t k = 1; k <= n && !touched; ++k) {
         const double t = t0 + static_cast<double>(k) * span / static_cast<double>(n);
-        const BodyState ak = motion_a.Advance(t);
-        const BodyState bk = motion_b.Advance(t);
+        // At the end of the span each record's sample is its end state, which
+        // the reach test before the sweep formed: EndStateAt gives Advance's
+        // bits, from its cache or formed afresh.
+        const bool at_end = t == t_end;
+        const BodyState ak = at_end ? motion_a.EndStateAt(t) : motion_a.Advance(t);
+        const BodyState bk = at_end ? motion_b.EndStateAt(t) : motion_b.Advance(t);
         ContactPoint c;
         if (test.Touches(ak, bk, test.FarA(ak, motion_a.state->position), test.FarB(bk, motion_b.state->position), c)) {
             a_hit = ak, b_hit = bk, hit_time = t, contact = c;

@@ -121,6 +121,10 @@ struct CollisionShape {
     std::vector<LocalTrianglePlane> triangle_planes;
     // Filled by FillTrianglePlanes too.
     TerrainReach terrain_reach;
+    // The largest absolute coordinate of a vertex (0 without vertices),
+    // infinity when one is not finite or before FillTrianglePlanes: the pair
+    // walk bounds the coordinates of the moved vertices by it.
+    double vertex_extent = std::numeric_limits<double>::infinity();
 
     // The stored radius when it is above 0, else the largest vertex distance
     // from the local origin (0 without vertices).

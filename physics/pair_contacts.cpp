@@ -417,20 +417,17 @@ private:
     // larger margin only widens the crossing boxes (their corners move out
     // through roundings that never reverse the order), so the walk passes
     // over no triangle it tried before. Where the bound is not a finite
-    // number below 2^60 (a coordinate not finite or far off), every vertex
-    // is moved and the margin formed from them as before.
+    // number below 2^60 (a coordinate not finite or far off, or a shape
+    // whose extent was never formed), every vertex is moved and the margin
+    // formed from them as before.
     void PrepareWalk() {
         if (walk_ready_) return;
         walk_ready_ = true;
         constexpr double kFar = 0x1p60;
-        double v = 0.0;
-        for (const Vec3& p : small_shape_.vertices) {
-            const double a = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-            if (!(a <= kFar)) {
-                Moved();
-                return;
-            }
-            v = std::max(v, a);
+        const double v = small_shape_.vertex_extent;  // the largest absolute vertex coordinate
+        if (!(v <= kFar)) {
+            Moved();
+            return;
         }
         const Mat3& r = rotation_;
         const double rows[3] = {std::fabs(r.m00) + std::fabs(r.m01) + std::fabs(r.m02),

@@ -1,5 +1,6 @@
 #include "physics/walk_reach.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,6 +145,15 @@ WalkReachBound TriangleWalkBound(const CollisionShape& shape, std::uint32_t tria
 }  // namespace
 
 void FillWalkReachBounds(CollisionShape& shape) {
+    shape.vertex_extent = 0.0;
+    for (const Vec3& p : shape.vertices) {
+        if (!IsFinite(p)) {
+            shape.vertex_extent = std::numeric_limits<double>::infinity();
+            break;
+        }
+        shape.vertex_extent =
+            std::max({shape.vertex_extent, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
+    }
     constexpr double kNone = -1.0;
     for (BspNode& node : shape.bsp_nodes) {
         node.walk_bounds.clear();

@@ -53,7 +53,8 @@ Bounds WalkReachBox(const TrianglePlane& moved, double width);
 // lies apart from `box` (false when unsure).
 bool WalkNodeApart(const BspNode& small_node, const WalkReachFrame& frame, const TriangleBox& box);
 
-// Fills every BSP node's walk_bounds, walk_bound_all and walk_box.
+// Fills the shape's vertex_extent and every BSP node's walk_bounds,
+// walk_bound_all, walk_centre and walk_half.
 void FillWalkReachBounds(CollisionShape& shape);
 
 }  // namespace quarrix::physics

@@ -262,6 +262,13 @@ bool WithinReach(const Vec3& p, const Bounds& reach) {
 
 }  // namespace
 
+std::optional<Vec3> SegmentCrossesTriangleWithin(const Vec3& a, const Vec3& b, float da, float db,
+                                                 const TrianglePlane& tri, const Bounds& reach) {
+    const std::optional<Vec3> p = PlaneCrossing(a, b, da, db);
+    if (!p || !WithinReach(*p, reach) || !PointInTriangle(*p, tri)) return std::nullopt;
+    return p;
+}
+
 bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach) {
     return FirstEdgeCrossingWhere(
                edges, target, [&](const Vec3& p) { return WithinReach(p, reach); }, [](float, float, float) {})

@@ -151,6 +151,12 @@ inline bool BoundsMayMeet(const Bounds& a, const Bounds& b) {
 // box before the margin, 1.001·(h + g0) (0 for a zero normal), or infinity
 // for an unbounded box.
 Bounds CrossingBox(const TrianglePlane& t, double margin, double* beyond = nullptr);
+// SegmentCrossesTriangle (3-D inside test) with the ends' distances from the
+// triangle's plane given (as SignedDistance forms them), for a caller that
+// knows every point the inside test accepts near the plane lies within
+// `reach`: a crossing point outside it is not put to the inside test.
+std::optional<Vec3> SegmentCrossesTriangleWithin(const Vec3& a, const Vec3& b, float da, float db,
+                                                 const TrianglePlane& tri, const Bounds& reach);
 // Whether FirstEdgeCrossing finds a crossing, for a caller that knows every
 // point the inside test accepts near the target's plane lies within `reach`:
 // points outside it are not put to the inside test. A NaN point is.

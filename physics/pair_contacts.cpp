@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "physics/terrain_contacts.h"
@@ -317,7 +318,8 @@ private:
         }
         const PlaneCut cut = CutByPlane(tri.p0, tri.p1, tri.p2, d0, d1, d2);
         const Vec3 node_normal = BspNodeLocalPlane(big_shape_, a).normal;
-        bool boxed = node.crossing_boxes.size() == node.triangles.size();
+        const bool has_boxes = node.crossing_boxes.size() == node.triangles.size();
+        bool boxed = has_boxes;
         for (int q = 0; q < cut.count; ++q) boxed = boxed && IsFinite(cut.points[static_cast<std::size_t>(q)]);
         for (std::size_t k = 0; k < node.triangles.size(); ++k) {
             const std::uint32_t d = node.triangles[k];
@@ -334,7 +336,10 @@ private:
             // Each corner's distance from the small triangle's plane, once for
             // both of its edges: an edge whose ends lie on one side has no
             // crossing (the first test SegmentCrossesTriangle makes of the
-            // same two distances), and is passed over.
+            // same two distances), and is passed over. A crossing point lies
+            // on the small triangle's plane, where its reach holds every
+            // point the inside test accepts (a node without boxes has every
+            // crossing point tried).
             const float e0 = SignedDistance(tri, node_triangle.p0);
             const float e1 = SignedDistance(tri, node_triangle.p1);
             const float e2 = SignedDistance(tri, node_triangle.p2);
@@ -345,7 +350,8 @@ private:
             for (std::size_t k = 0; k < 3; ++k) {
                 if ((ends[k][0] < 0.0f) == (ends[k][1] < 0.0f)) continue;
                 const auto& edge = edges[k];
-                if (auto p = SegmentCrossesTriangle(edge[0], edge[1], tri, false)) {
+                if (auto p = SegmentCrossesTriangleWithin(edge[0], edge[1], ends[k][0], ends[k][1], tri,
+                                                          has_boxes ? reach : kEverywhere)) {
                     if (Add(*p, node_normal, small_normal, feature, f)) return true;
                     break;
                 }
@@ -353,6 +359,12 @@ private:
         }
         return false;
     }
+
+    static constexpr Bounds kEverywhere{
+        {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+         -std::numeric_limits<float>::infinity()},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+         std::numeric_limits<float>::infinity()}};
 
     // Whether a finite cut point lies so far outside a node triangle's
     // crossing box that the inside test cannot accept it. The box, formed

@@ -417,46 +417,21 @@ private:
 
     // Readies the partition-tree walk, which moves into the big frame only
     // the vertices of the small triangles it sends down: the margin then
-    // comes from a bound on every moved coordinate instead of the coordinates
-    // themselves.
-    //
-    // A moved coordinate is the float sum of the offset and a float rounding
-    // of a three-term dot product in double, so it is at most
-    // (|R_i0|+|R_i1|+|R_i2|)·V + |o_i| times (1+2^-24)² (1+2^-53)³, where V is
-    // the largest absolute vertex coordinate; the bound below adds 2^-20 for
-    // its own roundings. A margin from a larger coordinate is larger (the
-    // product and sum in double never fall as their operand grows), and a
-    // larger margin only widens the crossing boxes (their corners move out
-    // through roundings that never reverse the order), so the walk passes
-    // over no triangle it tried before. Where the bound is not a finite
-    // number below 2^60 (a coordinate not finite or far off, or a shape
-    // whose extent was never formed), every vertex is moved and the margin
-    // formed from them as before.
+    // comes from a bound on every moved coordinate (WalkCoordinateBound)
+    // instead of the coordinates themselves. A margin from a larger
+    // coordinate is larger (the product and sum in double never fall as
+    // their operand grows), and a larger margin only widens the crossing
+    // boxes (their corners move out through roundings that never reverse the
+    // order), so the walk passes over no triangle it tried before. Where
+    // there is no bound, every vertex is moved and the margin formed from
+    // them as before.
     void PrepareWalk() {
         if (walk_ready_) return;
         walk_ready_ = true;
-        constexpr double kFar = 0x1p60;
-        const double v = small_shape_.vertex_extent;  // the largest absolute vertex coordinate
-        if (!(v <= kFar)) {
+        const double largest = WalkCoordinateBound(rotation_, offset_, small_shape_, big_shape_);
+        if (!(largest >= 1.0)) {
             Moved();
             return;
-        }
-        const Mat3& r = rotation_;
-        const double rows[3] = {std::fabs(r.m00) + std::fabs(r.m01) + std::fabs(r.m02),
-                                std::fabs(r.m10) + std::fabs(r.m11) + std::fabs(r.m12),
-                                std::fabs(r.m20) + std::fabs(r.m21) + std::fabs(r.m22)};
-        const double offsets[3] = {std::fabs(offset_.x), std::fabs(offset_.y), std::fabs(offset_.z)};
-        double largest = 1.0;
-        for (int i = 0; i < 3; ++i) {
-            const double bound = (rows[i] * v + offsets[i]) * (1.0 + 0x1p-20);
-            if (!(bound <= kFar)) {
-                Moved();
-                return;
-            }
-            largest = std::max(largest, bound);
-        }
-        for (const Vec3& p : {big_shape_.min, big_shape_.max}) {
-            largest = std::max({largest, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
         }
         margin_ = largest * 0x1p-16 + 0.001;
         reach_frame_ = MakeWalkReachFrame(rotation_, offset_, largest, margin_);

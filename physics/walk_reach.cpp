@@ -45,6 +45,33 @@ namespace quarrix::physics {
 // (1 + u) and the float sum's rounding (u of a value below 2·B + width),
 // of that: (width)·(1 + 2^-22) + 3·β covers it with room.
 
+// A moved coordinate is the float sum of the offset and a float rounding of
+// a three-term dot product in double, so it is at most
+// (|R_i0|+|R_i1|+|R_i2|)·V + |o_i| times (1+2^-24)² (1+2^-53)³, where V is the
+// largest absolute vertex coordinate; the bound adds 2^-20 for its own
+// roundings.
+double WalkCoordinateBound(const Mat3& rotation, const Vec3& offset, const CollisionShape& small,
+                           const CollisionShape& big) {
+    constexpr double kFar = 0x1p60;
+    const double v = small.vertex_extent;
+    if (!(v <= kFar)) return -1.0;
+    const Mat3& r = rotation;
+    const double rows[3] = {std::fabs(r.m00) + std::fabs(r.m01) + std::fabs(r.m02),
+                            std::fabs(r.m10) + std::fabs(r.m11) + std::fabs(r.m12),
+                            std::fabs(r.m20) + std::fabs(r.m21) + std::fabs(r.m22)};
+    const double offsets[3] = {std::fabs(offset.x), std::fabs(offset.y), std::fabs(offset.z)};
+    double largest = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        const double bound = (rows[i] * v + offsets[i]) * (1.0 + 0x1p-20);
+        if (!(bound <= kFar)) return -1.0;
+        largest = std::max(largest, bound);
+    }
+    for (const Vec3& p : {big.min, big.max}) {
+        largest = std::max({largest, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
+    }
+    return largest;
+}
+
 WalkReachFrame MakeWalkReachFrame(const Mat3& rotation, const Vec3& offset, double largest, double margin) {
     WalkReachFrame frame;
     frame.margin = margin;

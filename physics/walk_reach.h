@@ -21,6 +21,13 @@
 
 namespace quarrix::physics {
 
+// A bound, at least 1, on the absolute value of every coordinate of a vertex
+// of `small` moved by the rotation and offset into `big`'s frame and of
+// `big`'s bounds; negative when there is none below 2^60 (a coordinate not
+// finite or far off, or a shape whose vertex_extent was never formed).
+double WalkCoordinateBound(const Mat3& rotation, const Vec3& offset, const CollisionShape& small,
+                           const CollisionShape& big);
+
 // The bounds the walk of one pair of poses rests on.
 struct WalkReachFrame {
     double margin = 0.0;   // the walk's rounding margin: each reach box is widened by 2·margin
@@ -33,10 +40,8 @@ struct WalkReachFrame {
 };
 
 // The frame for a rotation and offset (small frame to big frame) and
-// `largest`, a bound on the absolute value of every coordinate of the small
-// shape's moved vertices and of (Σ_j |R_ij|)·V + |offset_i| for each row i,
-// V the largest absolute vertex coordinate; `margin` the walk's margin formed
-// from it. Not ready when the rotation is not within 2^-16 of keeping
+// `largest`, the WalkCoordinateBound of the pair; `margin` the walk's margin
+// formed from it. Not ready when the rotation is not within 2^-16 of keeping
 // lengths.
 WalkReachFrame MakeWalkReachFrame(const Mat3& rotation, const Vec3& offset, double largest, double margin);
 

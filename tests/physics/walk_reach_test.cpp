@@ -39,20 +39,7 @@ struct Moved {
           const CollisionShape& big_shape)
         : rotation(RelativeRotation(big.orientation, small.orientation)),
           offset(big.orientation.TransformTransposed(small.position - big.position)) {
-        // The walk's bound on every moved coordinate.
-        double v = 0.0;
-        for (const Vec3& p : small_shape.vertices)
-            v = std::max({v, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
-        const Mat3& r = rotation;
-        const double rows[3] = {std::fabs(r.m00) + std::fabs(r.m01) + std::fabs(r.m02),
-                                std::fabs(r.m10) + std::fabs(r.m11) + std::fabs(r.m12),
-                                std::fabs(r.m20) + std::fabs(r.m21) + std::fabs(r.m22)};
-        const double offsets[3] = {std::fabs(offset.x), std::fabs(offset.y), std::fabs(offset.z)};
-        double largest = 1.0;
-        for (int i = 0; i < 3; ++i) largest = std::max(largest, (rows[i] * v + offsets[i]) * (1.0 + 0x1p-20));
-        for (const Vec3& p : {big_shape.min, big_shape.max}) {
-            largest = std::max({largest, double{std::fabs(p.x)}, double{std::fabs(p.y)}, double{std::fabs(p.z)}});
-        }
+        const double largest = WalkCoordinateBound(rotation, offset, small_shape, big_shape);
         frame = MakeWalkReachFrame(rotation, offset, largest, largest * 0x1p-16 + 0.001);
     }
 

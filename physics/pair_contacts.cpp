@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "physics/terrain_contacts.h"
@@ -435,19 +436,30 @@ private:
         }
         margin_ = largest * 0x1p-16 + 0.001;
         reach_frame_ = MakeWalkReachFrame(rotation_, offset_, largest, margin_);
-        moved_.resize(small_shape_.vertices.size());
+        // Left unset: a corner is read only after it is formed.
+        walk_moved_ = std::make_unique_for_overwrite<Corner[]>(small_shape_.vertices.size());
         formed_.assign(small_shape_.vertices.size(), kUnformed);
     }
 
     // Vertex i of the small shape in the big frame, formed on first use
     // (with whether it is a bounded corner, kept in formed_).
-    const Vec3& MovedVertex(std::uint32_t i) {
-        if (!moved_ready_ && formed_[i] == kUnformed) {
-            moved_[i] = ToBigFrame(small_shape_.vertices[i]);
-            formed_[i] = BoundedCorner(moved_[i]) ? kBoundedCorner : kFarCorner;
+    Vec3 MovedVertex(std::uint32_t i) {
+        if (moved_ready_) return moved_[i];
+        if (formed_[i] == kUnformed) {
+            const Vec3 p = ToBigFrame(small_shape_.vertices[i]);
+            walk_moved_[i] = {p.x, p.y, p.z};
+            formed_[i] = BoundedCorner(p) ? kBoundedCorner : kFarCorner;
+            return p;
         }
-        return moved_[i];
+        const Corner& c = walk_moved_[i];
+        return {c.x, c.y, c.z};
     }
+
+    // A moved vertex of the walk: no initialiser, so the list of them is not
+    // cleared for every query.
+    struct Corner {
+        float x, y, z;
+    };
 
     static constexpr std::uint8_t kUnformed = 0;
     static constexpr std::uint8_t kBoundedCorner = 1;
@@ -462,8 +474,9 @@ private:
     Mat3 rotation_;  // small frame to big frame
     Vec3 offset_;    // the small body's position in the big frame
     std::vector<ContactPoint>& out_;
-    std::vector<Vec3> moved_;
-    std::vector<std::uint8_t> formed_;  // which of moved_ the walk has formed (kUnformed ...), until all are
+    std::vector<Vec3> moved_;               // every vertex, once Moved() formed them
+    std::unique_ptr<Corner[]> walk_moved_;  // the walk's vertices before that, where formed_ says so
+    std::vector<std::uint8_t> formed_;      // which of walk_moved_ the walk has formed (kUnformed ...)
     bool moved_ready_ = false;
     bool walk_ready_ = false;
     double margin_ = 0.0;

@@ -101,18 +101,19 @@ TerrainCellPair TerrainCellTriangles(const Terrain& terrain, std::int64_t cx, st
 
 namespace {
 
-// The corners of cell (cx, cy) whose grid point (cx, cy) has the image
-// `base` in the body's frame.
-// `valid` is the terrain's IsValid(), asked once per walk: an invalid
-// terrain's heights are 0.
-LocalCellCorners LocalCornersAt(const Mat3& m, const Terrain& terrain, bool valid, const Vec3& base, const Vec3& step_x,
-                                const Vec3& step_y, std::int64_t cx, std::int64_t cy) {
+// The corners of cell (cx, cy) of the walk whose grid point (cx, cy) has the
+// image `base` in the body's frame. The walk asks the terrain's IsValid()
+// once: an invalid terrain's heights are 0.
+LocalCellCorners LocalCornersAt(const LocalCellWalk& walk, const Mat3& m, const Vec3& base, std::int64_t cx,
+                                std::int64_t cy) {
     const auto i = static_cast<std::uint64_t>(std::max<std::int64_t>(cx, 0));
     const auto j = static_cast<std::uint64_t>(std::max<std::int64_t>(cy, 0));
-    auto height = [&](std::uint64_t a, std::uint64_t b) { return valid ? terrain.ValidHeightAt(a, b) : 0.0f; };
     auto lift = [&](const Vec3& p, float h) { return p + m.TransformTransposed({0.0f, 0.0f, h}); };
-    return {lift(base, height(i, j)), lift(base + step_x, height(i + 1, j)), lift(base + step_y, height(i, j + 1)),
-            lift(base + step_x + step_y, height(i + 1, j + 1)), (i + j) % 2 == 0};
+    const Vec3& step_x = walk.StepX();
+    const Vec3& step_y = walk.StepY();
+    return {lift(base, walk.Height(i, j)), lift(base + step_x, walk.Height(i + 1, j)),
+            lift(base + step_y, walk.Height(i, j + 1)), lift(base + step_x + step_y, walk.Height(i + 1, j + 1)),
+            (i + j) % 2 == 0};
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ LocalCellWalk::LocalCellWalk(const BodyState& state, const Terrain& terrain, std
     const Mat3& m = state.orientation;
     const Vec3 grid_point{terrain.origin_x + static_cast<float>(first_cx) * terrain.dx,
                           terrain.origin_y + static_cast<float>(first_cy) * terrain.dy, 0.0f};
-    row_base_ = base_ = m.TransformTransposed(grid_point - state.position);
+    first_base_ = row_base_ = base_ = m.TransformTransposed(grid_point - state.position);
     step_x_ = m.TransformTransposed({terrain.dx, 0.0f, 0.0f});
     step_y_ = m.TransformTransposed({0.0f, terrain.dy, 0.0f});
 }
@@ -151,7 +152,7 @@ LocalCellCorners LocalCellWalk::Corners(std::int64_t cx, std::int64_t cy) {
         column_ = first_cx_;
     }
     for (; column_ < cx; ++column_) base_ += step_x_;
-    return LocalCornersAt(orientation_, terrain_, valid_, base_, step_x_, step_y_, cx, cy);
+    return LocalCornersAt(*this, orientation_, base_, cx, cy);
 }
 
 TerrainCellPair LocalCellWalk::Cell(std::int64_t cx, std::int64_t cy) {

@@ -98,11 +98,20 @@ public:
     // Only the corners of cell (cx, cy), on the same terms.
     LocalCellCorners Corners(std::int64_t cx, std::int64_t cy);
 
+    // What every corner is formed from: the image of the first grid point,
+    // the two steps, and the height of grid point (i, j) as the corners take
+    // it. A corner at height h is base + Mᵀ·(0, 0, h), each sum in float.
+    const Vec3& FirstBase() const { return first_base_; }
+    const Vec3& StepX() const { return step_x_; }
+    const Vec3& StepY() const { return step_y_; }
+    float Height(std::uint64_t i, std::uint64_t j) const { return valid_ ? terrain_.ValidHeightAt(i, j) : 0.0f; }
+
 private:
     const Mat3& orientation_;
     const Terrain& terrain_;
     bool valid_;
     Vec3 step_x_, step_y_;
+    Vec3 first_base_;
     std::int64_t first_cx_;
     std::int64_t row_ = 0, column_ = 0;
     Vec3 row_base_, base_;  // of cell (first_cx_, row_) and of (column_, row_)

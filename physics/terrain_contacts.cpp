@@ -113,6 +113,92 @@ bool CellOutOfReach(const LocalCellCorners& c, const TerrainReach& reach) {
     return well_shaped(c.c00, c.c01, c.c10) && well_shaped(c.c11, c.c10, c.c01);
 }
 
+// Whether CellOutOfReach passes over every cell of the range, shown for all
+// of them at once without forming a corner: a body clear above the terrain
+// under it skips the walk. Writing sx, sy for the walk's steps, u for
+// (m20, m21, m22) and B for its first base, the corner of grid point
+// (first_x + a, first_y + b) at height h is ideally B + a·sx + b·sy + h·u,
+// a in [0, A], b in [0, B]. The walk forms it with at most A + B + 1 float
+// sums (the row steps, the column steps, two more for a cell's far corners,
+// and the lift) and the rounding of h·u, each off by under 2^-24 of its
+// value: at most V = max over k of |B_k| + A·|sx_k| + B·|sy_k| + |h|·|u_k|
+// (which bounds every ideal base, corner and h·u) plus the error so far. With
+// A + B <= 1024 the error stays under (A + B + 2)·2^-24·V·1.0001, so every
+// corner lies within E = (A + B + 3)·2^-23·V of its ideal value, whose double
+// rounding here is far smaller. When the highest ideal z plus E lies below
+// the reach by more than m (formed from V + E, never less than a cell's own
+// margin), so does the top of every cell's corners, by more than its own.
+// The cells must also be well shaped. With L the matrix of columns sx/dx,
+// sy/dy and u, the edges a, b from one corner of a cell triangle are L·â and
+// L·b̂ for â = (α·dx, β·dy, γ) with α, β in {-1, 0, 1} and |γ| at most Δ,
+// the range's height spread, plus at most δ = 4E of rounding. The grid makes
+// |â × b̂| >= dx·dy and min(dx, dy) <= |â| <= W = (dx² + dy² + Δ²)^½.
+// Gershgorin's bounds on LᵀL give its eigenvalues within [0.9, 1.1], so
+// |L·â| >= 0.948·|â|, |L·â| <= 1.049·|â| and |L·â × L·b̂| >= 0.9·|â × b̂|
+// (the cross product maps by the cofactor matrix, whose least singular
+// value is the product of L's two least). With 8·dx·dy >= W², δ <= 2^-7 of
+// min(dx, dy) and min(dx, dy) >= 2^-9, the computed edges have
+// |a × b| >= 0.853·dx·dy and |a|·|b| <= 8.85·dx·dy, a sine of at least
+// 0.096 > 1/16, and lengths of at least 0.94·2^-9 > 2^-10: the tests of
+// CellOutOfReach hold with more slack than their double rounding takes.
+// Each check below has far more slack than its own rounding; any value
+// that is not finite, or a range of more than 1024 steps, shows nothing.
+bool RangeBelowReach(const LocalCellWalk& walk, const Mat3& m, const Terrain& tile, const CellRange& range,
+                     const TerrainReach& reach) {
+    const std::int64_t steps_x = range.last_x - range.first_x + 1;
+    const std::int64_t steps_y = range.last_y - range.first_y + 1;
+    if (steps_x < 1 || steps_y < 1 || steps_x + steps_y > 1024) return false;
+    const Vec3& b = walk.FirstBase();
+    const Vec3& sx = walk.StepX();
+    const Vec3& sy = walk.StepY();
+    const double up_z = m.m22;
+    double top = -std::numeric_limits<double>::infinity();
+    float low_h = std::numeric_limits<float>::infinity(), high_h = -low_h;
+    bool finite = true;  // every height (the comparisons below would pass over a NaN)
+    for (std::int64_t row = 0; row <= steps_y; ++row) {
+        const auto j = static_cast<std::uint64_t>(range.first_y + row);
+        const double row_z = b.z + static_cast<double>(row) * sy.z;
+        for (std::int64_t column = 0; column <= steps_x; ++column) {
+            const float h = walk.Height(static_cast<std::uint64_t>(range.first_x + column), j);
+            finite = finite && std::isfinite(h);
+            low_h = std::min(low_h, h);
+            high_h = std::max(high_h, h);
+            top = std::max(top, row_z + static_cast<double>(column) * sx.z + h * up_z);
+        }
+    }
+    const double a = static_cast<double>(steps_x), c = static_cast<double>(steps_y);
+    const double heights = std::max(std::fabs(double{low_h}), std::fabs(double{high_h}));
+    auto reach_of = [&](double base, double step_x, double step_y, double up) {
+        return std::fabs(base) + a * std::fabs(step_x) + c * std::fabs(step_y) + heights * std::fabs(up);
+    };
+    // A NaN or infinity in the base, the steps or u makes its axis's bound
+    // one too.
+    const double bound[3] = {reach_of(b.x, sx.x, sy.x, m.m20), reach_of(b.y, sx.y, sy.y, m.m21),
+                             reach_of(b.z, sx.z, sy.z, up_z)};
+    if (!finite || !(bound[0] <= 0x1p100) || !(bound[1] <= 0x1p100) || !(bound[2] <= 0x1p100)) return false;
+    const double largest = std::max({bound[0], bound[1], bound[2]});
+    const double e = static_cast<double>(steps_x + steps_y + 3) * 0x1p-23 * largest;
+    const double margin = (largest + e + reach.largest) * 0x1p-12 + 0.001;
+    if (!(top + e + margin < reach.box.min.z)) return false;
+    // The cells' shape.
+    const double dx = tile.dx, dy = tile.dy;
+    const double spread = double{high_h} - low_h;
+    if (!(std::min(dx, dy) >= 0x1p-9) || !(8.0 * dx * dy >= dx * dx + dy * dy + spread * spread) ||
+        !(4.0 * e <= 0x1p-7 * std::min(dx, dy))) {
+        return false;
+    }
+    const double col[3][3] = {
+        {sx.x / dx, sx.y / dx, sx.z / dx}, {sy.x / dy, sy.y / dy, sy.z / dy}, {m.m20, m.m21, m.m22}};
+    auto gram = [&](int p, int q) { return col[p][0] * col[q][0] + col[p][1] * col[q][1] + col[p][2] * col[q][2]; };
+    const double g01 = std::fabs(gram(0, 1)), g02 = std::fabs(gram(0, 2)), g12 = std::fabs(gram(1, 2));
+    const double diagonal[3] = {gram(0, 0), gram(1, 1), gram(2, 2)};
+    const double off[3] = {g01 + g02, g01 + g12, g02 + g12};
+    for (int k = 0; k < 3; ++k) {
+        if (!(diagonal[k] - off[k] >= 0.9) || !(diagonal[k] + off[k] <= 1.1)) return false;
+    }
+    return true;
+}
+
 // Whether a terrain triangle lies below the shape along its own normal n:
 // n·x over the shape's vertices, less the reach's spill (how far a node
 // triangle's inside-test region on its node's plane strays from the
@@ -167,6 +253,7 @@ bool ForEachCellTriangle(const BodyState& state, const CollisionShape& shape, co
     const CellRange range = BodyCellRange(state, shape.BoundingRadius(), tile);
     const TerrainReach* reach = UsableReach(shape);
     LocalCellWalk walk(state, tile, range.first_x, range.first_y);
+    if (reach != nullptr && RangeBelowReach(walk, state.orientation, tile, range, *reach)) return false;
     for (std::int64_t cy = range.first_y; cy <= range.last_y; ++cy) {
         for (std::int64_t cx = range.first_x; cx <= range.last_x; ++cx) {
             const LocalCellCorners corners = walk.Corners(cx, cy);

@@ -11,6 +11,7 @@ namespace quarrix::physics {
 namespace {
 
 using testing::BoxShape;
+using testing::BspBox;
 using testing::BspQuadY;
 using testing::FlatTerrain;
 using testing::Posed;
@@ -268,6 +269,61 @@ TEST(TerrainContacts, ACrossingBeyondTheVerticesIsFound) {
     EXPECT_EQ(passed, tried);
     EXPECT_EQ(passed.feature_first, 2);
     EXPECT_EQ(CollectTerrainContacts(state, roof, ground), CollectTerrainContacts(state, everywhere, ground));
+}
+
+// A body clear above every corner under its bounding circle skips the cell
+// walk as a whole. A thin plate (4 by 4, 0.02 thick) over flat ground of unit
+// cells, turned 45 degrees so that its corners point along the axes: at
+// (5.5, 5.5) its circle covers cells 2 to 8, grid points 2 to 9, and its +x
+// corner reaches x = 8.33 in cell (8, 5). A spike of 1 at grid point (9, 5),
+// the last column of the range, lifts that corner's ground to 0.33, above
+// the plate at 0.2; likewise (5, 9) for the +y corner and (2, 6) for the -x
+// one. Rolled by ±0.35 about x, the plate's low edge dips 2·sin(0.35) = 0.69
+// below its centre. Each case is also held against the same shape without a
+// reach, list and first contact.
+TEST(TerrainContacts, ABodyClearOfEveryCornerUnderItSkipsTheWalk) {
+    struct Case {
+        const char* name;
+        std::uint64_t spike_i, spike_j;  // nothing for (0, 0)
+        float z;
+        float roll;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"level, clear by 0.001", 0, 0, 0.011f, 0.0f, false},
+        {"level, sunk by 0.001", 0, 0, 0.009f, 0.0f, true},
+        {"level, far above", 0, 0, 3.0f, 0.0f, false},
+        {"spike in the last column", 9, 5, 0.2f, 0.0f, true},
+        {"spike in the last row", 5, 9, 0.2f, 0.0f, true},
+        {"spike in the first column", 2, 6, 0.2f, 0.0f, true},
+        {"spike beyond the range", 10, 5, 0.2f, 0.0f, false},
+        {"rolled, low edge sunk", 0, 0, 0.6f, 0.35f, true},
+        {"rolled, low edge clear", 0, 0, 0.8f, 0.35f, false},
+        {"rolled back, low edge sunk", 0, 0, 0.6f, -0.35f, true},
+        {"rolled back, low edge clear", 0, 0, 0.8f, -0.35f, false},
+    };
+    const CollisionShape shapes[] = {BoxShape({-2, -2, -0.01f}, {2, 2, 0.01f}, "plate"),
+                                     BspBox({-2, -2, -0.01f}, {2, 2, 0.01f}, "bsp plate")};
+    for (const CollisionShape& shape : shapes) {
+        ASSERT_TRUE(shape.terrain_reach.bounded) << shape.name;
+        CollisionShape everywhere = shape;
+        everywhere.terrain_reach.bounded = false;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(shape.name + ": " + c.name);
+            std::vector<float> heights(12 * 12, 0.0f);  // x-major: sample (i, j) at i·12 + j
+            if (c.spike_i != 0) heights[c.spike_i * 12 + c.spike_j] = 1.0f;
+            const Terrain ground(12, 12, 1.0f, 1.0f, heights, "spiked");
+            const BodyState state = Posed({5.5f, 5.5f, c.z}, {c.roll, 0.0f, 0.7853982f});
+            ContactPoint skipped, walked;
+            const bool found = FindTerrainContact(state, shape, ground, skipped);
+            EXPECT_EQ(found, c.touches);
+            EXPECT_EQ(found, FindTerrainContact(state, everywhere, ground, walked));
+            EXPECT_EQ(skipped, walked);
+            const std::vector<ContactPoint> list = CollectTerrainContacts(state, shape, ground);
+            EXPECT_EQ(list.empty(), !c.touches);
+            EXPECT_EQ(list, CollectTerrainContacts(state, everywhere, ground));
+        }
+    }
 }
 
 }  // namespace

@@ -41,7 +41,18 @@ void AddRollOffset(const HoverState& hover, const MovementCurves& curves, int sl
     AddOffset(hover, a, b, e, d, &Vec3::y, curves.roll_err_mag, offsets);
 }
 
+JetVelocities VelocitiesAtJets(const BodyState& state, const HoverState& hover) {
+    JetVelocities velocities;
+    for (std::size_t i = 0; i < 4; ++i) velocities[i] = VelocityAtPoint(state, hover.jet_points[i]);
+    return velocities;
+}
+
 HoverForces ComputeHoverForces(const BodyState& state, const HoverState& hover, const MovementCurves& curves) {
+    return ComputeHoverForces(state, hover, curves, VelocitiesAtJets(state, hover));
+}
+
+HoverForces ComputeHoverForces(const BodyState& state, const HoverState& hover, const MovementCurves& curves,
+                               const JetVelocities& jet_velocities) {
     JetOffsets offsets{};
     AddTiltOffset(hover, curves, 0, 0, 2, offsets);
     AddTiltOffset(hover, curves, 1, 1, 3, offsets);
@@ -61,7 +72,7 @@ HoverForces ComputeHoverForces(const BodyState& state, const HoverState& hover, 
         const double q = c / hover.hover_height;
         const double target = hover.jet_level * hover.maximum_altitude + offsets[i] + hover.speed_height_bonus;
         const double error = target - c;
-        const float vz = VelocityAtPoint(state, hover.jet_points[i]).z;
+        const float vz = jet_velocities[i].z;
         const float abatement = EvaluateCurve(curves.jet_abate, static_cast<float>(q / curves.jet_abate_max));
         const float fast = curves.fast.Evaluate(static_cast<float>(error), vz);
         const float slow = curves.slow.Evaluate(static_cast<float>(error), vz);

@@ -37,4 +37,11 @@ void AddRollOffset(const HoverState& hover, const MovementCurves& curves, int sl
 // along minus its force direction, and nothing when that is not above 1e-5.
 HoverForces ComputeHoverForces(const BodyState& state, const HoverState& hover, const MovementCurves& curves);
 
+// The world velocity of the body at each jet point (VelocityAtPoint).
+using JetVelocities = std::array<Vec3, 4>;
+JetVelocities VelocitiesAtJets(const BodyState& state, const HoverState& hover);
+// ComputeHoverForces with those velocities formed already.
+HoverForces ComputeHoverForces(const BodyState& state, const HoverState& hover, const MovementCurves& curves,
+                               const JetVelocities& jet_velocities);
+
 }  // namespace quarrix::physics

@@ -37,7 +37,7 @@ double HoverHeight(const VehicleTuning& tuning, std::uint8_t vehicle_kind) {
 // The pitch torque (body frame) that holds the nose at the tilt target
 // while the vehicle hovers, and the flight flags that go with it.
 Vec3 PitchControl(Body& body, const VehicleParameters& parameters, const VehicleParameters& tank,
-                  const Vec3& hover_torque) {
+                  const Vec3& hover_torque, const JetVelocities& jet_velocities) {
     BodyState& state = body.state;
     HoverState& hover = body.hover;
     FlightFlags& flight = body.flight;
@@ -50,7 +50,7 @@ Vec3 PitchControl(Body& body, const VehicleParameters& parameters, const Vehicle
 
     float lift_off = 0.0f;
     for (std::size_t i = 0; i < 4; ++i) {
-        const float s = Dot(VelocityAtPoint(state, hover.jet_points[i]) - hover.support_velocity[i], hover.mean_normal);
+        const float s = Dot(jet_velocities[i] - hover.support_velocity[i], hover.mean_normal);
         lift_off = i == 0 ? s : std::min(lift_off, s);
     }
     const bool jumped = flight.jumped;
@@ -235,10 +235,13 @@ void ApplyVehicleForces(Body& body, const ControlSample& sample, const VehiclePa
                                         sample.roll,
                                     -1.0f, 1.0f);
 
-    const HoverForces lift = ComputeHoverForces(state, hover, curves);
+    // The forces change accelerations only: the velocities at the jets serve
+    // the hover and the pitch control alike.
+    const JetVelocities jet_velocities = VelocitiesAtJets(state, hover);
+    const HoverForces lift = ComputeHoverForces(state, hover, curves, jet_velocities);
     state.acceleration += lift.force;
     state.angular_acceleration += lift.torque;
-    state.angular_acceleration += PitchControl(body, parameters, tank, lift.torque);
+    state.angular_acceleration += PitchControl(body, parameters, tank, lift.torque, jet_velocities);
     YawControl(body, parameters, tank, sample.turn, lift.torque, context.dt);
 
     Event event;

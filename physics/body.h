@@ -13,6 +13,7 @@
 #include "physics/control_input.h"
 #include "physics/hover_state.h"
 #include "physics/shape_world_cache.h"
+#include "physics/step_motion.h"
 #include "physics/support_jets.h"
 #include "physics/terrain.h"
 #include "physics/vehicle_parameters.h"
@@ -58,6 +59,11 @@ struct Body {
     MassProperties base_mass_properties;
     CollisionShape shape;
     ShapeWorldCache shape_cache;
+    // The overlap tests' answers against other bodies of the world, kept from
+    // step to step: a body held at the same pose meets the same tests again.
+    // They name shapes by address, so the world drops them all whenever it
+    // removes a body.
+    PairOverlapMemo overlap_answers;
     SupportJetSet support_jets{};
     HoverState hover;
     bool zoomed = false;

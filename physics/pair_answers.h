@@ -47,6 +47,8 @@ public:
         return nullptr;
     }
 
+    bool Empty() const { return count_ == 0; }
+
     void Remember(const BodyState& own, const CollisionShape& own_shape, const BodyState& other,
                   const CollisionShape& other_shape, const Answer& answer) {
         if (!ExactPose::Keepable(own) || !ExactPose::Keepable(other)) return;

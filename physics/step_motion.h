@@ -60,6 +60,10 @@ struct StepMotion {
     SweepMemo* memo = nullptr;         // the body's remembered sweeps, when the world keeps them
     PoseTriangleCache pose_triangles;  // the overlap tests' world triangles of the last poses
     PairOverlapMemo overlaps;          // the answers of its last overlap tests against others
+    // A world body's answers against other world bodies, kept from step to
+    // step; null for a transient body, whose shape may be another one at the
+    // same address in the next step.
+    PairOverlapMemo* kept_overlaps = nullptr;
 
     // The state advanced to t when the record moves, is awake and t is after
     // its time; else a plain copy.

@@ -353,12 +353,15 @@ bool PairOverlapOfRecords(StepMotion& motion_a, const BodyState& pa, StepMotion&
                           ContactPoint& contact) {
     const CollisionShape& shape_a = *motion_a.shape;
     const CollisionShape& shape_b = *motion_b.shape;
-    const PairOverlapMemo::Answer* known = motion_a.overlaps.Recall(pa, shape_a, pb, shape_b);
+    // Two world bodies' answers hold from step to step.
+    const bool kept = motion_a.kept_overlaps != nullptr && motion_b.kept_overlaps != nullptr;
+    PairOverlapMemo& memo = kept ? *motion_a.kept_overlaps : motion_a.overlaps;
+    const PairOverlapMemo::Answer* known = memo.Recall(pa, shape_a, pb, shape_b);
     PairOverlapMemo::Answer found;
     if (known == nullptr) {
         found.touches = FindPairOverlap(pa, shape_a, pb, shape_b, found.contact, &motion_a.pose_triangles,
                                         &motion_b.pose_triangles);
-        motion_a.overlaps.Remember(pa, shape_a, pb, shape_b, found);
+        memo.Remember(pa, shape_a, pb, shape_b, found);
         known = &found;
     }
     // FindPairOverlap writes only the single-contact form, and only when it

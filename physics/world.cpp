@@ -73,6 +73,9 @@ bool World::RemoveBody(std::uint64_t id) {
     WakeRestingOn(id);
     bodies_.erase(found);
     if (sweep_memos_) sweep_memos_->bodies.erase(id);
+    // The kept overlap answers name shapes by address: a body added later may
+    // take the address of this one's shape.
+    for (auto& entry : bodies_) entry.second->overlap_answers = {};
     ForgetSweeps();
     return true;
 }

@@ -187,6 +187,7 @@ bool World::Step(std::uint64_t tick, std::uint32_t duration_ms, std::vector<Tran
         m.moving = !body->is_static;
         m.radius = body->shape_cache.bounding_radius;
         m.collision_group = body->collision_group;
+        m.kept_overlaps = &body->overlap_answers;
         if (sweep_memos_) {
             SweepMemo& memo = sweep_memos_->bodies[id];
             memo.BeginStep(sweep_memos_->epoch);

@@ -521,5 +521,28 @@ TEST(WorldStep, RememberedSweepsGiveTheSameResults) {
     EXPECT_NE(computed[6].events, computed[5].events);
 }
 
+// A world body keeps its overlap answers against other world bodies from
+// step to step, but none against a transient body (whose shape may be another
+// one at the same address in the next step), and drops them all when the
+// world removes a body: a body added later may take the address of the
+// removed one's shape.
+TEST(WorldStep, KeptOverlapAnswersGoWhenABodyIsRemoved) {
+    World alone = ScoutGround();
+    const Body& falling = Add(alone, 8, {100, 100, 12.5f});
+    std::vector<TransientBody> transients{{9, Posed({100, 100, 10}), &CubeOfSide2()}};
+    ASSERT_TRUE(alone.Step(1, 40, std::move(transients)));
+    EXPECT_TRUE(falling.overlap_answers.Empty());
+
+    World world = ScoutGround();
+    Add(world, 20, {20, 20, 1});
+    const Body& block = Add(world, 3, {100, 100, 10}, kPassiveBody, true);
+    const Body& crate = Add(world, 8, {100, 100, 12.5f});
+    ASSERT_TRUE(world.Step(1, 40));
+    EXPECT_FALSE(crate.overlap_answers.Empty());
+    ASSERT_TRUE(world.RemoveBody(20));
+    EXPECT_TRUE(crate.overlap_answers.Empty());
+    EXPECT_TRUE(block.overlap_answers.Empty());
+}
+
 }  // namespace
 }  // namespace quarrix::physics

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "physics/narrow_phase.h"
+#include "physics/pose_triangles.h"
 #include "physics/terrain_contacts.h"
 #include "physics/walk_reach.h"
 
@@ -167,6 +168,7 @@ void FillTrianglePlanes(CollisionShape& shape) {
     FillSubtreeBoxes(shape);
     FillWalkReachBounds(shape);
     shape.terrain_reach = TerrainReachOf(shape);
+    shape.bounded_crossing = BoundedCrossingLimitsOf(shape);
 }
 
 CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<std::vector<std::uint32_t>>& polygons,

@@ -101,6 +101,19 @@ struct LocalTrianglePlane {
     float offset = 0.0f;
 };
 
+// What lets a pose of the shape tell, without forming a triangle, that the
+// triangle's crossing box in the world is bounded (see PoseTriangles): per
+// triangle, the largest error of the world coordinates of its corners under
+// which that holds for every pose whose matrix is close to a rotation (-1
+// where it is not shown), and the largest distance of a vertex from the
+// origin, rounded up. Formed for a count of vertices and triangles; a shape
+// whose counts no longer match has every triangle checked at each pose.
+struct BoundedCrossingLimits {
+    std::vector<float> rounding;
+    float vertex_reach = 0.0f;
+    std::size_t vertex_count = 0;
+};
+
 struct CollisionShape {
     std::vector<Vec3> vertices;
     std::vector<TriangleIndices> triangles;     // fan triangles of the polygons, in polygon order
@@ -125,6 +138,8 @@ struct CollisionShape {
     // infinity when one is not finite or before FillTrianglePlanes: the pair
     // walk bounds the coordinates of the moved vertices by it.
     double vertex_extent = std::numeric_limits<double>::infinity();
+    // Filled by FillTrianglePlanes too.
+    BoundedCrossingLimits bounded_crossing;
 
     // The stored radius when it is above 0, else the largest vertex distance
     // from the local origin (0 without vertices).
@@ -137,7 +152,8 @@ CollisionShape BuildCollisionMesh(std::vector<Vec3> vertices, const std::vector<
                                   std::string name);
 
 // Forms the planes of all triangles into triangle_planes, the crossing
-// boxes of the BSP nodes' triangles and the terrain reach.
+// boxes of the BSP nodes' triangles, the terrain reach and the limits of
+// bounded_crossing.
 void FillTrianglePlanes(CollisionShape& shape);
 
 // Appends the tree node for triangle_order[start .. start+count) and its

@@ -209,34 +209,40 @@ bool PointInTriangleXY(const Vec3& p, const TrianglePlane& tri) {
 
 namespace {
 
-// The first edge of `edges` that passes through `target`; `may_pass`(point)
-// rules out a crossing point before the inside test.
-// `on_one_side`(d0, d1, d2) is told the corners' distances when they leave
-// no edge crossing.
-template <typename MayPass, typename OnOneSide>
-std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, const TrianglePlane& target,
-                                                   MayPass&& may_pass, OnOneSide&& on_one_side) {
-    // Each corner's distance from the target's plane, once for both of its
-    // edges; corners all below or all on or above it leave no edge crossing.
-    // (SignedDistance, its plane-with-offset case taken here without a call:
-    // the distances are used only as floats.)
+// Each corner's distance from the target's plane, once for both of its
+// edges. (SignedDistance, its plane-with-offset case taken here without a
+// call: the distances are used only as floats.)
+struct CornerDistances {
     float d0, d1, d2;
+};
+
+CornerDistances CornerDistancesFrom(const TrianglePlane& target, const TrianglePlane& edges) {
     if (target.has_offset) {
         const LocalTrianglePlane plane{target.normal, target.offset};
-        d0 = PlaneDistance(plane, edges.p0);
-        d1 = PlaneDistance(plane, edges.p1);
-        d2 = PlaneDistance(plane, edges.p2);
-    } else {
-        d0 = SignedDistance(target, edges.p0);
-        d1 = SignedDistance(target, edges.p1);
-        d2 = SignedDistance(target, edges.p2);
+        return {PlaneDistance(plane, edges.p0), PlaneDistance(plane, edges.p1), PlaneDistance(plane, edges.p2)};
     }
-    if ((d0 < 0.0f && d1 < 0.0f && d2 < 0.0f) || (d0 >= 0.0f && d1 >= 0.0f && d2 >= 0.0f)) {
-        on_one_side(d0, d1, d2);
-        return std::nullopt;
-    }
+    return {SignedDistance(target, edges.p0), SignedDistance(target, edges.p1), SignedDistance(target, edges.p2)};
+}
+
+// Corners all below or all on or above the plane leave no edge crossing.
+bool CornersOnOneSide(const CornerDistances& d) {
+    return (d.d0 < 0.0f && d.d1 < 0.0f && d.d2 < 0.0f) || (d.d0 >= 0.0f && d.d1 >= 0.0f && d.d2 >= 0.0f);
+}
+
+// Every corner further than `clearance` from the plane, all on one side.
+bool CornersClear(const CornerDistances& d, double clearance) {
+    return d.d0 < 0.0f ? -d.d0 > clearance && -d.d1 > clearance && -d.d2 > clearance
+                       : d.d0 > clearance && d.d1 > clearance && d.d2 > clearance;
+}
+
+// The first edge of `edges` that passes through `target`, given its corners'
+// distances `d` from the target's plane; `may_pass`(point) rules out a
+// crossing point before the inside test.
+template <typename MayPass>
+std::optional<EdgeCrossing> FirstEdgeCrossingGiven(const TrianglePlane& edges, const TrianglePlane& target,
+                                                   const CornerDistances& d, MayPass&& may_pass) {
     const Vec3 segments[3][2] = {{edges.p0, edges.p1}, {edges.p2, edges.p0}, {edges.p1, edges.p2}};
-    const float distances[3][2] = {{d0, d1}, {d2, d0}, {d1, d2}};
+    const float distances[3][2] = {{d.d0, d.d1}, {d.d2, d.d0}, {d.d1, d.d2}};
     constexpr std::int32_t kEdgeStart[3] = {0, 2, 1};
     for (int k = 0; k < 3; ++k) {
         // An edge whose ends lie on one side has no crossing (PlaneCrossing's own first test).
@@ -247,11 +253,24 @@ std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, c
     return std::nullopt;
 }
 
+// The same, forming the distances; `on_one_side`(d) is told them when they
+// leave no edge crossing.
+template <typename MayPass, typename OnOneSideCall>
+std::optional<EdgeCrossing> FirstEdgeCrossingWhere(const TrianglePlane& edges, const TrianglePlane& target,
+                                                   MayPass&& may_pass, OnOneSideCall&& on_one_side) {
+    const CornerDistances d = CornerDistancesFrom(target, edges);
+    if (CornersOnOneSide(d)) {
+        on_one_side(d);
+        return std::nullopt;
+    }
+    return FirstEdgeCrossingGiven(edges, target, d, may_pass);
+}
+
 }  // namespace
 
 std::optional<EdgeCrossing> FirstEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target) {
     return FirstEdgeCrossingWhere(
-        edges, target, [](const Vec3&) { return true; }, [](float, float, float) {});
+        edges, target, [](const Vec3&) { return true; }, [](const CornerDistances&) {});
 }
 
 namespace {
@@ -272,7 +291,7 @@ std::optional<Vec3> SegmentCrossesTriangleWithin(const Vec3& a, const Vec3& b, f
 
 bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach) {
     return FirstEdgeCrossingWhere(
-               edges, target, [&](const Vec3& p) { return WithinReach(p, reach); }, [](float, float, float) {})
+               edges, target, [&](const Vec3& p) { return WithinReach(p, reach); }, [](const CornerDistances&) {})
         .has_value();
 }
 
@@ -281,11 +300,27 @@ bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, co
     clear = false;
     return FirstEdgeCrossingWhere(
                edges, target, [&](const Vec3& p) { return WithinReach(p, reach); },
-               [&](float d0, float d1, float d2) {
-                   clear = d0 < 0.0f ? -d0 > clearance && -d1 > clearance && -d2 > clearance
-                                     : d0 > clearance && d1 > clearance && d2 > clearance;
-               })
+               [&](const CornerDistances& d) { clear = CornersClear(d, clearance); })
         .has_value();
+}
+
+bool AnyPairCrossing(const TrianglePlane& a, const Bounds& reach_a, const TrianglePlane& t, const Bounds& reach_t,
+                     double clearance) {
+    auto within_a = [&](const Vec3& p) { return WithinReach(p, reach_a); };
+    auto within_t = [&](const Vec3& p) { return WithinReach(p, reach_t); };
+    const CornerDistances d = CornerDistancesFrom(a, t);  // t's corners from a's plane
+    if (CornersOnOneSide(d)) {
+        if (CornersClear(d, clearance)) return false;
+        const CornerDistances e = CornerDistancesFrom(t, a);
+        return !CornersOnOneSide(e) && FirstEdgeCrossingGiven(a, t, e, within_t).has_value();
+    }
+    // t's edges may pass through a's plane: a's corners, clear of t's plane,
+    // would leave them no crossing, cheaper to tell than to try them.
+    const CornerDistances e = CornerDistancesFrom(t, a);
+    const bool e_on_one_side = CornersOnOneSide(e);
+    if (e_on_one_side && CornersClear(e, clearance)) return false;
+    if (FirstEdgeCrossingGiven(t, a, d, within_a)) return true;
+    return !e_on_one_side && FirstEdgeCrossingGiven(a, t, e, within_t).has_value();
 }
 
 // A crossing point lies on the crossing edge and passes the inside test of

@@ -175,6 +175,13 @@ bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, co
 // computed here say).
 bool AnyEdgeCrossing(const TrianglePlane& edges, const TrianglePlane& target, const Bounds& reach, double clearance,
                      bool& clear);
+// Whether an edge of `t` crosses `a` or an edge of `a` crosses `t`
+// (AnyEdgeCrossing both ways, with a's reach and t's), for a caller that
+// knows the corners of either triangle lying further than `clearance` from
+// the other's plane, all on one side, leave no crossing either way: such a
+// pair is passed over as soon as the distances show it.
+bool AnyPairCrossing(const TrianglePlane& a, const Bounds& reach_a, const TrianglePlane& t, const Bounds& reach_t,
+                     double clearance);
 // Adds 1 to `counter` when the ray from p along +x hits triangle i of the shape.
 void CountRayCrossing(const CollisionShape& shape, std::uint32_t i, const Vec3& p, int& counter);
 // Whether the triangle's plane passes through the BSP node's box.

@@ -18,22 +18,39 @@
 namespace quarrix::physics {
 namespace {
 
+// A box held against blocks of boxes: with SSE2 each side in all four lanes
+// of a register, formed once for all the blocks it meets.
+#if defined(__SSE2__)
+struct HeldBox {
+    explicit HeldBox(const Bounds& a)
+        : min_x(_mm_set1_ps(a.min.x)),
+          min_y(_mm_set1_ps(a.min.y)),
+          min_z(_mm_set1_ps(a.min.z)),
+          max_x(_mm_set1_ps(a.max.x)),
+          max_y(_mm_set1_ps(a.max.y)),
+          max_z(_mm_set1_ps(a.max.z)) {}
+    __m128 min_x, min_y, min_z, max_x, max_y, max_z;
+};
+#else
+struct HeldBox {
+    explicit HeldBox(const Bounds& a) : box(a) {}
+    Bounds box;
+};
+#endif
+
 // Bit j set when box j of the block may meet `a` (BoundsMayMeet: a NaN
 // side meets), four boxes at a time where the processor compares four floats
 // at once.
-unsigned MeetMask(const Bounds& a, const PoseTriangleCache::BoxBlock& block) {
+inline unsigned MeetMask(const HeldBox& a, const PoseTriangleCache::BoxBlock& block) {
 #if defined(__SSE2__)
-    const __m128 a_min_x = _mm_set1_ps(a.min.x), a_max_x = _mm_set1_ps(a.max.x);
-    const __m128 a_min_y = _mm_set1_ps(a.min.y), a_max_y = _mm_set1_ps(a.max.y);
-    const __m128 a_min_z = _mm_set1_ps(a.min.z), a_max_z = _mm_set1_ps(a.max.z);
     unsigned mask = 0;
     for (unsigned j = 0; j < PoseTriangleCache::BoxBlock::kSize; j += 4) {
-        __m128 apart = _mm_cmpgt_ps(a_min_x, _mm_loadu_ps(block.max_x + j));
-        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_x + j), a_max_x));
-        apart = _mm_or_ps(apart, _mm_cmpgt_ps(a_min_y, _mm_loadu_ps(block.max_y + j)));
-        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_y + j), a_max_y));
-        apart = _mm_or_ps(apart, _mm_cmpgt_ps(a_min_z, _mm_loadu_ps(block.max_z + j)));
-        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_z + j), a_max_z));
+        __m128 apart = _mm_cmpgt_ps(a.min_x, _mm_loadu_ps(block.max_x + j));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_x + j), a.max_x));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(a.min_y, _mm_loadu_ps(block.max_y + j)));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_y + j), a.max_y));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(a.min_z, _mm_loadu_ps(block.max_z + j)));
+        apart = _mm_or_ps(apart, _mm_cmpgt_ps(_mm_loadu_ps(block.min_z + j), a.max_z));
         mask |= (~static_cast<unsigned>(_mm_movemask_ps(apart)) & 0xFu) << j;
     }
     return mask;
@@ -42,7 +59,7 @@ unsigned MeetMask(const Bounds& a, const PoseTriangleCache::BoxBlock& block) {
     for (unsigned j = 0; j < PoseTriangleCache::BoxBlock::kSize; ++j) {
         const Bounds box{{block.min_x[j], block.min_y[j], block.min_z[j]},
                          {block.max_x[j], block.max_y[j], block.max_z[j]}};
-        mask |= static_cast<unsigned>(BoundsMayMeet(a, box)) << j;
+        mask |= static_cast<unsigned>(BoundsMayMeet(a.box, box)) << j;
     }
     return mask;
 #endif
@@ -69,13 +86,23 @@ void Put(PoseTriangleCache::BoxBlock& block, unsigned j, const Bounds& box) {
 // infinite); every point of t is further than c less a rounding of the
 // distances from a's plane, whose normal has length 1 within 2u; and the
 // point lies on an edge of a, whose ends are within h_a + g0_a of that plane.
-// The margin holds the roundings many times over.
+// The margin holds the roundings many times over. The same holds with the
+// roles of a and t swapped: a, clear of t's plane, is crossed by no edge of t.
 //
 // The candidates are taken in groups of eight in their order (the tree's
 // walk order keeps neighbours together) under a box that holds every box of
 // the group: a triangle whose box is apart from it is apart from each of
 // them. A box with a NaN meets every box, so a group holding one gets an
 // unbounded box.
+//
+// Triangles are formed only when needed: a triangle not yet formed stands in
+// by its outer box (PoseTriangles::OuterBox, which holds its widened
+// crossing box) where it has one. The targets a triangle's box meets are
+// listed first, with outer boxes where either is not formed; only when there
+// is one is the triangle formed, and then each listed target (formed on
+// first use, its own box then taking its outer box's place) is held against
+// the triangle's own box. So exactly the pairs whose own boxes meet are
+// tested, as if every triangle had been formed.
 bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::vector<std::uint32_t>& candidates,
                        PoseTriangleCache::Scratch& scratch) {
     if (first.TriangleCount() == 0 || candidates.empty()) return false;
@@ -99,10 +126,17 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
         Put(boxes.back(), j, nothing);
         Put(groups.back(), j, nothing);
     }
+    const double widen_second = margin - second.Margin();
+    second.PlaceOuter(widen_second);
     Bounds all{}, group{};
     for (std::size_t k = 0; k < count; ++k) {
-        const PoseTriangles::Triangle& b = second.At(candidates[k]);
-        const Bounds box = PoseTriangles::Widened(b.box, margin - second.Margin());
+        // A candidate is formed only once a triangle's box meets its outer box.
+        Bounds box;
+        const PoseTriangles::Triangle* b = nullptr;
+        if (second.Formed(candidates[k]) || !second.OuterBoxPlaced(candidates[k], box)) {
+            b = &second.At(candidates[k]);
+            box = PoseTriangles::Widened(b->box, widen_second);
+        }
         const bool has_nan = std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.min.z) ||
                              std::isnan(box.max.x) || std::isnan(box.max.y) || std::isnan(box.max.z);
         const Bounds held = has_nan ? Bounds{{-kAll, -kAll, -kAll}, {kAll, kAll, kAll}} : box;
@@ -110,41 +144,70 @@ bool AnyTrianglesCross(PoseTriangles& first, PoseTriangles& second, const std::v
         all = k == 0 ? held : Bounds{ComponentMin(all.min, held.min), ComponentMax(all.max, held.max)};
         if (k % kSize == kSize - 1 || k + 1 == count) Put(groups[k / kSize / kSize], (k / kSize) % kSize, group);
         Put(boxes[k / kSize], k % kSize, box);
-        targets[k] = &b;
+        targets[k] = b;
         reach[k] = box;
     }
-    // Plain pointers: the lists do not change in the loop, and the compiler
-    // need not read them again after every call.
+    // Plain pointers: the lists do not change size in the loop, and the
+    // compiler need not read them again after every call.
     const BoxBlock* const group_blocks = groups.data();
-    const BoxBlock* const target_blocks = boxes.data();
-    const PoseTriangles::Triangle* const* const target_triangles = targets.data();
-    const Bounds* const target_reach = reach.data();
+    BoxBlock* const target_blocks = boxes.data();
+    const PoseTriangles::Triangle** const target_triangles = targets.data();
+    Bounds* const target_reach = reach.data();
     const std::size_t group_block_count = groups.size();
+    const double widen_first = margin - first.Margin();
+    first.Place(all, widen_first);
+    std::vector<std::uint32_t>& met_targets = scratch.met_targets;
     for (std::uint32_t i = 0; i < first.TriangleCount(); ++i) {
-        // A triangle is formed only when its box may meet theirs.
-        if (!first.Formed(i) && first.ShownApart(i, all, margin - first.Margin())) continue;
-        const PoseTriangles::Triangle& a = first.At(i);
-        const Bounds box_a = PoseTriangles::Widened(a.box, margin - first.Margin());
+        // A triangle is formed only when its outer box meets a target's box;
+        // the targets its own box may meet are among those.
+        const PoseTriangles::Triangle* a = nullptr;
+        Bounds box_a;
+        if (first.Formed(i)) {
+            a = &first.At(i);
+            box_a = PoseTriangles::Widened(a->box, widen_first);
+        } else {
+            if (first.ShownApartPlaced(i)) continue;
+            if (!first.OuterBoxPlaced(i, box_a)) {
+                a = &first.At(i);
+                box_a = PoseTriangles::Widened(a->box, widen_first);
+            }
+        }
         if (!BoundsMayMeet(box_a, all)) continue;
+        met_targets.clear();
+        const HeldBox held(box_a);
         for (std::size_t gb = 0; gb < group_block_count; ++gb) {
-            for (unsigned groups_met = MeetMask(box_a, group_blocks[gb]); groups_met != 0;
+            for (unsigned groups_met = MeetMask(held, group_blocks[gb]); groups_met != 0;
                  groups_met &= groups_met - 1) {
                 const std::size_t g = gb * kSize + static_cast<unsigned>(std::countr_zero(groups_met));
                 if (g >= group_count) break;
-                for (unsigned met = MeetMask(box_a, target_blocks[g]); met != 0; met &= met - 1) {
+                for (unsigned met = MeetMask(held, target_blocks[g]); met != 0; met &= met - 1) {
                     const std::size_t k = g * kSize + static_cast<unsigned>(std::countr_zero(met));
                     if (k >= count) break;
-                    const PoseTriangles::Triangle& target = *target_triangles[k];
-                    // A target clear of a's plane, on one side, by more than
-                    // both triangles reach off their planes (`beyond`) plus
-                    // the margin is not crossed by a's edges (see above).
-                    bool clear = false;
-                    if (AnyEdgeCrossing(target.plane, a.plane, box_a, 1.01 * (a.beyond + target.beyond) + margin,
-                                        clear)) {
-                        return true;
-                    }
-                    if (!clear && AnyEdgeCrossing(a.plane, target.plane, target_reach[k])) return true;
+                    met_targets.push_back(static_cast<std::uint32_t>(k));
                 }
+            }
+        }
+        if (met_targets.empty()) continue;
+        if (a == nullptr) {
+            a = &first.At(i);
+            box_a = PoseTriangles::Widened(a->box, widen_first);
+        }
+        for (const std::uint32_t k : met_targets) {
+            if (target_triangles[k] == nullptr) {
+                // Formed now; its own box takes the place of the outer one.
+                const PoseTriangles::Triangle& b = second.At(candidates[k]);
+                target_triangles[k] = &b;
+                target_reach[k] = PoseTriangles::Widened(b.box, widen_second);
+                Put(target_blocks[k / kSize], k % kSize, target_reach[k]);
+            }
+            if (!BoundsMayMeet(box_a, target_reach[k])) continue;
+            const PoseTriangles::Triangle& target = *target_triangles[k];
+            // Either triangle clear of the other's plane, on one side, by
+            // more than both reach off their planes (`beyond`) plus the
+            // margin leaves no crossing (see above).
+            if (AnyPairCrossing(a->plane, box_a, target.plane, target_reach[k],
+                                1.01 * (a->beyond + target.beyond) + margin)) {
+                return true;
             }
         }
     }

@@ -48,16 +48,19 @@ CollisionShape MixedTriangles(testing::Inputs& in, float size) {
 // overlap test widens it) is apart from the region: a region touching that
 // box on any side, or overlapping it a little, is never shown apart, near the
 // origin and far from it. Regions well clear of the box are, for most
-// triangles.
+// triangles. An outer box, where one is given, holds the crossing box; every
+// fifth pose has a matrix that is no rotation (the shape's limits do not
+// apply to it).
 TEST(PoseTriangles, ARegionTheCrossingBoxMeetsIsNeverShownApart) {
     testing::Inputs in(0x0b0c5);
     constexpr float kAll = std::numeric_limits<float>::infinity();
-    int clear_shown = 0, bounded = 0;
+    int clear_shown = 0, bounded = 0, outer_given = 0;
     for (int k = 0; k < 60; ++k) {
         const float far = k % 3 == 0 ? 0.0f : (k % 3 == 1 ? 30000.0f : 1.5e6f);
         const CollisionShape shape = MixedTriangles(in, in.NextFloat(0.01f, 8));
-        const BodyState state = Posed({far + in.NextFloat(-5, 5), -far, far * 0.25f},
-                                      {in.NextFloat(-3, 3), in.NextFloat(-3, 3), in.NextFloat(-3, 3)});
+        BodyState state = Posed({far + in.NextFloat(-5, 5), -far, far * 0.25f},
+                                {in.NextFloat(-3, 3), in.NextFloat(-3, 3), in.NextFloat(-3, 3)});
+        if (k % 5 == 4) state.orientation.m01 += 0.5;
         PoseTriangles pose;
         pose.Reset(state, shape);
         PoseTriangles formed;
@@ -67,6 +70,13 @@ TEST(PoseTriangles, ARegionTheCrossingBoxMeetsIsNeverShownApart) {
             const Bounds box = PoseTriangles::Widened(formed.At(i).box, widen);
             const bool unbounded = std::isinf(box.max.x);
             bounded += unbounded ? 0 : 1;
+            if (Bounds outer; pose.OuterBox(i, widen, outer)) {
+                ++outer_given;
+                EXPECT_FALSE(unbounded) << "case " << k << " triangle " << i;
+                EXPECT_TRUE(outer.min.x <= box.min.x && outer.min.y <= box.min.y && outer.min.z <= box.min.z &&
+                            outer.max.x >= box.max.x && outer.max.y >= box.max.y && outer.max.z >= box.max.z)
+                    << "case " << k << " triangle " << i;
+            }
             for (int axis = 0; axis < 3; ++axis) {
                 for (const bool above : {false, true}) {
                     auto side = [&](Vec3& v) -> float& { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); };
@@ -95,11 +105,51 @@ TEST(PoseTriangles, ARegionTheCrossingBoxMeetsIsNeverShownApart) {
     }
     EXPECT_GT(bounded, 2000);
     EXPECT_GT(clear_shown, 6000);
+    EXPECT_GT(outer_given, 1500);
+}
+
+// The limits worked out by hand: min(l/256, 0.1·A/(n1 + n2)) with l the
+// shortest edge, n1 and n2 the edges from the first corner, A twice the
+// area, taken a little lower; none for a longest edge above 2^16.5 times the
+// shortest, an angle at the first corner with sine below 2^-18, or a point.
+TEST(PoseTriangles, TheShapesLimitsForBoundedCrossingBoxes) {
+    struct Case {
+        Vec3 p1, p2;  // the first corner is the origin
+        double limit;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, 1.0 / 256},                      // A = 1, n1 + n2 = 2: 0.05 is larger
+        {{1, 0, 0}, {0, 0.001f, 0}, 0.001f / 256.0},            // short edge: l/256
+        {{1, 0, 0}, {0.5f, 0x1p-16f, 0}, 0.1 * 0x1p-16 / 1.5},  // flat: 0.1·A/(n1 + n2)
+        {{1, 0, 0}, {0.5f, 0x1p-21f, 0}, -1},                   // sine 2^-20
+        {{0x1p-17f, 0, 0}, {0, 1, 0}, -1},                      // longest 2^17 times the shortest
+        {{0x1p-16f, 0, 0}, {0, 1, 0}, 0x1p-16 / 256},           // 2^16
+        {{1, 1, 1}, {2, 2, 2}, -1},                             // a line
+        {{0, 0, 0}, {0, 0, 0}, -1},                             // a point
+    };
+    for (const Case& c : cases) {
+        CollisionShape shape;
+        shape.vertices = {{0, 0, 0}, c.p1, c.p2, {3, 4, 0}};
+        shape.triangles = {{0, 1, 2}};
+        const BoundedCrossingLimits limits = BoundedCrossingLimitsOf(shape);
+        ASSERT_EQ(limits.rounding.size(), 1u);
+        if (c.limit < 0) {
+            EXPECT_EQ(limits.rounding[0], -1.0f) << c.p1.x << " " << c.p2.y;
+        } else {
+            EXPECT_LE(limits.rounding[0], c.limit);
+            EXPECT_GE(limits.rounding[0], c.limit * (1 - 0x1p-18));
+        }
+        EXPECT_GE(limits.vertex_reach, 5.0f);
+        EXPECT_LE(limits.vertex_reach, 5.0f * (1 + 0x1p-18f));
+        EXPECT_EQ(limits.vertex_count, 4u);
+    }
 }
 
 // When the corners of b lie further from a's plane than both triangles reach
 // off their own planes, plus the margin, all on one side, the edge test of
-// b through a says so, and no edge of a then crosses b. b is placed over a
+// b through a says so, and no edge of a then crosses b; the pair test that
+// passes over such pairs, either way round, finds what the two edge tests
+// find. b is placed over a
 // at heights around that clearance (some crossing, some straddling, some
 // clear) or within rounding of a's plane, tilted and turned, near the origin
 // and far from it.
@@ -136,8 +186,15 @@ TEST(PoseTriangles, ATriangleClearOfAPlaneIsNotCrossedByItsEdges) {
         const double margin = std::max(pose_a.Margin(), pose_b.Margin());
         const Bounds box_a = PoseTriangles::Widened(a.box, margin - pose_a.Margin());
         bool is_clear = true;
-        const bool first = AnyEdgeCrossing(b.plane, a.plane, box_a, 1.01 * (a.beyond + b.beyond) + margin, is_clear);
+        const double clearance = 1.01 * (a.beyond + b.beyond) + margin;
+        const bool first = AnyEdgeCrossing(b.plane, a.plane, box_a, clearance, is_clear);
         EXPECT_EQ(first, AnyEdgeCrossing(b.plane, a.plane, box_a)) << "case " << k;
+        // Both ways at once, and with the roles swapped (then a's corners are
+        // the ones near or clear of b's plane): as each way alone finds.
+        const Bounds box_b = PoseTriangles::Widened(b.box, margin - pose_b.Margin());
+        const bool either = first || AnyEdgeCrossing(a.plane, b.plane, box_b);
+        EXPECT_EQ(AnyPairCrossing(a.plane, box_a, b.plane, box_b, clearance), either) << "case " << k;
+        EXPECT_EQ(AnyPairCrossing(b.plane, box_b, a.plane, box_a, clearance), either) << "case " << k;
         if (is_clear) {
             ++clear;
             EXPECT_FALSE(first) << "case " << k;

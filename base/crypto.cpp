@@ -1,7 +1,9 @@
 #include "base/crypto.h"
 
-#include <fstream>
+#include <algorithm>
 #include <vector>
+
+#include "base/regular_file.h"
 
 namespace quarrix::crypto {
 
@@ -13,16 +15,17 @@ Sha256Digest Sha256File(const std::filesystem::path& path) {
         const std::u8string name = path.u8string();
         return std::runtime_error("Could not read " + std::string(name.begin(), name.end()));
     };
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw readFailure();
+    // Map files named by a manifest and update files: a device name or a FIFO
+    // is refused rather than read.
+    client::RegularFile file;
+    if (file.Open(path) != client::FileReadResult::Ok) throw readFailure();
     Sha256Hasher hasher;
-    std::vector<char> block(kSha256FileBlockSize);
-    for (;;) {
-        file.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto count = static_cast<std::size_t>(file.gcount());
-        if (count > 0) hasher.Update({reinterpret_cast<const std::uint8_t*>(block.data()), count});
-        if (file.eof()) break;
-        if (!file) throw readFailure();
+    std::vector<std::uint8_t> block(kSha256FileBlockSize);
+    for (std::uint64_t offset = 0; offset < file.Size();) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), file.Size() - offset));
+        if (!file.ReadAt(offset, {block.data(), count})) throw readFailure();
+        hasher.Update({block.data(), count});
+        offset += count;
     }
     return hasher.Finish();
 }

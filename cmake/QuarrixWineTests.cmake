@@ -28,6 +28,7 @@ quarrix_wine_test(app/text_storage_test.cpp  "Windows file locks between two cli
 quarrix_wine_test(audio/decoded_sample_test.cpp "Ogg Vorbis decoding, sample for sample")
 quarrix_wine_test(audio/demo_sounds_test.cpp "the demo sounds decoded, sample for sample")
 quarrix_wine_test(base_crypto_tests          "hashes, signatures and random numbers through CNG")
+quarrix_wine_test(base_file_tests            "device names and regular files through CreateFileW")
 quarrix_wine_test(base_number_text_tests     "number formatting on the Windows runtime")
 quarrix_wine_test(base_protected_text_tests  "the text store's protected memory pages")
 quarrix_wine_test(base_text_tests            "profile files read by GetPrivateProfileStringW, against the native twin's table")

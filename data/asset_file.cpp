@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "data/asset_file_io.h"
+#include "base/regular_file.h"
 
 namespace quarrix::client::assets {
 
@@ -21,14 +21,15 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
 
 Bytes ReadAssetFile(const std::filesystem::path& path) {
     Bytes bytes;
-    switch (detail::ReadWholeFileShared(path, kMaxAssetFileBytes, bytes)) {
-        case detail::FileReadResult::Ok:
+    switch (ReadRegularFile(path, kMaxAssetFileBytes, bytes)) {
+        case FileReadResult::Ok:
             return bytes;
-        case detail::FileReadResult::CannotOpen:
+        case FileReadResult::CannotOpen:
+        case FileReadResult::NotAFile:
             ThrowAssetError("Cannot open asset: " + PathToUtf8(path));
-        case detail::FileReadResult::InvalidLength:
+        case FileReadResult::InvalidLength:
             ThrowAssetError("Invalid asset length: " + PathToUtf8(path));
-        case detail::FileReadResult::CannotRead:
+        case FileReadResult::CannotRead:
             break;
     }
     ThrowAssetError("Cannot read asset: " + PathToUtf8(path));

@@ -2,14 +2,13 @@
 
 #include <array>
 #include <bit>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "base/crypto.h"
 #include "base/hex_text.h"
+#include "base/regular_file.h"
 #include "data/asset_file.h"
 #include "data/map_cache_platform.h"
 
@@ -100,9 +99,11 @@ std::filesystem::path CacheRoot() {
 }
 
 std::string ReadFileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) assets::ThrowAssetError("Cannot read map manifest");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    if (ReadRegularFile(path, kMaxGeometryBytes, text) != FileReadResult::Ok) {
+        assets::ThrowAssetError("Cannot read map manifest");
+    }
+    return text;
 }
 
 Manifest ParseManifest(std::string_view text, std::string_view expectedName) {

@@ -41,7 +41,7 @@ struct ManifestFile {
 struct Manifest {
     std::string name;
     std::string map_hash;
-    std::uint32_t terrain_hash = 0;  // 0: none given
+    std::uint32_t terrain_hash = 0;   // 0: none given
     std::vector<ManifestFile> files;  // in manifest order
 };
 
@@ -55,8 +55,10 @@ bool IsMapHash(std::string_view text);
 // missing); throws std::runtime_error "Cannot locate map cache".
 std::filesystem::path CacheRoot();
 
-// The whole file, bytes as they are; std::runtime_error "Cannot read map
-// manifest" when it cannot be opened.
+// The whole regular file (a manifest or a map's land), bytes as they are, at
+// most as large as the largest map file; std::runtime_error "Cannot read map
+// manifest" when it cannot be opened or read, is no regular file (a device name
+// among its path's elements included) or is larger.
 std::string ReadFileText(const std::filesystem::path& path);
 
 // Throws std::runtime_error with "Invalid map manifest", "Invalid map manifest

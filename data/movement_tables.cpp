@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "base/protected_text.h"
+#include "base/regular_file.h"
 #include "data/asset_file.h"
-#include "data/asset_file_io.h"
 #include "data/crc32.h"
 
 namespace quarrix::client {
@@ -30,14 +30,15 @@ MovementTableFile OpenMovementTable(const std::filesystem::path& data_folder, st
     const std::filesystem::path path = data_folder / "tables" / assets::PathFromUtf8(file_name);
     MovementTableFile file;
     assets::Bytes bytes;
-    switch (assets::detail::ReadWholeFileShared(path, assets::kMaxAssetFileBytes, bytes)) {
-        case assets::detail::FileReadResult::Ok:
+    switch (ReadRegularFile(path, assets::kMaxAssetFileBytes, bytes)) {
+        case FileReadResult::Ok:
             break;
-        case assets::detail::FileReadResult::CannotOpen:
+        case FileReadResult::CannotOpen:
+        case FileReadResult::NotAFile:
             Fail("Missing original movement table: " + std::string(file_name));
-        case assets::detail::FileReadResult::InvalidLength:
+        case FileReadResult::InvalidLength:
             assets::ThrowAssetError("Invalid asset length: " + assets::PathToUtf8(path));
-        case assets::detail::FileReadResult::CannotRead:
+        case FileReadResult::CannotRead:
             assets::ThrowAssetError("Cannot read asset: " + assets::PathToUtf8(path));
     }
     file.crc32 = assets::Crc32(bytes);
@@ -166,13 +167,15 @@ physics::VehicleDefaults LoadLegacyMovementTables(const std::filesystem::path& d
     std::uint32_t crc[8] = {};
     crc[0] = ReadFeedbackTableFile(data_folder, kMovementTableFiles[0], curves.fast);
     crc[1] = ReadFeedbackTableFile(data_folder, kMovementTableFiles[1], curves.slow);
-    for (std::size_t i = 0; i < 5; ++i) crc[2 + i] = ReadMovementCurve(data_folder, kMovementTableFiles[2 + i], *curve_of[i]);
+    for (std::size_t i = 0; i < 5; ++i)
+        crc[2 + i] = ReadMovementCurve(data_folder, kMovementTableFiles[2 + i], *curve_of[i]);
     const MovementTableFile misc = OpenMovementTable(data_folder, kMovementTableFiles[7]);
     ReadJetMisc(misc.text, curves);
     crc[7] = misc.crc32;
 
     std::string id = ProtectedTextString(kParameterSetPrefixText);
-    for (std::size_t i = 0; i < 8; ++i) id += ":" + std::string(kMovementTableFiles[i]) + "=" + assets::Crc32Text(crc[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+        id += ":" + std::string(kMovementTableFiles[i]) + "=" + assets::Crc32Text(crc[i]);
     defaults.parameter_set_id = std::move(id);
     return defaults;
 }

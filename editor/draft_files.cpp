@@ -4,7 +4,16 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/regular_file.h"
+
 namespace quarrix::client {
+
+namespace {
+
+// Twice the largest map file (the static geometry): no draft file comes near it.
+constexpr std::uint64_t kMaxDraftFileBytes = 64u << 20;
+
+}  // namespace
 
 bool IsValidDraftName(std::string_view name) {
     if (name.empty() || name.size() > kMaxDraftNameLength) return false;
@@ -17,10 +26,10 @@ bool IsValidDraftName(std::string_view name) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("Cannot read " + path.string());
+    std::string bytes;
+    if (ReadRegularFile(path, kMaxDraftFileBytes, bytes) != FileReadResult::Ok) {
+        throw std::runtime_error("Cannot read " + path.string());
+    }
     return bytes;
 }
 

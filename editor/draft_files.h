@@ -15,8 +15,9 @@ inline constexpr std::size_t kMaxDraftNameLength = 40;
 // names and map names must pass it.
 bool IsValidDraftName(std::string_view name);
 
-// The file's bytes; throws std::runtime_error "Cannot read <path>" when it
-// cannot be opened or read.
+// The regular file's bytes (at most 64 MiB); throws std::runtime_error
+// "Cannot read <path>" when it cannot be opened or read, is larger, or is no
+// regular file (a device name among the path's elements included).
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes the bytes; throws

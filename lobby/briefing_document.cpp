@@ -1,13 +1,12 @@
 #include "lobby/briefing_document.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "base/protected_text.h"
+#include "base/regular_file.h"
 
 namespace quarrix::client::ui {
 namespace {
@@ -15,7 +14,10 @@ namespace {
 // Protected texts of the failures.
 constexpr std::uint32_t kEmptyLinkText = 128;
 constexpr std::uint32_t kCannotOpenText = 129;  // + path
-constexpr std::uint32_t kNoTitleText = 130;     // + path
+// A briefing document is a page of marked-up text; the largest shipped is a few
+// kilobytes.
+constexpr std::uint64_t kMaxDocumentBytes = 4u << 20;
+constexpr std::uint32_t kNoTitleText = 130;  // + path
 
 struct Augment {
     std::string_view text;
@@ -62,9 +64,9 @@ std::string ReadDocument(const std::filesystem::path& dataFolder, const std::str
     }
     if (!LiesInside(file, dataFolder / "docs")) return fail();
     // Binary: both builds read the same bytes (a carriage return is blank space to the parser anyway).
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    if (ReadRegularFile(file, kMaxDocumentBytes, text) != FileReadResult::Ok) return fail();
+    return text;
 }
 
 // Breaks the cells into lines of at most `width`: at the last space before

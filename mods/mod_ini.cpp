@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "data/asset_file.h"
-#include "data/asset_file_io.h"
 
 namespace quarrix::client {
 namespace {
@@ -60,15 +60,11 @@ IniSections ReadModIni(const std::filesystem::path& path, bool optional) {
         if (!exists) return {};
     }
     std::vector<std::uint8_t> bytes;
-    switch (assets::detail::ReadWholeFileShared(path, kModIniLimitBytes, bytes)) {
-        case assets::detail::FileReadResult::Ok:
+    switch (ReadRegularFile(path, kModIniLimitBytes, bytes)) {
+        case FileReadResult::Ok:
             break;
-        case assets::detail::FileReadResult::InvalidLength: {
-            // Too large, unless it is no regular file at all.
-            std::error_code error;
-            if (std::filesystem::is_regular_file(path, error)) throw std::runtime_error("Mod INI exceeds 64 KiB");
-            [[fallthrough]];
-        }
+        case FileReadResult::InvalidLength:
+            throw std::runtime_error("Mod INI exceeds 64 KiB");
         default:
             throw std::runtime_error("Cannot read " + assets::PathToUtf8(path));
     }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 
 #include "base/protected_text.h"
+#include "base/regular_file.h"
 #include "net/protocol/decoder.h"
 
 namespace quarrix::client {
@@ -103,8 +102,7 @@ std::vector<ReplayBytes> ReadPacketList(Cursor& in) {
 // next byte n times, otherwise n literal bytes follow. `block` ends where the
 // block's compressed bytes end, `dataEnd` is what is left of the stream from
 // the block's start.
-void Decompress(std::span<const std::uint8_t> block, std::size_t dataLeft, std::uint32_t rawSize,
-                ReplayBytes& out) {
+void Decompress(std::span<const std::uint8_t> block, std::size_t dataLeft, std::uint32_t rawSize, ReplayBytes& out) {
     out.clear();
     out.reserve(rawSize);
     std::size_t pos = 0;
@@ -143,7 +141,8 @@ public:
         } else if (const auto* update = packet.Find<protocol::PlayerUpdate>()) {
             const auto known = players_.find(update->player_id);
             if (known == players_.end()) return;
-            if (known->second.kills < update->kills) events.push_back({frame.time, known->second.name + " scored a kill"});
+            if (known->second.kills < update->kills)
+                events.push_back({frame.time, known->second.name + " scored a kill"});
             known->second.kills = update->kills;
         } else if (const auto* destroyed = packet.Find<protocol::PlayerDestroyed>()) {
             const auto known = players_.find(destroyed->player_id);
@@ -169,11 +168,11 @@ const std::string& EventBuilder::ObjectTextPrefix() {
     return prefix;
 }
 
-std::ifstream OpenReplay(const std::filesystem::path& path, std::uint64_t& size) {
-    std::error_code error;
-    size = std::filesystem::file_size(path, error);
-    std::ifstream file(path, std::ios::binary);
-    if (error || !file) Fail("Cannot open replay");
+// A replay is read in parts at offsets its index gives; every part's size is
+// checked against the limits before it is read.
+RegularFile OpenReplay(const std::filesystem::path& path) {
+    RegularFile file;
+    if (file.Open(path) != FileReadResult::Ok) Fail("Cannot open replay");
     return file;
 }
 
@@ -193,8 +192,7 @@ ReplayPart ParseReplayStream(std::span<const std::uint8_t> stream) {
     if (stream.size() < kMinStreamBytes || stream.size() > kMaxReplayStreamBytes) Fail("Invalid replay size");
     Cursor in(stream);
     const auto magic = in.Take(kReplayMagic.size());
-    if (!std::equal(magic.begin(), magic.end(), kReplayMagic.begin()) ||
-        in.U32("Truncated replay") != kReplayVersion) {
+    if (!std::equal(magic.begin(), magic.end(), kReplayMagic.begin()) || in.U32("Truncated replay") != kReplayVersion) {
         Fail("Unsupported replay version");
     }
     ReplayPart part;
@@ -259,18 +257,15 @@ ReplayPart ParseReplayStream(std::span<const std::uint8_t> stream) {
 }
 
 ReplayPart ReadReplayPart(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t size) {
-    std::uint64_t fileSize = 0;
-    std::ifstream file = OpenReplay(path, fileSize);
+    const RegularFile file = OpenReplay(path);
+    const std::uint64_t fileSize = file.Size();
     if (offset > fileSize) Fail("Invalid replay offset");
     if (size == 0) size = fileSize - offset;
     if (size < kMinStreamBytes || size > kMaxReplayStreamBytes || size > fileSize - offset) {
         Fail("Invalid replay size");
     }
     ReplayBytes stream(static_cast<std::size_t>(size));
-    file.seekg(static_cast<std::streamoff>(offset));
-    if (!file.read(reinterpret_cast<char*>(stream.data()), static_cast<std::streamsize>(size))) {
-        Fail("Cannot read replay");
-    }
+    if (!file.ReadAt(offset, stream)) Fail("Cannot read replay");
     return ParseReplayStream(stream);
 }
 
@@ -278,23 +273,22 @@ ReplayMatch ReadReplayMatch(const std::filesystem::path& path) {
     std::uint64_t fileSize = 0;
     ReplayMatch match;
     {
-        std::ifstream file = OpenReplay(path, fileSize);
+        const RegularFile file = OpenReplay(path);
+        fileSize = file.Size();
         if (fileSize < kMinMatchFileBytes || fileSize > kMaxMatchFileBytes) Fail("Invalid match size");
         std::array<std::uint8_t, 8> magic{};
-        if (!file.read(reinterpret_cast<char*>(magic.data()), magic.size())) Fail("Cannot read replay");
+        if (!file.ReadAt(0, magic)) Fail("Cannot read replay");
         if (magic == kReplayMagic) {
             match.parts.push_back({0, 0, 0, 0});
         } else if (magic == kMatchMagic) {
             std::array<std::uint8_t, 8> head{};
-            if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) Fail("Truncated match index");
+            if (!file.ReadAt(magic.size(), head)) Fail("Truncated match index");
             Cursor headIn(head);
             if (headIn.U32("Truncated match index") != kMatchVersion) Fail("Unsupported match version");
             const std::uint32_t count = headIn.U32("Truncated match index");
             if (count == 0 || count > kMaxMatchParts) Fail("Invalid match part count");
             ReplayBytes index(std::size_t{count} * 16);
-            if (!file.read(reinterpret_cast<char*>(index.data()), static_cast<std::streamsize>(index.size()))) {
-                Fail("Truncated match index");
-            }
+            if (!file.ReadAt(magic.size() + head.size(), index)) Fail("Truncated match index");
             Cursor indexIn(index);
             std::uint64_t offset = 16 + std::uint64_t{count} * 16;
             std::uint64_t start = 0;

@@ -1,13 +1,12 @@
 #include "ui/help_viewer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "base/protected_text.h"
+#include "base/regular_file.h"
 #include "ui/canvas.h"
 #include "ui/shaded_palette.h"
 #include "ui/text_wrap.h"
@@ -15,6 +14,9 @@
 
 namespace quarrix::client::ui {
 namespace {
+
+// A help topic is a page or two of marked-up text.
+constexpr std::uint64_t kMaxHelpTopicBytes = 4u << 20;
 
 // The page of each mode: tabbed topics, or the single text in its frame.
 struct HelpPage {
@@ -107,9 +109,11 @@ void LoadHelpTopics(HelpViewer& viewer, const std::filesystem::path& dataFolder)
         const std::string_view name = HelpViewer::kTopicNames[i];
         // Binary: line ends are spaces to the markup either way, and both
         // builds read the same bytes.
-        std::ifstream file(dataFolder / ("help_" + std::string(name) + ".txt"), std::ios::binary);
-        if (!file) throw std::runtime_error(ProtectedTextString(484) + std::string(name));
-        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string content;
+        if (ReadRegularFile(dataFolder / ("help_" + std::string(name) + ".txt"), kMaxHelpTopicBytes, content) !=
+            FileReadResult::Ok) {
+            throw std::runtime_error(ProtectedTextString(484) + std::string(name));
+        }
         viewer.topics[i] = ConvertHelpMarkup(content);
     }
 }

@@ -83,13 +83,19 @@ TEST(CryptoTest, Sha256FileReadsInBlocks) {
             .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
         EXPECT_EQ(Sha256File(path), Sha256(content)) << size;
     }
-    const auto missing = folder / "missing";
-    try {
-        Sha256File(missing);
-        ADD_FAILURE() << "a missing file was hashed";
-    } catch (const std::runtime_error& error) {
-        const std::u8string name = missing.u8string();
-        EXPECT_EQ(error.what(), "Could not read " + std::string(name.begin(), name.end()));
+    // A missing file, and a device's name (a file of that name on Linux: the
+    // name alone is refused, as Windows would open the serial port).
+#ifndef _WIN32
+    std::ofstream(folder / "COM1") << "a file";
+#endif
+    for (const auto& unreadable : {folder / "missing", folder / "COM1"}) {
+        try {
+            Sha256File(unreadable);
+            ADD_FAILURE() << "hashed " << unreadable;
+        } catch (const std::runtime_error& error) {
+            const std::u8string name = unreadable.u8string();
+            EXPECT_EQ(error.what(), "Could not read " + std::string(name.begin(), name.end()));
+        }
     }
     std::filesystem::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/byte_cursor.h"
+#include "support/device_names.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client::assets {
@@ -32,6 +33,22 @@ TEST(AssetFileTest, FailuresNameThePath) {
     std::filesystem::resize_file(huge, kMaxAssetFileBytes + 1);
     EXPECT_THAT([&] { ReadAssetFile(huge); },
                 ThrowsMessage<std::runtime_error>("Invalid asset length: " + PathToUtf8(huge)));
+}
+
+// A map or a data folder may name a device or hold a FIFO: neither is opened
+// for reading, which would wait forever.
+TEST(AssetFileTest, DeviceNamesAndFifosAreRefusedAsAssetsThatCannotBeOpened) {
+    quarrix::test::TempDir dir;
+    quarrix::test::PlantDeviceNamedFiles(dir.Path());
+    for (const std::string_view name : quarrix::test::kDeviceNames) {
+        const std::filesystem::path path = dir.Path() / std::filesystem::path(name);
+        EXPECT_THAT([&] { ReadAssetFile(path); },
+                    ThrowsMessage<std::runtime_error>("Cannot open asset: " + PathToUtf8(path)));
+    }
+    if (quarrix::test::MakeFifo(dir / "fifo")) {
+        EXPECT_THAT([&] { ReadAssetFile(dir / "fifo"); },
+                    ThrowsMessage<std::runtime_error>("Cannot open asset: " + PathToUtf8(dir / "fifo")));
+    }
 }
 
 TEST(AssetFileTest, TrackedReadsListTheNormalPathEvenWhenTheReadFails) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "map_service_fixture.h"
+#include "support/device_names.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client::map_assets {
@@ -54,7 +55,8 @@ TEST(ParseManifest, AcceptsExactly4096BytesAndNoMore) {
     text += std::string(kMaxManifestBytes - text.size() - 1, '0') + "\n";  // size 0 in leading zeros
     ASSERT_EQ(text.size(), kMaxManifestBytes);
     EXPECT_EQ(ParseManifest(text, "melee").files.size(), 3u);
-    EXPECT_THAT([&] { ParseManifest(text + "\n", "melee"); }, ThrowsMessage<std::runtime_error>("Invalid map manifest"));
+    EXPECT_THAT([&] { ParseManifest(text + "\n", "melee"); },
+                ThrowsMessage<std::runtime_error>("Invalid map manifest"));
 }
 
 TEST(ParseManifest, RefusesEachBrokenRuleWithItsMessage) {
@@ -183,8 +185,9 @@ TEST(TerrainHash, IsFnv1aOfSizesExtentsAndHeights) {
     land.extent_x = 40.0f;
     land.extent_z = 0.5f;
     land.heights = {1.0f, -2.0f, 0.25f, 0.0f, 0.0f, 3.0f};
-    const char landBytes[40] = {3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0x20, 0x42, 0, 0, 0, 0x3F, 0, 0, '\x80', 0x3F,
-                                0, 0, 0, '\xC0', 0, 0, '\x80', 0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x40};
+    const char landBytes[40] = {3, 0,    0, 0, 2,      0,    0, 0, 0, 0,      0x20, 0x42, 0,      0,
+                                0, 0x3F, 0, 0, '\x80', 0x3F, 0, 0, 0, '\xC0', 0,    0,    '\x80', 0x3E,
+                                0, 0,    0, 0, 0,      0,    0, 0, 0, 0,      0x40, 0x40};
     EXPECT_EQ(TerrainHash(land), Fnv1a(std::string_view(landBytes, 40)));
     land.cell_tags = {1, 2};
     EXPECT_EQ(TerrainHash(land), Fnv1a(std::string_view(landBytes, 40)));

@@ -10,6 +10,7 @@
 #include "editor/draft_files.h"
 #include "editor/editor_fixtures.h"
 #include "editor/map_editor.h"
+#include "support/device_names.h"
 
 namespace quarrix::client {
 namespace {
@@ -220,6 +221,11 @@ TEST(DraftFiles, NamesAndWholeFiles) {
     EXPECT_EQ(ReadWholeFile(dir / "bytes"), std::string("a\nb\r\n\0c", 7));
     EXPECT_EQ(std::filesystem::file_size(dir / "bytes"), 7u);
     EXPECT_EQ(Failure([&] { ReadWholeFile(dir / "missing"); }), "Cannot read " + (dir / "missing").string());
+    quarrix::test::PlantDeviceNamedFiles(dir.Path());
+    for (const std::string_view name : quarrix::test::kDeviceNames) {
+        const std::filesystem::path device = dir.Path() / std::filesystem::path(name);
+        EXPECT_EQ(Failure([&] { ReadWholeFile(device); }), "Cannot read " + device.string()) << name;
+    }
     EXPECT_EQ(Failure([&] { WriteWholeFile(dir / "no" / "folder", "x"); }),
               "Cannot save " + (dir / "no" / "folder").string());
 }

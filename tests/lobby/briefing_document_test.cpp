@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/protected_text.h"
+#include "support/device_names.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client::ui {
@@ -168,6 +169,15 @@ TEST(BriefingDocument, ReadsOnlyDocumentsInsideTheDocsFolder) {
     EXPECT_EQ(failure("/secret.html"), ProtectedTextString(128));
     EXPECT_EQ(failure("vehicles/tank.html", 0), ProtectedTextString(128));
     EXPECT_EQ(failure("vehicles/none.html"), ProtectedTextString(129) + "vehicles/none.html");
+    // A link naming a device is refused before anything is opened: reading a
+    // serial port would hang the frame.
+    test::PlantDeviceNamedFiles(folder / "docs");
+    for (const std::string_view name : test::kDeviceNames) {
+        EXPECT_EQ(failure(name), ProtectedTextString(129) + std::string(name)) << name;
+    }
+    if (test::MakeFifo(folder / "docs/fifo.html")) {
+        EXPECT_EQ(failure("fifo.html"), ProtectedTextString(129) + "fifo.html");
+    }
 #if !defined(_WIN32)
     // A link of the file system that leads out of the folder is not followed.
     std::filesystem::create_symlink(folder / "secret.html", folder / "docs/leak.html");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/device_names.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client {

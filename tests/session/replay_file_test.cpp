@@ -11,6 +11,7 @@
 
 #include "base/protected_text.h"
 #include "net/protocol/codec_error.h"
+#include "support/device_names.h"
 #include "support/replay_writer.h"
 #include "support/server_message_writer.h"
 #include "support/temp_dir.h"
@@ -37,7 +38,8 @@ ReplayData Concat(std::vector<ReplayData> pieces) {
     return out;
 }
 
-ReplayData Stream(const std::vector<RecordedFrame>& frames, const std::vector<ReplayData>& header = {NewWorldPacket()}) {
+ReplayData Stream(const std::vector<RecordedFrame>& frames,
+                  const std::vector<ReplayData>& header = {NewWorldPacket()}) {
     return ReplayStream(7, header, frames);
 }
 
@@ -106,18 +108,18 @@ TEST(ReplayFile, EveryBrokenStreamGivesItsText) {
     const std::vector<Case> cases = {
         {"shorter than a head", ReplayData(15, 0), "Invalid replay size"},
         {"version 2", version2, "Unsupported replay version"},
-        {"wrong magic", Concat({{'Q', 'X', 'R', 'E', 'P', 'L', 'A', 'X'}, ReplayData(head.begin() + 8, head.end()), Block(good)}),
+        {"wrong magic",
+         Concat({{'Q', 'X', 'R', 'E', 'P', 'L', 'A', 'X'}, ReplayData(head.begin() + 8, head.end()), Block(good)}),
          "Unsupported replay version"},
         {"nothing after the header", head, "Replay has no initial snapshot"},
         {"first frame no checkpoint", withRaw(RawFrame({0, false, {}})), "Replay has no initial snapshot"},
         {"11 bytes of block header", Concat({head, ReplayData(11, 0)}), "Truncated replay"},
         {"compressed beyond the data", Concat({head, LittleEndian(100, 4), LittleEndian(13, 4), LittleEndian(0, 4)}),
          "Truncated replay frame"},
-        {"raw size above the limit",
-         Concat({head, LittleEndian(0, 4), LittleEndian(0x1000001, 4), LittleEndian(0, 4)}), "Truncated replay frame"},
-        {"compressed size above the limit",
-         Concat({head, LittleEndian(0x1100001, 4), LittleEndian(13, 4), LittleEndian(0, 4)}),
+        {"raw size above the limit", Concat({head, LittleEndian(0, 4), LittleEndian(0x1000001, 4), LittleEndian(0, 4)}),
          "Truncated replay frame"},
+        {"compressed size above the limit",
+         Concat({head, LittleEndian(0x1100001, 4), LittleEndian(13, 4), LittleEndian(0, 4)}), "Truncated replay frame"},
         {"run past the raw size", withBlock(Block(good, &overlongRun)), "Invalid replay compression"},
         {"run byte in the next block", Concat({withBlock(Block(good, &runAtBlockEnd)), Block(good)}),
          "Truncated replay run"},
@@ -130,8 +132,8 @@ TEST(ReplayFile, EveryBrokenStreamGivesItsText) {
          "Invalid replay checkpoint"},
         {"bytes after the packet list", withRaw(Concat({good, {0}})), "Invalid replay timeline"},
         {"time past an hour", withRaw(RawFrame({3600001, true, {}})), "Invalid replay timeline"},
-        {"times 0, 100, 100, 50",
-         Stream({{0, true, {}}, {100, false, {}}, {100, false, {}}, {50, false, {}}}), "Invalid replay timeline"},
+        {"times 0, 100, 100, 50", Stream({{0, true, {}}, {100, false, {}}, {100, false, {}}, {50, false, {}}}),
+         "Invalid replay timeline"},
         {"opcode 77", frameWith({{77, 0}}), "Forbidden replay packet"},
         {"gauge id 0", frameWith({test::GaugeRecord(0, 1, 2)}), "Invalid replay gauges"},
         {"gauge id 0x80000000", frameWith({test::GaugeRecord(0x80000000u, 1, 2)}), "Invalid replay gauges"},
@@ -175,13 +177,19 @@ TEST(ReplayFile, EventsFollowKillsDestructionsRemovalsAndTexts) {
         {
             {0, true, {info(1, "Ann", 0), text, update(9, 4)}},  // a checkpoint's text is the state, not news
             {100, false, {info(1, "Ann", 1), update(1, 2), update(1, 2)}},
-            {200, false, {WriteServerMessage(protocol::PlayerDestroyed{1}), WriteServerMessage(protocol::PlayerDestroyed{7})}},
+            {200,
+             false,
+             {WriteServerMessage(protocol::PlayerDestroyed{1}), WriteServerMessage(protocol::PlayerDestroyed{7})}},
             {300, false, {removal, test::GaugeRecord(5, 1, 2), text}},
         },
         {NewWorldPacket(), info(2, "Bo", 0)});
     const std::vector<ReplayEvent> expected = {
-        {100, "Ann scored a kill"}, {100, "Ann scored a kill"},       {200, "Ann destroyed"},
-        {200, "Player 7 destroyed"}, {300, "Unit removed"},           {300, "Unit removed"},
+        {100, "Ann scored a kill"},
+        {100, "Ann scored a kill"},
+        {200, "Ann destroyed"},
+        {200, "Player 7 destroyed"},
+        {300, "Unit removed"},
+        {300, "Unit removed"},
         {300, ProtectedTextString(509) + "gate open"},
     };
     EXPECT_EQ(ParseReplayStream(stream).events, expected);
@@ -194,9 +202,10 @@ protected:
         test::WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return path;
     }
-    std::string MatchError(const ReplayData& bytes) {
+    std::string MatchError(const ReplayData& bytes) { return MatchErrorAt(Write(bytes)); }
+    static std::string MatchErrorAt(const std::filesystem::path& path) {
         try {
-            ReadReplayMatch(Write(bytes));
+            ReadReplayMatch(path);
         } catch (const std::runtime_error& error) {
             return error.what();
         }
@@ -291,6 +300,11 @@ TEST_F(ReplayMatchFile, EveryBrokenMatchGivesItsText) {
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Cannot open replay");
+    }
+    test::PlantDeviceNamedFiles(dir_.Path());
+    for (const std::string_view name : test::kDeviceNames) {
+        const std::filesystem::path device = dir_.Path() / std::filesystem::path(name);
+        EXPECT_EQ(MatchErrorAt(device), "Cannot open replay") << name;
     }
     const auto path = Write(part);
     EXPECT_THROW(

@@ -78,9 +78,17 @@ void TestRelayPeer::Take(const relay::Bytes& datagram) {
             return;
         }
         if (silent_) return;
-        ++binds_;
-        for (std::size_t i = 0; i < datagram_key_.size(); ++i) {
-            datagram_key_[i] = static_cast<std::uint8_t>(0x40 + 7 * binds_ + i);
+        // A client repeats its HELLO until a reply arrives, and a slow frame
+        // may send the repeat before it reads the first reply: the same HELLO
+        // (the same nonce) is the same bind and gets the same reply again. A
+        // new key here would leave the client on the first one, its tags
+        // failing and the second reply's tuning rejected.
+        if (!bound_ || hello->nonce != bound_nonce_) {
+            ++binds_;
+            for (std::size_t i = 0; i < datagram_key_.size(); ++i) {
+                datagram_key_[i] = static_cast<std::uint8_t>(0x40 + 7 * binds_ + i);
+            }
+            bound_nonce_ = hello->nonce;
         }
         bound_ = true;
         Send(relay::BindReply(script_.session_id, datagram_key_, script_.tick_rate));

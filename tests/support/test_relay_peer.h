@@ -4,12 +4,14 @@
 // test calls Pump between the client's frames.
 //
 // It answers each HELLO whose key is the game session's key with a bind reply
-// (a new datagram key per bind) and, unless told otherwise, a kind-13 jump
+// (a new datagram key per bind; a repeated HELLO, with the same nonce, gets
+// the same reply again) and, unless told otherwise, a kind-13 jump
 // tuning; it checks the tag of every sample and keep-alive, keeps the samples
 // and acknowledges each. On request it asks for a rebind, sends sleep states
 // and tuning, falls silent, or sends what a client must drop: a wrong tag, a
 // foreign session id, a stale sequence, a bind reply from another port.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -75,6 +77,7 @@ private:
     bool silent_ = false;
     bool bound_ = false;
     relay::Key datagram_key_{};
+    std::array<std::uint8_t, 16> bound_nonce_{};  // of the HELLO the current bind answered
     std::uint32_t hellos_ = 0;
     std::uint32_t binds_ = 0;
     std::uint32_t keep_alives_ = 0;

@@ -19,11 +19,11 @@ public:
         host->Initialize(options);
         harness.Connect();
     }
-    void Run(std::uint64_t ms) {
+    void Run(std::uint64_t ms, bool pumpRelay = true) {
         for (const std::uint64_t end = harness.now + ms; harness.now < end;) {
             harness.session.Tick(harness.now);
             harness.Step(20);
-            peer.Pump();
+            if (pumpRelay) peer.Pump();
         }
     }
 
@@ -56,6 +56,21 @@ TEST(RelayEndToEndTest, ASessionBindsToTheRelayAndKeepsItAlive) {
     rig.Run(2500);
     EXPECT_EQ(rig.peer.Binds(), 2u);
     EXPECT_GT(rig.peer.KeepAlives(), keepAlives);
+    EXPECT_EQ(rig.peer.BadTags(), 0u);
+    EXPECT_NE(rig.harness.session.ConnectionOf().GetState(), client::net::ConnectionState::Failed)
+        << rig.harness.session.ConnectionOf().LastError();
+}
+
+// A frame slower than the HELLO interval sends the HELLO again before the
+// first reply is read: both reach the relay, which binds once, so the client
+// keeps the key the relay checks and no reply of the second is refused.
+TEST(RelayEndToEndTest, ARepeatedHelloBindsOnceAndKeepsTheFirstKey) {
+    RelaySessionRig rig;
+    rig.Run(1200, false);
+    rig.Run(4000);
+    EXPECT_GE(rig.peer.Hellos(), 2u);
+    EXPECT_EQ(rig.peer.Binds(), 1u);
+    EXPECT_GE(rig.peer.KeepAlives(), 2u);
     EXPECT_EQ(rig.peer.BadTags(), 0u);
     EXPECT_NE(rig.harness.session.ConnectionOf().GetState(), client::net::ConnectionState::Failed)
         << rig.harness.session.ConnectionOf().LastError();

@@ -30,7 +30,8 @@ bool RunFrame(GameScreen& screen);
 bool DrawFrame(GameScreen& screen);
 
 // --- The phases (app/frame_window_network.cpp, app/frame_session.cpp,
-// app/frame_render.cpp) -------------------------------------------------------
+// app/frame_lobby_render.cpp, app/frame_render.cpp; the input phases are in
+// app/frame_handlers.h) --------------------------------------------------------
 // False when the window is gone.
 bool RunWindowInputPhase(GameScreen& screen, FramePhaseTimer& timer);
 void RunNetworkPhase(GameScreen& screen, FramePhaseTimer& timer);

@@ -7,10 +7,10 @@
 // The frame's phases, in order, and where they live:
 //   "window_input", "network", "world_prepare"  app/frame_window_network.cpp
 //   "session_and_input" (session part)          app/frame_session.cpp
-//   "session_and_input" (event routing),
-//   "joystick", "actions", "simulation"         app/frame_input_standin.cpp until
-//                                               the input units arrive
-//   lobby phases, "remaining_render", "present" app/frame_render.cpp
+//   "session_and_input" (event routing)         app/input_routing.cpp
+//   "joystick", "actions", "simulation"         app/action_phases.cpp
+//   lobby phases (lobby mode only)              app/frame_lobby_render.cpp
+//   "remaining_render", "present"               app/frame_render.cpp
 //
 // Every pointer is set before the first frame and stays valid until the loop
 // has ended. Game thread only.

@@ -63,7 +63,14 @@ void RunLobbyCommand(GameScreen& screen, ui::LobbyMenu::Command& command, std::u
     const std::string_view text = command.text.Text();
     switch (command.kind) {
         case Command::kPlayReplay:
-            screen.replay->Open(PathFromUtf8(std::string(text)));
+            try {
+                screen.replay->Open(PathFromUtf8(std::string(text)));
+            } catch (const std::exception&) {
+                // The browser is listed again from its first file; the caller
+                // shows the failure as its status.
+                screen.lobby->OpenReplayBrowser();
+                throw;
+            }
             break;
         case Command::kConnect: {
             const ServerAddress address = ParseServerAddress(text, screen.options->connect.port);

@@ -201,6 +201,34 @@ TEST(GameRunTest, ResultIsZeroAfterANormalRunOneAfterAFailedConnectionThreeForAR
     }
 }
 
+// The connection is polled on the game thread, so the result is the state the
+// last frame left: a refusal read in the very frame that reaches the frame
+// limit still ends the run with 1. The fixed clock makes the frame that reads
+// the refusal the same in both runs.
+TEST(GameRunTest, ARefusalReadInTheFrameThatReachesTheLimitEndsWithOne) {
+    GameServerScript refusing;
+    refusing.login_answers = {9};
+    const auto failed = [](GameRunRig& rig) {
+        return rig.Screen().session->ConnectionOf().GetState() == ConnectionState::Failed;
+    };
+    std::uint32_t failingFrame = 0;
+    {
+        GameRunRig rig(false, refusing);
+        rig.UseFixedClock(16'000'000);
+        rig.Start();
+        ASSERT_TRUE(rig.StepUntil([&] { return failed(rig); })) << rig.Describe();
+        failingFrame = rig.Screen().frame_counter;
+    }
+    GameRunRig rig(false, refusing);
+    rig.UseFixedClock(16'000'000);
+    rig.options.frames = static_cast<int>(failingFrame);
+    rig.Start();
+    while (rig.Step()) ASSERT_FALSE(failed(rig)) << "failed before the limit";
+    EXPECT_EQ(rig.Screen().frame_counter, failingFrame);
+    EXPECT_EQ(rig.Screen().session->ConnectionOf().LastError(), "Login rejected (code 9)");
+    EXPECT_EQ(rig.run->Finish(), client::kExitFailure);
+}
+
 TEST(GameRunTest, TheFrameLimitEndsTheRunAfterThatManyPresentedFrames) {
     GameRunRig rig;
     rig.options.frames = 3;

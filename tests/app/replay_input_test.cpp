@@ -15,6 +15,7 @@
 #include "lobby/lobby_menu.h"
 #include "replay_recording.h"
 #include "support/platform_events.h"
+#include "support/temp_dir.h"
 
 namespace quarrix::test {
 namespace {
@@ -232,6 +233,29 @@ TEST_F(ReplayInput, TheTimelineDragSnapsToAMarkAndTheButtonsWork) {
     EXPECT_EQ(S().lobby->screen, client::ui::LobbyMenu::kReplayBrowser);
     EXPECT_FALSE(S().scene_ready);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(rig.Step());
+}
+
+// A file that fails to open leaves the browser listed anew, its selection on
+// the first file and the failure as its status.
+TEST_F(ReplayInput, AReplayThatFailsToOpenListsTheBrowserAgainFromItsFirstFile) {
+    client::ui::LobbyMenu& lobby = *S().lobby;
+    std::filesystem::create_directories(lobby.replaysFolder);
+    WriteFile(lobby.replaysFolder / "a.qxreplay", "not a replay");
+    WriteFile(lobby.replaysFolder / "b.qxreplay", "not a replay either");
+    lobby.OpenReplayBrowser();
+    ASSERT_EQ(lobby.replayFiles.size(), 2u);
+    client::ui::UiInput key;
+    key.kind = client::ui::kUiKey;
+    key.down = true;
+    key.key = client::ui::kUiKeyDown;
+    client::ExecuteLobbyCommand(S(), key, S().now);
+    ASSERT_EQ(lobby.replaySelection, 1u);
+    key.key = client::ui::kUiKeyEnter;
+    EXPECT_TRUE(client::ExecuteLobbyCommand(S(), key, S().now));
+    EXPECT_EQ(lobby.screen, client::ui::LobbyMenu::kReplayBrowser);
+    EXPECT_EQ(lobby.replaySelection, 0u);
+    EXPECT_EQ(lobby.replayFiles.size(), 2u);
+    EXPECT_EQ(lobby.status, "Unsupported replay format");
 }
 
 }  // namespace

@@ -20,7 +20,12 @@ FileReadResult RegularFile::Open(const std::filesystem::path& path) {
     if (NamesDevice(path)) return FileReadResult::NotAFile;
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FileReadResult::CannotOpen;
+    if (file == INVALID_HANDLE_VALUE) {
+        // A folder cannot be opened this way; it is no file either.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return folder ? FileReadResult::NotAFile : FileReadResult::CannotOpen;
+    }
     BY_HANDLE_FILE_INFORMATION information{};
     LARGE_INTEGER length{};
     // A pipe or a console reached some other way is no disk file.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/protected_text.h"
+#include "base/regular_file.h"
 #include "data/asset_file.h"
 #include "mods/mod_host_impl.h"
 #include "mods/relay/relay_query.h"
@@ -38,9 +39,10 @@ bool IsValidModId(std::string_view id) {
     return true;
 }
 
-// "name.dll": no folder part, the extension exactly ".dll".
+// "name.dll": no folder part, the extension exactly ".dll", and no device's
+// name ("com1.dll" would have the loader open the serial port).
 bool IsBareDllName(const std::string& name) {
-    if (name.empty() || name.find_first_of("/\\:") != std::string::npos) return false;
+    if (name.empty() || name.find_first_of("/\\:") != std::string::npos || IsDeviceName(name)) return false;
     const std::filesystem::path path = assets::PathFromUtf8(name);
     return path.has_stem() && path.extension() == ".dll" && path.filename() == path && path.stem() != ".dll";
 }

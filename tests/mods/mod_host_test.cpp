@@ -136,6 +136,7 @@ TEST(ModHostTest, ManifestAndQueryChecks) {
         {"upper-case extension", {{"dll", "m.DLL"}}, nullptr, "DLL must be a filename in its package"},
         {"no extension", {{"dll", "m"}}, nullptr, "DLL must be a filename in its package"},
         {"parent folder", {{"dll", "..\\m.dll"}}, nullptr, "DLL must be a filename in its package"},
+        {"device name", {{"dll", "Com1.dll"}}, nullptr, "DLL must be a filename in its package"},
         {"missing DLL", {{"dll", "absent.dll"}}, nullptr, "DLL load failed (Windows 126)"},
         {"query refuses",
          {},

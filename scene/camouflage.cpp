@@ -49,8 +49,8 @@ void UpdateAdaptiveCamouflage(CamouflageState& state, ModelInstance& instance, c
 
 bool IsVehicleLanded(const ModelInstance& instance, const assets::LandGrid& land) {
     if (!UsableLand(land) || !instance.geometry || instance.geometry->positions.empty()) return false;
-    const ge::renderer::Matrix3 rotation =
-        ge::renderer::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
+    const InstancePlacement& placement = PlacementOf(instance);
+    const ge::renderer::Matrix3& rotation = placement.rotation;
     const auto placed = [&](const Vec3f& v) {
         const ge::renderer::environment::Vector r = ge::renderer::Rotate(rotation, {v.x, v.y, v.z});
         return Vec3f{r.x + instance.position.x, r.y + instance.position.y, r.z + instance.position.z};
@@ -67,7 +67,7 @@ bool IsVehicleLanded(const ModelInstance& instance, const assets::LandGrid& land
     // height (worked out here from the rotation's last row) is more than 1
     // above the bound cannot be the lowest within 1, and only the others are
     // placed and looked up.
-    const Bounds3 box = InstanceWorldBounds(instance, rotation);
+    const Bounds3& box = placement.box;
     float largest = 0.0f;
     for (float v : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
         largest = std::max(largest, std::fabs(v));

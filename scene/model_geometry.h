@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/shape.h"
+#include "renderer/math3d.h"
 
 namespace quarrix::client {
 
@@ -64,6 +65,13 @@ struct ScenePose {
     float yaw = 0.0f;
 };
 
+// Where an instance's model stands: the rotation of its angles and the world
+// box of the model's box so rotated and moved to its position.
+struct InstancePlacement {
+    ge::renderer::Matrix3 rotation;
+    Bounds3 box;
+};
+
 struct ModelInstance {
     std::shared_ptr<const ModelGeometry> geometry;
     Vec3f position;
@@ -73,6 +81,15 @@ struct ModelInstance {
     std::uint8_t fogged = 0;   // fog applies to its draws
     std::array<float, 4> camouflage{};  // adaptive camouflage colour and strength
     std::uint32_t tint = 0;    // ARGB overlay (selection, placement preview), 0 none
+
+    // The placement last worked out for the instance (PlacementOf), with the
+    // bits of the position, the angles and the model's box it came from.
+    struct PlacementMemo {
+        bool valid = false;
+        std::array<std::uint32_t, 12> inputs{};
+        InstancePlacement placement;
+    };
+    mutable PlacementMemo placement_memo;
 };
 
 }  // namespace quarrix::client

@@ -1,6 +1,7 @@
 #include "scene/scene_clip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -213,8 +214,28 @@ Bounds3 InstanceWorldBounds(const ModelInstance& instance, const gr::Matrix3& ro
     return placed;
 }
 
+const InstancePlacement& PlacementOf(const ModelInstance& instance) {
+    const Bounds3& box = instance.geometry->bounds;
+    const std::array<float, 12> values{instance.position.x, instance.position.y, instance.position.z,
+                                       instance.rotation.x, instance.rotation.y, instance.rotation.z,
+                                       box.min.x,           box.min.y,           box.min.z,
+                                       box.max.x,           box.max.y,           box.max.z};
+    const auto inputs = std::bit_cast<std::array<std::uint32_t, 12>>(values);
+    ModelInstance::PlacementMemo& memo = instance.placement_memo;
+    if (!memo.valid || memo.inputs != inputs) {
+        memo.placement.rotation = gr::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
+        memo.placement.box = InstanceWorldBounds(instance, memo.placement.rotation);
+        memo.inputs = inputs;
+        memo.valid = true;
+    }
+    return memo.placement;
+}
+
 bool IsOutsideView(const ModelInstance& instance, const gr::Matrix3& rotation, const ViewPlanes& planes) {
-    const Bounds3 placed = InstanceWorldBounds(instance, rotation);
+    return IsPlacedBoxOutsideView(InstanceWorldBounds(instance, rotation), planes);
+}
+
+bool IsPlacedBoxOutsideView(const Bounds3& placed, const ViewPlanes& planes) {
     double largest = 0.0;
     for (float v : {placed.min.x, placed.min.y, placed.min.z, placed.max.x, placed.max.y, placed.max.z}) {
         largest = std::max(largest, std::fabs(static_cast<double>(v)));
@@ -327,10 +348,10 @@ void ProcessInstance(BatchContext& context, const ModelInstance& instance, const
     SceneDrawStats& stats = context.stats;
     const Camera& camera = context.camera;
     SceneRenderer& renderer = context.renderer;
-    const gr::Matrix3 rotation =
-        gr::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
-    const bool culled = (instance.unit != 0 && !drawObjects) ||
-                        (modelPath != 0 && IsOutsideView(instance, rotation, planes));
+    const InstancePlacement& placement = PlacementOf(instance);
+    const gr::Matrix3& rotation = placement.rotation;
+    const bool culled =
+        (instance.unit != 0 && !drawObjects) || (modelPath != 0 && IsPlacedBoxOutsideView(placement.box, planes));
     if (culled) {
         ++stats.model_instances;
         ++stats.models_rejected;

@@ -102,8 +102,16 @@ bool IsBoxOutside(const Bounds3& box, const ViewPlanes& planes, double slack);
 // The world box of an instance's turned and placed bounding box.
 Bounds3 InstanceWorldBounds(const ModelInstance& instance, const ge::renderer::Matrix3& rotation);
 
+// The instance's placement (its geometry must be set): the rotation of its
+// angles and InstanceWorldBounds with it, worked out again only when the
+// position, the angles or the model's box differ in a bit from the last time
+// (culling, shadow casters and the landing test of a frame share one).
+const InstancePlacement& PlacementOf(const ModelInstance& instance);
+
 // Whether the instance's box, turned and placed, lies wholly outside a plane.
 bool IsOutsideView(const ModelInstance& instance, const ge::renderer::Matrix3& rotation, const ViewPlanes& planes);
+// The same for the instance's box already turned and placed.
+bool IsPlacedBoxOutsideView(const Bounds3& placed, const ViewPlanes& planes);
 
 // The world camera that maps the instance's model coordinates straight to
 // camera coordinates, with the instance's placement.

@@ -81,15 +81,15 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
     // Placement and box of every instance, once.
     struct Placed {
         const ModelInstance* instance;
-        gr::Matrix3 rotation;
-        Bounds3 box;
+        const gr::Matrix3* rotation;
+        const Bounds3* box;
     };
     std::vector<Placed> placed;
     placed.reserve(scene.instances.size());
     for (const ModelInstance& instance : scene.instances) {
         if (!instance.geometry) continue;
-        const gr::Matrix3 rotation = gr::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
-        placed.push_back({&instance, rotation, InstanceWorldBounds(instance, rotation)});
+        const InstancePlacement& placement = PlacementOf(instance);
+        placed.push_back({&instance, &placement.rotation, &placement.box});
     }
 
     if (preset.unit_shadows) {
@@ -113,13 +113,30 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
             }
             return *terrainTop;
         };
-        std::vector<const Placed*> candidates;
+        // A candidate caster with its box's reach along the light's axes,
+        // which are the same for both cascades.
+        struct Candidate {
+            const Placed* placed;
+            double lo[3];
+            double hi[3];
+        };
+        std::vector<Candidate> candidates;
         for (const Placed& p : placed) {
-            const float cx = (p.box.min.x + p.box.max.x) / 2.0f;
-            const float cy = (p.box.min.y + p.box.max.y) / 2.0f;
+            const float cx = (p.box->min.x + p.box->max.x) / 2.0f;
+            const float cy = (p.box->min.y + p.box->max.y) / 2.0f;
             const std::optional<float> gridHeight = SampleGridHeight(scene.lighting_grids, cx, cy, 0);
             const float ground = gridHeight ? *gridHeight : top();
-            if (p.box.min.z - ground <= kCasterHeightLimit) candidates.push_back(&p);
+            if (!(p.box->min.z - ground <= kCasterHeightLimit)) continue;
+            Candidate& candidate =
+                candidates.emplace_back(Candidate{&p, {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}});
+            for (const Vec3f& corner : Corners(*p.box)) {
+                const Vec3d v{corner.x, corner.y, corner.z};
+                const double proj[3] = {v.Dot(r), v.Dot(u), v.Dot(f)};
+                for (int i = 0; i < 3; ++i) {
+                    candidate.lo[i] = std::min(candidate.lo[i], proj[i]);
+                    candidate.hi[i] = std::max(candidate.hi[i], proj[i]);
+                }
+            }
         }
 
         const Vec3f forward{static_cast<float>(camera.forward[0]), static_cast<float>(camera.forward[1]),
@@ -141,25 +158,18 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
                 gr::Rows3x4 placement;
             };
             std::vector<Caster> casters;
-            for (const Placed* p : candidates) {
-                double lo[3] = {1e300, 1e300, 1e300};
-                double hi[3] = {-1e300, -1e300, -1e300};
-                for (const Vec3f& corner : Corners(p->box)) {
-                    const Vec3d v{corner.x, corner.y, corner.z};
-                    const double proj[3] = {v.Dot(r), v.Dot(u), v.Dot(f)};
-                    for (int i = 0; i < 3; ++i) {
-                        lo[i] = std::min(lo[i], proj[i]);
-                        hi[i] = std::max(hi[i], proj[i]);
-                    }
-                }
+            for (const Candidate& candidate : candidates) {
+                const Placed* p = candidate.placed;
+                const double* lo = candidate.lo;
+                const double* hi = candidate.hi;
                 if (hi[0] < x0 - q || lo[0] > x0 + q || hi[1] < y0 - q || lo[1] > y0 + q || lo[2] > farthest) continue;
                 nearest = std::min(nearest, lo[2]);
                 const ModelInstance& instance = *p->instance;
                 gr::Rows3x4 placement;
                 const float position[3] = {instance.position.x, instance.position.y, instance.position.z};
                 for (int row = 0; row < 3; ++row) {
-                    placement[static_cast<std::size_t>(row)] = {p->rotation.At(row, 0), p->rotation.At(row, 1),
-                                                                p->rotation.At(row, 2), position[row]};
+                    placement[static_cast<std::size_t>(row)] = {p->rotation->At(row, 0), p->rotation->At(row, 1),
+                                                                p->rotation->At(row, 2), position[row]};
                 }
                 casters.push_back({&ModelMeshes(world, scene, instance.geometry, stats), placement});
             }
@@ -204,12 +214,12 @@ void SceneRenderer::SubmitSceneLighting(const assets::WorldAssets& world, const 
         };
         std::vector<Blob> blobs;
         for (const Placed& p : placed) {
-            const float cx = (p.box.min.x + p.box.max.x) / 2.0f;
-            const float cy = (p.box.min.y + p.box.max.y) / 2.0f;
-            const float radius = 0.55f * std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
+            const float cx = (p.box->min.x + p.box->max.x) / 2.0f;
+            const float cy = (p.box->min.y + p.box->max.y) / 2.0f;
+            const float radius = 0.55f * std::max(p.box->max.x - p.box->min.x, p.box->max.y - p.box->min.y);
             const auto distance = static_cast<float>(std::hypot(static_cast<double>(cx - eye.x), cy - eye.y));
             if (radius > 0.0f && distance <= radius + desc.fade_end) {
-                blobs.push_back({distance, {cx, cy, p.box.min.z, radius}});
+                blobs.push_back({distance, {cx, cy, p.box->min.z, radius}});
             }
         }
         std::stable_sort(blobs.begin(), blobs.end(),

@@ -70,6 +70,12 @@ std::vector<double> ReplicaSubSteps(double frameMs) {
 }
 
 void ReplicaTrack::InsertSample(const ReplicaSample& sample) {
+    // Updates mostly come in order: a sample not older than the last one goes
+    // at the end without a search through the queue.
+    if (samples_.empty() || !(sample.time < samples_.back().time)) {
+        samples_.push_back(sample);
+        return;
+    }
     const auto at = std::upper_bound(samples_.begin(), samples_.end(), sample.time,
                                      [](double time, const ReplicaSample& s) { return time < s.time; });
     samples_.insert(at, sample);

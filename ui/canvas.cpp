@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,26 @@
 namespace quarrix::client::ui {
 
 namespace {
+
+// A blip's 6 x 6 cell: the ring's sinc falloff at each pixel, row by row.
+constexpr std::int32_t kBlipSide = 6;
+using BlipCell = std::array<double, kBlipSide * kBlipSide>;
+
+BlipCell BlipFalloffs(float x, float y) {
+    constexpr double kPi = 3.141592654;
+    const auto ix = static_cast<std::int32_t>(x);
+    const auto iy = static_cast<std::int32_t>(y);
+    BlipCell cell{};
+    for (std::int32_t j = 0; j < kBlipSide; ++j) {
+        for (std::int32_t i = 0; i < kBlipSide; ++i) {
+            const double dx = (ix - 3 + i) - static_cast<double>(x);
+            const double dy = (iy - 3 + j) - static_cast<double>(y);
+            const double r = std::abs(std::sqrt(dx * dx + dy * dy) - 1.5) / 3.0;
+            cell[static_cast<std::size_t>(j * kBlipSide + i)] = r == 0.0 ? 1.0 : std::sin(kPi * r) / (kPi * r);
+        }
+    }
+    return cell;
+}
 
 std::size_t PlaneSize(std::uint32_t width, std::uint32_t height) {
     if (width < 1 || width > kMaxCanvasSide || height < 1 || height > kMaxCanvasSide) {
@@ -83,6 +104,15 @@ void Canvas::SetPixel(Point point, std::uint8_t color) {
     WritePixel(Offset(point.x, point.y), color);
 }
 
+void Canvas::DrawRow(Point start, std::span<const std::uint8_t> colors) {
+    if (colors.empty()) return;
+    const Rect area = ClipArea(
+        start.x, start.y, static_cast<std::int64_t>(start.x) + static_cast<std::int64_t>(colors.size()) - 1, start.y);
+    if (area.Empty()) return;
+    const auto skip = static_cast<std::size_t>(static_cast<std::int64_t>(area.x0) - start.x);
+    CopyRun(Offset(area.x0, area.y0), colors.data() + skip, static_cast<std::size_t>(area.x1 - area.x0 + 1));
+}
+
 void Canvas::DrawClippedLine(Point from, Point to, std::uint8_t color) {
     if (clip_.Empty()) return;
     // Liang-Barsky: the part of from + t (to - from), t in 0..1, inside the clip.
@@ -145,20 +175,54 @@ void Canvas::DrawBlip(float x, float y, int ramp, std::int16_t overrideColor, fl
     constexpr float kReach = 16777216.0f;
     x = std::clamp(x, -kReach, kReach);
     y = std::clamp(y, -kReach, kReach);
-    constexpr double kPi = 3.141592654;
     const auto ix = static_cast<std::int32_t>(x);
     const auto iy = static_cast<std::int32_t>(y);
     if (ix + 2 < clip_.x0 || ix - 3 > clip_.x1 || iy + 2 < clip_.y0 || iy - 3 > clip_.y1) return;  // all off the clip
-    for (std::int32_t j = iy - 3; j < iy + 3; ++j) {
-        for (std::int32_t i = ix - 3; i < ix + 3; ++i) {
-            const double dx = i - static_cast<double>(x);
-            const double dy = j - static_cast<double>(y);
-            const double r = std::abs(std::sqrt(dx * dx + dy * dy) - 1.5) / 3.0;
-            const double t = r == 0.0 ? 1.0 : std::sin(kPi * r) / (kPi * r);
+    // A point on a whole pixel (the radar's) sees its cell at the same whole
+    // offsets as every other such point: their falloffs are worked out once,
+    // by the same sums, on the first such blip.
+    const bool whole = x == std::trunc(x) && y == std::trunc(y);
+    const BlipCell* cell = nullptr;
+    if (whole) {
+        static const BlipCell wholeCell = BlipFalloffs(x, y);
+        cell = &wholeCell;
+        static_assert(std::tuple_size_v<decltype(BlipColors::colors)> == std::tuple_size_v<BlipCell>);
+        if (overrideColor < 0) {
+            // Their colours too depend only on the ramp and the brightness.
+            const auto bits = std::bit_cast<std::uint32_t>(brightness);
+            auto known = std::find_if(blip_colors_.begin(), blip_colors_.end(), [&](const BlipColors& entry) {
+                return entry.valid && entry.ramp == ramp && entry.brightness == bits;
+            });
+            if (known == blip_colors_.end()) {
+                known = blip_colors_.begin() + static_cast<std::ptrdiff_t>(next_blip_colors_);
+                known->valid = false;
+                for (std::size_t k = 0; k < cell->size(); ++k) {
+                    const double t = (*cell)[k];
+                    known->colors[k] = t < 0.1
+                                           ? std::int16_t{-1}
+                                           : static_cast<std::int16_t>(RampColor(ramp, (0.6 * t + 0.2) * brightness));
+                }
+                *known = {true, ramp, bits, known->colors};
+                next_blip_colors_ = (next_blip_colors_ + 1) % blip_colors_.size();
+            }
+            for (std::int32_t j = 0; j < kBlipSide; ++j) {
+                for (std::int32_t i = 0; i < kBlipSide; ++i) {
+                    const std::int16_t color = known->colors[static_cast<std::size_t>(j * kBlipSide + i)];
+                    if (color >= 0) SetPixel({ix - 3 + i, iy - 3 + j}, static_cast<std::uint8_t>(color));
+                }
+            }
+            return;
+        }
+    }
+    const BlipCell own = whole ? BlipCell{} : BlipFalloffs(x, y);
+    if (!whole) cell = &own;
+    for (std::int32_t j = 0; j < kBlipSide; ++j) {
+        for (std::int32_t i = 0; i < kBlipSide; ++i) {
+            const double t = (*cell)[static_cast<std::size_t>(j * kBlipSide + i)];
             if (t < 0.1) continue;
             const std::uint8_t color = overrideColor >= 0 ? static_cast<std::uint8_t>(overrideColor)
                                                           : RampColor(ramp, (0.6 * t + 0.2) * brightness);
-            SetPixel({i, j}, color);
+            SetPixel({ix - 3 + i, iy - 3 + j}, color);
         }
     }
 }

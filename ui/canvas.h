@@ -97,6 +97,9 @@ public:
     // every drawing operation draw nothing.
     void SetClip(const Rect& rect);
     void SetPixel(Point point, std::uint8_t color);
+    // colors[k] at (start.x + k, start.y) for every k, as SetPixel of each
+    // would put them: one run cut to the clip.
+    void DrawRow(Point start, std::span<const std::uint8_t> colors);
     // A one-pixel line from `from` to `to`, both ends included: the segment is
     // cut to the clip rectangle first (nothing when it misses), its cut ends
     // truncated to pixels and joined by Bresenham's line.
@@ -241,6 +244,17 @@ private:
     std::vector<std::uint8_t> mask_;
     std::vector<BlendEntry> blend_;
     bool blend_active_ = false;
+    // The pixels of whole-pixel blips in ramp colours, by ramp and brightness
+    // bits: the colour of each pixel of the 6 x 6 cell, -1 where it is left
+    // alone. A few entries, taken in turn, hold the teams' ramps of a radar.
+    struct BlipColors {
+        bool valid = false;
+        int ramp = 0;
+        std::uint32_t brightness = 0;
+        std::array<std::int16_t, 36> colors{};
+    };
+    std::array<BlipColors, 4> blip_colors_{};
+    std::size_t next_blip_colors_ = 0;
     // Every blend entry outside [blended_begin_, blended_end_) is reset, so
     // that Clear resets only that span.
     std::size_t blended_begin_ = 0;

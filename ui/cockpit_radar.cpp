@@ -1,6 +1,7 @@
 #include "ui/cockpit_radar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -63,11 +64,21 @@ public:
         rows_ = picture.levels[level].height;
         pixels_ = &picture.index_levels[level];
     }
-    std::uint8_t At(double wx, double wy) const {
-        if (!(wx >= 0.0 && wy >= 0.0 && wx <= width_ && wy <= height_) || columns_ == 0 || rows_ == 0) return 0;
-        const std::size_t at =
-            static_cast<std::size_t>(MapImageTexel(static_cast<float>(1.0 - wy / height_), rows_)) * columns_ +
-            MapImageTexel(static_cast<float>(wx / width_), columns_);
+    std::uint8_t At(double wx, double wy) const { return AtTexel(RowStart(wy), Column(wx)); }
+    // The halves of At for points on a grid: the first texel of the row at
+    // wy and the texel column at wx, kOff off the land.
+    static constexpr std::size_t kOff = static_cast<std::size_t>(-1);
+    std::size_t RowStart(double wy) const {
+        if (!(wy >= 0.0 && wy <= height_) || columns_ == 0 || rows_ == 0) return kOff;
+        return static_cast<std::size_t>(MapImageTexel(static_cast<float>(1.0 - wy / height_), rows_)) * columns_;
+    }
+    std::size_t Column(double wx) const {
+        if (!(wx >= 0.0 && wx <= width_) || columns_ == 0 || rows_ == 0) return kOff;
+        return MapImageTexel(static_cast<float>(wx / width_), columns_);
+    }
+    std::uint8_t AtTexel(std::size_t rowStart, std::size_t column) const {
+        if (rowStart == kOff || column == kOff) return 0;
+        const std::size_t at = rowStart + column;
         return at < pixels_->size() ? (*pixels_)[at] : 0;
     }
 
@@ -449,35 +460,51 @@ void DrawCockpitRadar(Canvas& canvas, UiResources& resources, const HudSnapshot&
     const double px = s.position[0];
     const double py = s.position[1];
 
-    // 1. The land under the radar, forward up.
+    // 1. The land under the radar, forward up. A pixel's world point is the
+    // row's forward part plus the column's right part, each product formed
+    // once for its row or column.
     const LandSampler radarLand(s, unitsPerPixel);
+    constexpr auto kRadarColumns = static_cast<std::size_t>(kRadarLand.x1 - kRadarLand.x0 + 1);
+    std::array<double, kRadarColumns> rightSin{};
+    std::array<double, kRadarColumns> rightCos{};
+    for (std::int32_t j = kRadarLand.x0; j <= kRadarLand.x1; ++j) {
+        const double right = (j - kRadarCentreX) * range / kRadarRadius;
+        rightSin[static_cast<std::size_t>(j - kRadarLand.x0)] = right * sinTheta;
+        rightCos[static_cast<std::size_t>(j - kRadarLand.x0)] = right * cosTheta;
+    }
+    std::array<std::uint8_t, kRadarColumns> radarRow{};
     for (std::int32_t i = kRadarLand.y0; i <= kRadarLand.y1; ++i) {
-        const double forward = (kRadarCentreY - i) * range / kRadarRadius;
-        for (std::int32_t j = kRadarLand.x0; j <= kRadarLand.x1; ++j) {
-            std::uint8_t color = 0;
-            if (land) {
-                const double right = (j - kRadarCentreX) * range / kRadarRadius;
-                const double wx = px + forward * cosTheta + right * sinTheta;
-                const double wy = py + forward * sinTheta - right * cosTheta;
-                color = radarLand.At(wx, wy);
+        if (land) {
+            const double forward = (kRadarCentreY - i) * range / kRadarRadius;
+            const double forwardX = px + forward * cosTheta;
+            const double forwardY = py + forward * sinTheta;
+            for (std::size_t c = 0; c < kRadarColumns; ++c) {
+                radarRow[c] = radarLand.At(forwardX + rightSin[c], forwardY - rightCos[c]);
             }
-            canvas.SetPixel({j, i}, color);
         }
+        canvas.DrawRow({kRadarLand.x0, i}, radarRow);
     }
 
-    // 2. The minimap's land.
+    // 2. The minimap's land: its rows and columns lie along the map's, so
+    // each row's and each column's texel is found once.
     canvas.FillRect(kMinimapFrame, 0);
     const WorldRect bounds = MinimapBounds(s);
     if (land) {
         const double spanX = static_cast<double>(bounds.x1) - bounds.x0;
         const double spanY = static_cast<double>(bounds.y1) - bounds.y0;
         const LandSampler minimapLand(s, spanX / kMinimapSide);
+        constexpr auto kMinimapColumns = static_cast<std::size_t>(kMinimapClip.x1 - kMinimapClip.x0 + 1);
+        std::array<std::size_t, kMinimapColumns> columns{};
+        for (std::int32_t k = kMinimapClip.x0; k <= kMinimapClip.x1; ++k) {
+            const double wx = bounds.x0 + spanX * (k - kMinimapClip.x0) / kMinimapSide;
+            columns[static_cast<std::size_t>(k - kMinimapClip.x0)] = minimapLand.Column(wx);
+        }
+        std::array<std::uint8_t, kMinimapColumns> minimapRow{};
         for (std::int32_t j = kMinimapClip.y0; j <= kMinimapClip.y1; ++j) {
             const double wy = bounds.y0 + spanY * (kMinimapClip.y1 - j) / kMinimapSide;
-            for (std::int32_t k = kMinimapClip.x0; k <= kMinimapClip.x1; ++k) {
-                const double wx = bounds.x0 + spanX * (k - kMinimapClip.x0) / kMinimapSide;
-                canvas.SetPixel({k, j}, minimapLand.At(wx, wy));
-            }
+            const std::size_t rowStart = minimapLand.RowStart(wy);
+            for (std::size_t c = 0; c < kMinimapColumns; ++c) minimapRow[c] = minimapLand.AtTexel(rowStart, columns[c]);
+            canvas.DrawRow({kMinimapClip.x0, j}, minimapRow);
         }
     }
 

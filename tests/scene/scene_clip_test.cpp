@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "scene_fixtures.h"
 #include "support/recording_backend.h"
@@ -261,6 +266,49 @@ TEST_F(SceneClipTest, InstancesAreCulledSimplifiedAndDrawnAsMeshes) {
     ProcessInstance(second, scene_.instances[3], planes, 2, false);
     EXPECT_EQ(quiet.models_rejected, 1u);
     EXPECT_EQ(quiet.model_mesh_uploads, 0u);
+}
+
+// The placement an instance keeps follows every change of its pose and its
+// model's box, to the bit (a turn from 0 to -0 included), and so does culling.
+TEST_F(SceneClipTest, KeptPlacementFollowsThePoseAndTheModel) {
+    assets::Shape shape = GridShape();
+    scene_.AddModelInstance(shape, {30, 0, 0, 0, 0, 0}, -1, false, true);
+    ModelInstance& instance = scene_.instances.back();
+    ModelGeometry smaller = *instance.geometry;
+    smaller.bounds.max = {8, 8, 0.2f};
+    const auto smallerGeometry = std::make_shared<const ModelGeometry>(smaller);
+    const auto bits = [](const InstancePlacement& p) {
+        std::vector<std::uint32_t> out;
+        for (float v : p.rotation.m) out.push_back(std::bit_cast<std::uint32_t>(v));
+        for (float v : {p.box.min.x, p.box.min.y, p.box.min.z, p.box.max.x, p.box.max.y, p.box.max.z}) {
+            out.push_back(std::bit_cast<std::uint32_t>(v));
+        }
+        return out;
+    };
+    const std::vector<std::pair<const char*, std::function<void(ModelInstance&)>>> changes = {
+        {"as added", [](ModelInstance&) {}},
+        {"moved", [](ModelInstance& i) { i.position.y = 5.5f; }},
+        {"turned", [](ModelInstance& i) { i.rotation.z = 0.75f; }},
+        {"rolled", [](ModelInstance& i) { i.rotation.x = -0.25f; }},
+        {"yaw 0", [](ModelInstance& i) { i.rotation.x = i.rotation.z = 0.0f; }},
+        {"yaw -0", [](ModelInstance& i) { i.rotation.z = -0.0f; }},
+        {"other model", [&](ModelInstance& i) { i.geometry = smallerGeometry; }},
+        {"behind", [](ModelInstance& i) { i.position.x = -100.0f; }},
+    };
+    const ViewPlanes planes = BuildViewPlanes(AlongX(), 640, 480);
+    for (const auto& [name, change] : changes) {
+        change(instance);
+        InstancePlacement fresh;
+        fresh.rotation = ge::renderer::EulerRotation({instance.rotation.x, instance.rotation.y, instance.rotation.z});
+        fresh.box = InstanceWorldBounds(instance, fresh.rotation);
+        EXPECT_EQ(bits(PlacementOf(instance)), bits(fresh)) << name;
+        EXPECT_EQ(bits(PlacementOf(instance)), bits(fresh)) << name << ", asked again";
+        SceneDrawStats stats;
+        BatchContext context{AlongX(), scene_, world_, renderer_, stats, 1, {}, {}, {}};
+        ProcessInstance(context, instance, planes, 2, true);
+        EXPECT_EQ(stats.models_rejected, IsOutsideView(instance, fresh.rotation, planes) ? 1u : 0u) << name;
+    }
+    EXPECT_TRUE(IsOutsideView(instance, PlacementOf(instance).rotation, planes));
 }
 
 TEST_F(SceneClipTest, LevelOfDetailSparesFlatModelsAndShields) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "renderer/records.h"
 #include "ui/ui_fixture.h"
@@ -69,6 +71,29 @@ TEST(CanvasTest, FillRectCoversRectangleWithinClipAndSetsMask) {
     canvas.FillRectWithMask({0, 0, 3, 3}, 0, 191);
     EXPECT_EQ(canvas.Mask()[0], 191);
     EXPECT_EQ(canvas.Mask()[4], 0);
+}
+
+// A row of colours lands as SetPixel of each would put it: cut to the clip at
+// either end or wholly off it, with mask bytes and blend entries reset.
+TEST(CanvasTest, DrawRowEqualsSetPixelOfEachColour) {
+    const std::vector<std::uint8_t> colors = {7, 8, 9, 10, 11, 12};
+    const Point starts[] = {{4, 5}, {0, 2}, {-3, 5}, {10, 5}, {14, 5}, {-8, 5}, {4, 1}, {4, 12}};
+    for (const Point start : starts) {
+        Canvas row(DemoShadedPalette(), 16, 16, true);
+        Canvas each(DemoShadedPalette(), 16, 16, true);
+        for (Canvas* canvas : {&row, &each}) {
+            canvas->ShadeBlend({0, 0, 15, 15}, 1.0f, 1.0f, 0.5f);
+            canvas->SetClip({1, 2, 12, 11});
+        }
+        row.DrawRow(start, colors);
+        for (std::size_t k = 0; k < colors.size(); ++k) {
+            each.SetPixel({start.x + static_cast<std::int32_t>(k), start.y}, colors[k]);
+        }
+        const std::string at = std::to_string(start.x) + "," + std::to_string(start.y);
+        EXPECT_TRUE(std::equal(row.Pixels().begin(), row.Pixels().end(), each.Pixels().begin())) << at;
+        EXPECT_TRUE(std::equal(row.Mask().begin(), row.Mask().end(), each.Mask().begin())) << at;
+        EXPECT_TRUE(std::equal(row.Blend().begin(), row.Blend().end(), each.Blend().begin())) << at;
+    }
 }
 
 TEST(CanvasTest, SetClipClampsToCanvasAndEmptyClipDrawsNothing) {

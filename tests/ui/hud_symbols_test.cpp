@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
@@ -88,6 +89,35 @@ TEST(HudSymbols, BlipCoversASixBySixCellWithASoftRing) {
     nothing.DrawBlip(std::numeric_limits<float>::quiet_NaN(), 10.0f, 15, -1, 1.0f);
     nothing.DrawBlip(1e30f, -1e30f, 15, -1, 1.0f);
     EXPECT_TRUE(Drawn(nothing, 0, 0).empty());
+}
+
+// A canvas keeps the colours of whole-pixel blips by ramp and brightness: a
+// run of blips of more ramps and brightnesses than it keeps, over and over,
+// in ramp colours and an override, on whole and sub-pixel points, each
+// draws as it does on a canvas of its own.
+TEST(HudSymbols, BlipsDrawAsOnAFreshCanvasWhateverCameBefore) {
+    struct Blip {
+        float x, y;
+        int ramp;
+        std::int16_t overrideColor;
+        float brightness;
+    };
+    const std::vector<Blip> blips = {
+        {10, 10, 15, -1, 1.0f},  {10, 10, 11, -1, 1.0f}, {10, 10, 15, -1, 0.5f}, {10, 10, 1, -1, 1.0f},
+        {10, 10, 11, -1, 0.75f}, {10, 10, 15, 72, 1.0f}, {10, 10, 15, -1, 1.0f}, {10.5f, 10.25f, 11, -1, 1.0f},
+        {10, 10, 11, -1, 1.0f},  {-2, 10, 11, -1, 1.0f}, {10, 10, 1, -1, 0.25f}, {10, 10, 15, -1, 0.5f},
+        {10, 10, 1, -1, 1.0f},   {10, 10, 17, -1, 1.0f}, {10, 10, 15, -1, 1.0f}, {9.75f, 10, 15, -1, 1.0f},
+    };
+    Canvas shared(test::DemoShadedPalette(), 24, 24, false);
+    for (std::size_t k = 0; k < blips.size(); ++k) {
+        const Blip& b = blips[k];
+        shared.Clear(0);
+        shared.DrawBlip(b.x, b.y, b.ramp, b.overrideColor, b.brightness);
+        Canvas fresh(test::DemoShadedPalette(), 24, 24, false);
+        fresh.DrawBlip(b.x, b.y, b.ramp, b.overrideColor, b.brightness);
+        EXPECT_TRUE(std::equal(shared.Pixels().begin(), shared.Pixels().end(), fresh.Pixels().begin())) << "blip " << k;
+        EXPECT_FALSE(Drawn(fresh, 10, 10).empty()) << "blip " << k;
+    }
 }
 
 TEST(HudSymbols, SymbolsByKind) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "test_lines.h"
 #include "ui/canvas.h"
+#include "ui/client_settings.h"
 #include "ui/shaded_palette.h"
 #include "ui/ui_resources.h"
 
@@ -349,22 +351,32 @@ TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSame
     EXPECT_GT(std::abs(cockpit.blue - sky.blue) + std::abs(cockpit.red - sky.red), 40.0);
 }
 
-// The RGBA of a palette index as the interface's canvases show it.
-std::uint32_t InterfaceColor(const client::ui::UiResources& resources, std::uint8_t index) {
+// The red, green and blue of a palette index as the interface's canvases
+// show it, at the brightness of the run's pictures (the preference's default).
+std::array<double, 3> InterfaceColor(const client::ui::UiResources& resources, std::uint8_t index) {
     client::ui::Canvas canvas(resources.Palette(), 1, 1, false);
     canvas.SetPixel({0, 0}, index);
     ge::renderer::ImageLevel level;
     canvas.ToRgba(level, false);
-    return level.pixels.at(0);
+    const std::uint32_t rgba = level.pixels.at(0);
+    const double brightness = client::ClientSettings{}.brightness;
+    return {(rgba & 0xFF) * brightness, ((rgba >> 8) & 0xFF) * brightness, ((rgba >> 16) & 0xFF) * brightness};
 }
 
-// How many pixels of the picture in [x0, x1) x [y0, y1) have one of the colours.
-std::size_t CountColors(const std::vector<std::uint32_t>& pixels, int width, std::set<std::uint32_t> colors, int x0,
-                        int y0, int x1, int y1) {
+// How many pixels of the picture in [x0, x1) x [y0, y1) have one of the
+// colours, give or take the rounding of the brightness.
+std::size_t CountColors(const std::vector<std::uint32_t>& pixels, int width,
+                        const std::vector<std::array<double, 3>>& colors, int x0, int y0, int x1, int y1) {
     std::size_t count = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            count += colors.contains(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x]);
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+            count += std::any_of(colors.begin(), colors.end(), [p](const std::array<double, 3>& c) {
+                for (int i = 0; i < 3; ++i) {
+                    if (std::abs(static_cast<double>((p >> (8 * i)) & 0xFF) - c[i]) > 1.5) return false;
+                }
+                return true;
+            });
         }
     }
     return count;
@@ -403,10 +415,14 @@ TEST(GameRunWindowsTest, TheTargetOverlayPointsAtATargetBehindAndBracketsOneInVi
 
     const client::ui::UiResources resources(GameRunDemoData());
     // A friendly target's brackets and pointer: with or without line of sight.
-    const std::set<std::uint32_t> bracket = {InterfaceColor(resources, 192), InterfaceColor(resources, 197)};
-    const std::set<std::uint32_t> debugText = {InterfaceColor(resources, client::ui::RampColor(6, 1.0))};
+    const std::vector<std::array<double, 3>> bracket = {InterfaceColor(resources, 192), InterfaceColor(resources, 197)};
+    const std::vector<std::array<double, 3>> debugText = {InterfaceColor(resources, client::ui::RampColor(6, 1.0))};
     for (const char* name : {"behind.png", "seen.png"}) {
         SCOPED_TRACE(name);
+        // Kept beside the test program for a person to look at.
+        fs::copy_file(player / name,
+                      HelperProgram("app_game_run_tests").parent_path() / ("target_overlay_" + std::string(name)),
+                      fs::copy_options::overwrite_existing);
         int width = 0;
         int height = 0;
         const std::vector<std::uint32_t> pixels = DecodePng(player / name, width, height);

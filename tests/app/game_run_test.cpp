@@ -369,6 +369,21 @@ TEST(GameRunTest, TheTargetOverlayBracketsOrPointsAtTheTargetThroughTheGameViews
         }
         EXPECT_EQ(overlayAt(x - r - 4, y + r), 75) << "a full health bar";
     }
+
+    // In the 16:9 layout the frame draws the overlay straight onto the wide
+    // canvas, whose view centre lies 107 pixels further right.
+    screen.preferences->settings.aspect_ratio = 1;
+    ASSERT_TRUE(rig.Step());
+    ASSERT_NE(screen.wide_canvas, nullptr);
+    ASSERT_EQ(screen.wide_canvas->Width(), 854u);
+    const client::ui::TargetInfo& target = *screen.hud_snapshot.target;
+    const client::ProjectedPoint at =
+        client::Camera::Project({target.position[0], target.position[1], target.position[2]}, screen.game_camera);
+    const auto r = static_cast<std::int32_t>(std::clamp(480.0 * target.radius / (target.distance + 0.8), 8.0, 60.0));
+    const auto x = static_cast<std::int32_t>(at.screen_x + 107.0f);
+    const auto y = static_cast<std::int32_t>(at.screen_y);
+    EXPECT_EQ(screen.wide_canvas->PixelAt(x - r, y - r), target.lineOfSight ? 192 : 197);
+    EXPECT_EQ(screen.wide_canvas->PixelAt(x + r, y + r), target.lineOfSight ? 192 : 197);
 }
 
 // The zoom readout stands in the view's lower right corner: its box ends on
@@ -509,6 +524,10 @@ TEST_F(GameRunNoticeTest, TheObserverViewDrawsTheFreeFlightWorldAndItsWideCanvas
     const client::Camera flight = screen.free_flight->ViewMatrix(640, 480);
     EXPECT_EQ(screen.game_camera.right, flight.right);  // with the eye's offsets
     EXPECT_EQ(screen.game_camera.forward, flight.forward);
+    // Its overlay projects unit labels and the target through the same view,
+    // centred on the wide canvas.
+    EXPECT_EQ(screen.hud_snapshot.camera.forward, flight.forward);
+    EXPECT_EQ(screen.hud_snapshot.camera.center_x, screen.wide_canvas->Width() / 2.0);
     // Nothing is followed, so the own tank stays in the picture.
     EXPECT_TRUE(std::any_of(screen.scene->instances.begin(), screen.scene->instances.end(),
                             [](const client::ModelInstance& instance) { return instance.unit != 0; }));

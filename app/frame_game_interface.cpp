@@ -33,6 +33,9 @@ void BuildGameHudSnapshot(GameScreen& screen, ui::HudSnapshot& snapshot, std::ui
     ui::BuildHudSnapshot(snapshot, session, screen.submitted_controls, screen.game_mapper->RateFactor(), timeMs,
                          cockpitView, screen.preferences->radar_ranges, GameMapImage(screen), 0, nullptr,
                          &screen.message_lines);
+    // The target overlay, the missile arrows and the markers project through
+    // the view the world was drawn with (a 640-wide view).
+    snapshot.camera = screen.game_camera;
     ui::TargetInfo::Update(snapshot, session, screen.targeting->CurrentTarget(), timeMs);
     const Targeting& targeting = *screen.targeting;
     snapshot.caption = targeting.LastQuery();
@@ -115,13 +118,18 @@ void DrawGameInterface(GameScreen& screen) {
     if (wideRadar) {
         radar = &WideCanvas(screen, screen.wide_canvas, false);
         if (hudShown) {
+            // Drawn straight onto the wide canvas, whose view centre lies
+            // half the extra width further right; the cockpit below keeps
+            // the 640-wide view of its work canvas.
+            snapshot.camera = CanvasCamera(screen.game_camera, radar->Width());
             ui::DrawRadarPanel(*radar, *screen.ui_resources, snapshot, 360);
             if (friendlyPad) {
                 radar->ShadeRect({0, 0, static_cast<std::int32_t>(radar->Width()) - 1, ui::kInterfaceHeight - 1},
                                  kFriendlyPadShade);
             }
+            ui::DrawRadarMarkers(*radar, snapshot, 360);
+            snapshot.camera = screen.game_camera;
         }
-        if (hudShown) ui::DrawRadarMarkers(*radar, snapshot, 360);
     }
 
     ui::Canvas& overlay = ClearedCanvas(*screen.overlay_canvas);
@@ -143,7 +151,8 @@ void DrawGameInterface(GameScreen& screen) {
                                          screen.now, true);
     }
     if (own) {
-        ui::DrawReadoutBox(overlay, *screen.ui_resources, screen.game_mapper->Axis("zoom_level"), hudShown ? 355 : 475);
+        // The box's bottom and right edges lie just outside the view.
+        ui::DrawReadoutBox(overlay, *screen.ui_resources, screen.game_mapper->Axis("zoom_level"), hudShown ? 360 : 480);
         if (screen.hud->DebugText()) {
             float speed = 0.0f;
             if (const Prediction* prediction = session.GetPrediction()) {

@@ -11,7 +11,9 @@
 #include "app/frame_handlers.h"
 #include "app/game_screen.h"
 #include "app/ui_event.h"
+#include "display/png_writer.h"
 #include "lobby/discord_presence.h"
+#include "renderer/backend.h"
 #include "session/unit_kinds.h"
 #include "ui/canvas.h"
 #include "ui/hud.h"
@@ -208,6 +210,15 @@ void ShadeFrame(ge::renderer::Backend& backend, float level) {
     if (!backend.TintFrame({level, level, level}, {0.0f, 0.0f, 0.0f})) throw std::runtime_error(backend.LastError());
 }
 
+void WriteFramePicture(ge::renderer::Backend& backend, const std::filesystem::path& path) {
+    std::vector<std::uint32_t> pixels;
+    if (!backend.ReadFrame(pixels)) throw std::runtime_error(backend.LastError());
+    // Blended draws (plants, smoke) leave their alpha in the target; the
+    // picture itself has no transparency.
+    MakeOpaque(pixels);
+    WritePng(path, backend.TargetWidth(), backend.TargetHeight(), pixels);
+}
+
 ui::Canvas& ClearedCanvas(ui::Canvas& canvas) {
     canvas.SetClip({0, 0, static_cast<std::int32_t>(canvas.Width()) - 1, static_cast<std::int32_t>(canvas.Height()) - 1});
     canvas.Clear(0);
@@ -220,6 +231,12 @@ ui::Canvas& WideCanvas(GameScreen& screen, std::unique_ptr<ui::Canvas>& canvas, 
         canvas = std::make_unique<ui::Canvas>(screen.ui_resources->Palette(), width, ui::kInterfaceHeight, mask);
     }
     return ClearedCanvas(*canvas);
+}
+
+Camera CanvasCamera(const Camera& view, std::uint32_t canvasWidth) {
+    Camera camera = view;
+    camera.center_x += (static_cast<double>(canvasWidth) - ui::kInterfaceWidth) / 2.0;
+    return camera;
 }
 
 const assets::Bitmap* GameMapImage(GameScreen& screen) {

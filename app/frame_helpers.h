@@ -102,11 +102,19 @@ inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 // backend's last error when it refuses.
 void ShadeFrame(ge::renderer::Backend& backend, float level);
 
+// The finished frame read back and written as a PNG (the script's snapshot,
+// the run's screenshot); throws the backend's last error, or what WritePng
+// throws.
+void WriteFramePicture(ge::renderer::Backend& backend, const std::filesystem::path& path);
+
 // The canvas with its clip reset and every pixel at index 0.
 ui::Canvas& ClearedCanvas(ui::Canvas& canvas);
 // A cleared wide canvas of the aspect preference's interface width, made
 // anew when that width changed.
 ui::Canvas& WideCanvas(GameScreen& screen, std::unique_ptr<ui::Canvas>& canvas, bool mask);
+// The game view's camera (defined for a 640-wide view) for a canvas of the
+// given width laid over the same view: a wider canvas sees it centred.
+Camera CanvasCamera(const Camera& view, std::uint32_t canvasWidth);
 // The map picture of the HUD's map type, the map images built first when the
 // loaded world has none yet.
 const assets::Bitmap* GameMapImage(GameScreen& screen);

@@ -111,6 +111,7 @@ void DrawObserverInterface(GameScreen& screen) {
     ui::HudSnapshot& snapshot = screen.hud_snapshot;
     ui::BuildHudSnapshot(snapshot, session, ControlState{}, 0.0f, screen.now, false, screen.preferences->radar_ranges,
                          nullptr, followed, nullptr, &screen.message_lines);
+    snapshot.camera = CanvasCamera(screen.game_camera, wide.Width());
     if (const Entity* unit = session.World().Find(followed)) {
         ui::TargetInfo::Update(snapshot, session, unit->stack_value, screen.now);
     }
@@ -139,6 +140,7 @@ void DrawObserverInterface(GameScreen& screen) {
         ui::BuildHudSnapshot(unitHud, session, screen.submitted_controls, 0.0f, screen.now, true,
                              screen.preferences->radar_ranges, GameMapImage(screen), followed, nullptr,
                              &screen.message_lines);
+        unitHud.camera = screen.game_camera;
         // The map panel takes the view above the cockpit, which then draws
         // only its frame over it (both painters start from a cleared canvas).
         if (view.cinema_map && session.Assets() != nullptr) {

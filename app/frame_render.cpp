@@ -16,7 +16,6 @@
 #include "app/ui_event.h"
 #include "audio/audio.h"
 #include "base/frame_profiler.h"
-#include "display/png_writer.h"
 #include "scene/camouflage.h"
 #include "scene/scatter.h"
 #include "session/unit_kinds.h"
@@ -302,9 +301,7 @@ void TakeSnapshot(GameScreen& screen) {
     if (b != 1.0f && !backend.TintFrame({b, b, b}, {0.0f, 0.0f, 0.0f})) {
         throw std::runtime_error(backend.LastError());
     }
-    std::vector<std::uint32_t> pixels;
-    if (!backend.ReadFrame(pixels)) throw std::runtime_error(backend.LastError());
-    WritePng(*screen.snapshot, backend.TargetWidth(), backend.TargetHeight(), pixels);
+    WriteFramePicture(backend, *screen.snapshot);
     screen.snapshot.reset();
     screen.brightness = 1.0f;
 }

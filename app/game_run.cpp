@@ -23,7 +23,6 @@
 #include "base/frame_profiler.h"
 #include "base/protected_text.h"
 #include "base/secure_wipe.h"
-#include "display/png_writer.h"
 #include "editor/map_editor.h"
 #include "mods/mod_host.h"
 #include "renderer/backend_factory.h"
@@ -436,10 +435,7 @@ int GameRun::Finish() {
     objects_->profiler->End("session_end");
     if (!options.screenshot_path.empty()) {
         DrawFrame(s);
-        std::vector<std::uint32_t> pixels;
-        if (!s.backend->ReadFrame(pixels)) throw std::runtime_error(s.backend->LastError());
-        MakeOpaque(pixels);
-        WritePng(options.screenshot_path, s.backend->TargetWidth(), s.backend->TargetHeight(), pixels);
+        WriteFramePicture(*s.backend, options.screenshot_path);
     }
     WriteStateDump(s, options.report_path, ElapsedMsBetween(s.start_ns, s.clock_ns()));
     if (s.game_menu->IsOpen()) {

@@ -79,7 +79,9 @@ bool HandleMessageEntry(GameScreen& screen, const ui::UiInput& event, std::uint6
     // While the mouse steers, no pointer position reaches the closed panel.
     const bool wasOpen = panel.Typing();
     if (screen.game_mapper->mouseControl && !wasOpen && !screen.tactical_map_shown) copy.x = copy.y = -1;
-    const ui::MessagePanelResult result = panel.HandleInput(copy, nowMs);
+    // The HUD answers for its panel and takes the debug key ("=") while no
+    // line is being typed.
+    const std::int32_t result = screen.hud->HandleInput(copy, nowMs);
     if (result == ui::kMessagePanelSend && !panel.Input().empty()) {
         const std::string text = panel.Input();
         if (IsBugReportCommand(text)) {

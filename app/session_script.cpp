@@ -15,9 +15,12 @@ bool IsRowBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// The row's time: optional blanks, then decimal digits that fit 64 bits.
+// The row's time as the stream reads an unsigned number: optional blanks, an
+// optional "+", then decimal digits that fit 64 bits. A "-", which the stream
+// would wrap round to a time that never comes, is refused.
 bool ReadTime(const std::string& line, std::size_t& position, std::uint64_t& time) {
     while (position < line.size() && IsRowBlank(line[position])) ++position;
+    if (position < line.size() && line[position] == '+') ++position;
     const std::size_t first = position;
     time = 0;
     while (position < line.size() && line[position] >= '0' && line[position] <= '9') {

@@ -79,7 +79,7 @@ private:
     bool active_ = false;
     bool smoothing_ = true;
     float speed_ = 100.0f;
-    std::int32_t speed_level_ = 1;
+    std::int32_t speed_level_ = 3;  // shift flies 8 times as fast
     Vec3 position_{};
     Vec3 velocity_{};
     float yaw_ = 0.0f;

@@ -1,10 +1,15 @@
 // The frame's helpers: the bomb sight's terrain pick, number text, output
-// folders and the bug report's screenshot size.
+// folders, the bug report's screenshot size and the frame's picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
 
 #include "app/frame_helpers.h"
+#include "png_pixels.h"
+#include "support/recording_backend.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client {
@@ -102,6 +107,27 @@ TEST(FrameHelpersTest, BugReportScreenshotsFitSixHundredFortyByThreeHundredSixty
     for (const Case& c : cases) {
         EXPECT_EQ(BugReportScreenshotSize(c.width, c.height), c.size) << c.width << "x" << c.height;
     }
+}
+
+// The alpha of a frame read back is what its blended draws left in the
+// target: the picture written of it is opaque, with the frame's colours.
+TEST(FrameHelpersTest, TheFramesPictureIsOpaqueWithTheFramesColours) {
+    test::TempDir dir;
+    test::RecordingBackend backend(3, 2);
+    const std::vector<std::uint32_t> frame = {0x00000000u, 0x80FF0000u, 0x01123456u,
+                                              0xFF00FF00u, 0x7F0000FFu, 0xFEABCDEFu};
+    backend.SetFramePixels(frame);
+    WriteFramePicture(backend, dir / "shots" / "frame.png");
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> written = test::DecodePng(dir / "shots" / "frame.png", width, height);
+    ASSERT_EQ(width, 3);
+    ASSERT_EQ(height, 2);
+    for (std::size_t i = 0; i < frame.size(); ++i) EXPECT_EQ(written[i], frame[i] | 0xFF000000u) << i;
+
+    backend.Fail<test::ReadFrameCall>("read back refused");
+    EXPECT_THROW(WriteFramePicture(backend, dir / "refused.png"), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "refused.png"));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "lobby/lobby_menu.h"
 #include "net/protocol/client_encoders.h"
 #include "support/scripted_joystick_driver.h"
+#include "ui/canvas.h"
+#include "ui/shaded_palette.h"
 #include "ui/tactical_map.h"
 
 namespace quarrix::test {
@@ -94,6 +96,42 @@ TEST_F(GameInput, EventsTakeTheFirstRoadThatConsumesThem) {
     EXPECT_FLOAT_EQ(S().motion.dx, 3.0f);
     Route(Key("w", true));
     EXPECT_FALSE(GameKeyHeld("w")) << "the entry line takes the keys";
+}
+
+// "=" reaches the HUD on the game view's road before the game's mapper: its
+// press toggles the debug text, which the next frame draws; its repeats and
+// release are swallowed; while a line is typed it toggles nothing.
+TEST_F(GameInput, TheEqualsKeyTogglesTheHudsDebugText) {
+    const auto debugLineShown = [&] {
+        const client::ui::Canvas& overlay = *S().overlay_canvas;
+        for (std::int32_t x = 30; x < 130; ++x) {
+            for (std::int32_t y = 30; y < 40; ++y) {
+                if (overlay.PixelAt(x, y) == client::ui::RampColor(6, 1.0)) return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(rig.Step());
+    EXPECT_FALSE(debugLineShown());
+    Route(Key("=", true));
+    EXPECT_TRUE(S().hud->DebugText());
+    Route(Key("=", true, true));
+    Route(Key("=", false));
+    EXPECT_TRUE(S().hud->DebugText()) << "a repeat and the release toggle nothing";
+    EXPECT_FALSE(GameKeyHeld("="));
+    ASSERT_TRUE(rig.Step());
+    EXPECT_TRUE(debugLineShown());
+
+    Route(Key("=", true));
+    Route(Key("=", false));
+    EXPECT_FALSE(S().hud->DebugText());
+    ASSERT_TRUE(rig.Step());
+    EXPECT_FALSE(debugLineShown());
+
+    client::RunGameCommand(S(), "message_mode");
+    ASSERT_TRUE(S().hud->Panel().Typing());
+    Route(Key("=", true));
+    EXPECT_FALSE(S().hud->DebugText()) << "the entry line takes it";
 }
 
 TEST_F(GameInput, EscapeClosesTheMapsOpenListBeforeItOpensTheMenu) {

@@ -1,5 +1,7 @@
 #include "game_run_rig.h"
 
+#include <utility>
+
 #include "support/process.h"
 #include "support/recording_audio_output.h"
 #include "support/recording_backend.h"
@@ -40,13 +42,14 @@ client::GameOptions RigOptions(const std::filesystem::path& folder) {
     return options;
 }
 
-GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequest)
+GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequest, std::vector<RemoteVehicle> remotes)
     : transport(std::make_shared<TransportScript>()),
       server(MakeScriptedLink(transport), std::move(script)),
       options(RigOptions(folder.Path())) {
     if (withMatch) {
         MatchSetup setup{GameRunDemoData()};
         setup.spawn_on_request = spawnOnRequest;
+        setup.remotes = std::move(remotes);
         match = std::make_unique<TestMatch>(server, setup);
     }
     options.connect = server.ClientSettings();

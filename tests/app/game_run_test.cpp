@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -25,6 +27,10 @@
 #include "support/server_message_writer.h"
 #include "support/temp_dir.h"
 #include "test_lines.h"
+#include "ui/canvas.h"
+#include "ui/compass.h"
+#include "ui/target_overlay.h"
+#include "ui/ui_resources.h"
 
 namespace quarrix::test {
 namespace {
@@ -318,6 +324,128 @@ TEST(GameRunTest, TheGameViewDrawsTheWorldOffScreenThenCompositesItUnderTheCockp
     EXPECT_NE(rig.Screen().overlay_canvas->PixelAt(320, 470), 0);
 }
 
+// The target overlay projects through the game view's camera. The friendly
+// tank 22 turns on the spot behind the spawn and to its right: it gets the
+// pointer towards it; seen through a view that looks at it from beside the
+// own tank it gets its corner brackets and health bar where it stands. Its
+// range line carries the server's full hit points of a tank times its health.
+TEST(GameRunTest, TheTargetOverlayBracketsOrPointsAtTheTargetThroughTheGameViewsCamera) {
+    GameServerScript script;
+    script.settings.unit_kinds[0].hit_points = 350;
+    GameRunRig rig(true, script, false, TrafficBesideTheSpawn());
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    GameScreen& screen = rig.Screen();
+    client::GameSession& session = *screen.session;
+    constexpr std::int32_t kFriend = 22;
+    ASSERT_TRUE(rig.StepUntil([&] {
+        const client::Entity* tank = session.World().Find(kFriend);
+        return tank != nullptr && tank->Present();
+    }));
+    screen.targeting->SetTarget(session, kFriend, false);
+
+    // The pointer's tip on the circle of the 360-line view, and the brackets'
+    // box, worked out from the snapshot's record by the overlay's rules.
+    const auto overlayAt = [&](std::int32_t x, std::int32_t y) { return screen.overlay_canvas->PixelAt(x, y); };
+    for (const bool seen : {false, true}) {
+        if (seen) {
+            const std::array<float, 3> own = screen.hud_snapshot.position;
+            const std::array<float, 3> aim = screen.hud_snapshot.target->position;
+            screen.script_view =
+                client::Camera::LookAt({own[0], own[1] - 20.0f, own[2] + 4.0f}, {aim[0], aim[1], aim[2]}, 640, 360);
+        }
+        ASSERT_TRUE(rig.Step());
+        const client::ui::HudSnapshot& hud = screen.hud_snapshot;
+        SCOPED_TRACE(seen ? "seen" : "behind");
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(hud.camera.right[i], screen.game_camera.right[i]);
+            EXPECT_EQ(hud.camera.forward[i], screen.game_camera.forward[i]);
+            EXPECT_EQ(hud.camera.up[i], screen.game_camera.up[i]);
+        }
+        EXPECT_EQ(hud.camera.center_x, 320.0);
+        EXPECT_EQ(hud.camera.center_y, 180.0);
+        ASSERT_TRUE(hud.target.has_value());
+        const client::ui::TargetInfo& target = *hud.target;
+        EXPECT_EQ(target.hitPoints, static_cast<std::int32_t>(350.0f * target.health));
+        EXPECT_EQ(client::ui::FormatTargetText(target),
+                  std::to_string(static_cast<int>(target.distance)) + "m " + std::to_string(target.hitPoints) + "hp");
+        EXPECT_NEAR(target.distance, 42.4, 5.0);
+        const std::uint8_t color = target.lineOfSight ? 192 : 197;  // a team-1 target
+
+        const client::ProjectedPoint at =
+            client::Camera::Project({target.position[0], target.position[1], target.position[2]}, screen.game_camera);
+        if (!seen) {
+            ASSERT_GT(at.camera_x, 0.0f) << "to the right";
+            ASSERT_LT(at.depth, 0.0f) << "behind the view";
+            const double angle = std::atan2(at.camera_up, at.camera_x);
+            const auto tipX = static_cast<std::int32_t>(320.0 + 180.0 * std::cos(angle));
+            const auto tipY = static_cast<std::int32_t>(180.0 - 180.0 * std::sin(angle));
+            EXPECT_GT(tipX, 440);
+            EXPECT_EQ(overlayAt(tipX, tipY), color);
+            EXPECT_NE(overlayAt(320, 0), color) << "no pointer straight up";
+            continue;
+        }
+        ASSERT_GT(at.depth, 0.0f);
+        EXPECT_NEAR(at.screen_x, 320.0f, 5.0f);
+        EXPECT_NEAR(at.screen_y, 180.0f, 5.0f);
+        const double half = std::clamp(480.0 * target.radius / (target.distance + 0.8), 8.0, 60.0);
+        const auto r = static_cast<std::int32_t>(half);
+        const auto x = static_cast<std::int32_t>(at.screen_x);
+        const auto y = static_cast<std::int32_t>(at.screen_y);
+        for (const auto& [cx, cy] : {std::pair{x - r, y - r}, {x + r, y - r}, {x - r, y + r}, {x + r, y + r}}) {
+            EXPECT_EQ(overlayAt(cx, cy), color) << cx << " " << cy;
+        }
+        EXPECT_EQ(overlayAt(x - r - 4, y + r), 75) << "a full health bar";
+    }
+
+    // In the 16:9 layout the frame draws the overlay straight onto the wide
+    // canvas, whose view centre lies 107 pixels further right.
+    screen.preferences->settings.aspect_ratio = 1;
+    ASSERT_TRUE(rig.Step());
+    ASSERT_NE(screen.wide_canvas, nullptr);
+    ASSERT_EQ(screen.wide_canvas->Width(), 854u);
+    const client::ui::TargetInfo& target = *screen.hud_snapshot.target;
+    const client::ProjectedPoint at =
+        client::Camera::Project({target.position[0], target.position[1], target.position[2]}, screen.game_camera);
+    const auto r = static_cast<std::int32_t>(std::clamp(480.0 * target.radius / (target.distance + 0.8), 8.0, 60.0));
+    const auto x = static_cast<std::int32_t>(at.screen_x + 107.0f);
+    const auto y = static_cast<std::int32_t>(at.screen_y);
+    EXPECT_EQ(screen.wide_canvas->PixelAt(x - r, y - r), target.lineOfSight ? 192 : 197);
+    EXPECT_EQ(screen.wide_canvas->PixelAt(x + r, y + r), target.lineOfSight ? 192 : 197);
+}
+
+// The zoom readout stands in the view's lower right corner: its box ends on
+// line 360 just below the view, above the cockpit panel, as its right edge
+// lies just past the canvas.
+TEST(GameRunTest, TheZoomReadoutEndsAtTheViewsBottomAboveTheCockpit) {
+    GameRunRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.StepUntilInGameWithTank()) << rig.Describe();
+    GameScreen& screen = rig.Screen();
+    screen.game_mapper->SetAxis("zoom_level", 1.0f);
+    ASSERT_TRUE(rig.Step());
+    const float zoom = screen.game_mapper->Axis("zoom_level");
+    ASSERT_NE(zoom, 0.0f);
+    client::ui::Canvas reference(screen.ui_resources->Palette(), 640, 480, true);
+    client::ui::DrawReadoutBox(reference, *screen.ui_resources, zoom, 360);
+    std::int32_t left = 640;
+    std::int32_t top = 480;
+    for (std::int32_t y = 0; y < 480; ++y) {
+        for (std::int32_t x = 0; x < 640; ++x) {
+            if (reference.PixelAt(x, y) == 0) continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+        }
+    }
+    ASSERT_LT(top, 360);
+    // The box over the view, row by row as drawn alone.
+    for (std::int32_t y = top; y < 360; ++y) {
+        for (std::int32_t x = left; x < 640; ++x) {
+            ASSERT_EQ(screen.overlay_canvas->PixelAt(x, y), reference.PixelAt(x, y)) << x << " " << y;
+        }
+    }
+}
+
 TEST(GameRunTest, TheLobbyMenuFollowsTheConnectionAndDrawsItsScreenUntilTheTankLeavesIt) {
     GameRunRig rig;
     rig.Start();
@@ -424,6 +552,10 @@ TEST_F(GameRunNoticeTest, TheObserverViewDrawsTheFreeFlightWorldAndItsWideCanvas
     const client::Camera flight = screen.free_flight->ViewMatrix(640, 480);
     EXPECT_EQ(screen.game_camera.right, flight.right);  // with the eye's offsets
     EXPECT_EQ(screen.game_camera.forward, flight.forward);
+    // Its overlay projects unit labels and the target through the same view,
+    // centred on the wide canvas.
+    EXPECT_EQ(screen.hud_snapshot.camera.forward, flight.forward);
+    EXPECT_EQ(screen.hud_snapshot.camera.center_x, screen.wide_canvas->Width() / 2.0);
     // Nothing is followed, so the own tank stays in the picture.
     EXPECT_TRUE(std::any_of(screen.scene->instances.begin(), screen.scene->instances.end(),
                             [](const client::ModelInstance& instance) { return instance.unit != 0; }));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -12,18 +13,20 @@
 #include <span>
 #include <thread>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
 #include "base/protected_text.h"
+#include "data/world_assets.h"
 #include "game_run_rig.h"
 #include "lobby/json.h"
+#include "png_pixels.h"
 #include "replay_recording.h"
 #include "support/background_process.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "test_lines.h"
+#include "ui/canvas.h"
+#include "ui/client_settings.h"
+#include "ui/shaded_palette.h"
+#include "ui/ui_resources.h"
 
 namespace quarrix::test {
 namespace {
@@ -36,14 +39,15 @@ fs::path ClientProgram() {
 
 // The test game server's match on the demo map, served through the relay
 // (the test relay peer beside it) as the client's built-in session provider
-// expects, or without it for a client without mods; its ports once it
-// listens.
+// expects, or without it for a client without mods, with or without the
+// traffic of two tanks beside the spawn; its ports once it listens.
 class MatchServer {
 public:
-    explicit MatchServer(const fs::path& folder, bool relay = true)
+    explicit MatchServer(const fs::path& folder, bool relay = true, bool traffic = false)
         : ports_(folder / "ports"),
-          process_(HelperProgram("test_game_server"), {ports_.string(), "--seconds", "240", "--match-lobby",
-                                                       GameRunDemoData().string(), "--relay", relay ? "1" : "0"}) {
+          process_(HelperProgram("test_game_server"),
+                   {ports_.string(), "--seconds", "240", "--match-lobby", GameRunDemoData().string(), "--relay",
+                    relay ? "1" : "0", "--traffic", traffic ? "1" : "0"}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!ReadPorts(relay) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -208,18 +212,6 @@ TEST(GameRunWindowsTest, WithoutAServerTheRunEndsWithTheConnectionsFailureAndExi
     EXPECT_NE(log.find("Could not connect to the server (socket 10061)"), std::string::npos) << log;
 }
 
-std::vector<std::uint32_t> DecodePng(const fs::path& path, int& width, int& height) {
-    const std::string bytes = ReadFile(path);
-    int channels = 0;
-    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-    if (data == nullptr) return {};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::memcpy(pixels.data(), data, pixels.size() * 4);
-    stbi_image_free(data);
-    return pixels;
-}
-
 // The mean colour of rows [top, bottom) of an RGBA picture, and how many
 // different colours they hold.
 struct RegionColors {
@@ -357,6 +349,94 @@ TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSame
     EXPECT_GT(sky.distinct, 8u);
     EXPECT_GT(cockpit.distinct, 8u);
     EXPECT_GT(std::abs(cockpit.blue - sky.blue) + std::abs(cockpit.red - sky.red), 40.0);
+}
+
+// The red, green and blue of a palette index as the interface's canvases
+// show it, at the brightness of the run's pictures (the preference's default).
+std::array<double, 3> InterfaceColor(const client::ui::UiResources& resources, std::uint8_t index) {
+    client::ui::Canvas canvas(resources.Palette(), 1, 1, false);
+    canvas.SetPixel({0, 0}, index);
+    ge::renderer::ImageLevel level;
+    canvas.ToRgba(level, false);
+    const std::uint32_t rgba = level.pixels.at(0);
+    const double brightness = client::ClientSettings{}.brightness;
+    return {(rgba & 0xFF) * brightness, ((rgba >> 8) & 0xFF) * brightness, ((rgba >> 16) & 0xFF) * brightness};
+}
+
+// How many pixels of the picture in [x0, x1) x [y0, y1) have one of the
+// colours, give or take the rounding of the brightness.
+std::size_t CountColors(const std::vector<std::uint32_t>& pixels, int width,
+                        const std::vector<std::array<double, 3>>& colors, int x0, int y0, int x1, int y1) {
+    std::size_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+            count += std::any_of(colors.begin(), colors.end(), [p](const std::array<double, 3>& c) {
+                for (int i = 0; i < 3; ++i) {
+                    if (std::abs(static_cast<double>((p >> (8 * i)) & 0xFF) - c[i]) > 1.5) return false;
+                }
+                return true;
+            });
+        }
+    }
+    return count;
+}
+
+// The game view as a player sees it with a target: the friendly tank 22 of
+// the server's traffic turns on the spot behind the spawn and to its right.
+// Targeted from the cockpit, it gets the overlay's pointer on the right of
+// the view; seen through a view from beside the own tank that looks at it,
+// its brackets stand round the view's centre, where it is. Neither picture
+// has the pointer straight up that a view without the game's camera gives.
+// "=" shows the debug text; both pictures are opaque.
+TEST(GameRunWindowsTest, TheTargetOverlayPointsAtATargetBehindAndBracketsOneInView) {
+    TempDir folder;
+    const fs::path player = folder / "player";
+    fs::create_directories(player);
+    MatchServer server(folder.Path(), true, true);
+    ASSERT_NE(server.Port(), 0u) << "the server did not start";
+    // The team's pad, under the spawn and the friend, is level.
+    const client::assets::WorldAssets world =
+        client::assets::LoadWorldAssets(GameRunDemoData(), "melee", "tank_2", 1, {});
+    const float ground = world.land.HeightAt(330.0f, 1290.0f);
+    std::ofstream(folder / "script.txt") << "0 team 1\n"
+                                            "0 spawn auto 0\n"
+                                            "10000 target 22\n"
+                                            "10000 key = 1\n"
+                                            "10000 key = 0\n"
+                                            "10500 snapshot "
+                                         << (player / "behind.png").string() << "\n10500 view 360 1300 "
+                                         << ground + 6.0f << " 330 1290 " << ground + 1.5f << "\n11000 snapshot "
+                                         << (player / "seen.png").string() << "\n11000 quit\n";
+    const ProcessResult result = RunClient(player, server.Port(), server.RelayPort(),
+                                           {"--width", "640", "--height", "480", "--session-script",
+                                            (folder / "script.txt").string(), "--duration-ms", "60000"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+
+    const client::ui::UiResources resources(GameRunDemoData());
+    // A friendly target's brackets and pointer: with or without line of sight.
+    const std::vector<std::array<double, 3>> bracket = {InterfaceColor(resources, 192), InterfaceColor(resources, 197)};
+    const std::vector<std::array<double, 3>> debugText = {InterfaceColor(resources, client::ui::RampColor(6, 1.0))};
+    for (const char* name : {"behind.png", "seen.png"}) {
+        SCOPED_TRACE(name);
+        // Kept beside the test program for a person to look at.
+        fs::copy_file(player / name,
+                      HelperProgram("app_game_run_tests").parent_path() / ("target_overlay_" + std::string(name)),
+                      fs::copy_options::overwrite_existing);
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> pixels = DecodePng(player / name, width, height);
+        ASSERT_EQ(width, 640);
+        ASSERT_EQ(height, 480);
+        EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) != 0xFF; }), 0);
+        EXPECT_GE(CountColors(pixels, width, debugText, 30, 30, 130, 40), 5u) << "the debug text's first line";
+        EXPECT_EQ(CountColors(pixels, width, bracket, 316, 0, 325, 60), 0u) << "no pointer straight up";
+        if (std::string(name) == "behind.png") {
+            EXPECT_GE(CountColors(pixels, width, bracket, 440, 0, 640, 360), 20u) << "the pointer on the right";
+        } else {
+            EXPECT_GE(CountColors(pixels, width, bracket, 256, 116, 385, 245), 16u) << "the brackets at the centre";
+        }
+    }
 }
 
 // "key" rows drive the tank through the game's input mapper, as a player's

@@ -53,14 +53,17 @@ TEST(SessionScriptTest, LoadingKeepsRowsInOrderAndFailsWithTheTextAndLineOfTheFi
     EXPECT_TRUE(client::LoadSessionScript({}).empty());
     EXPECT_TRUE(client::LoadSessionScript(WriteScript(folder, "c.txt", "# only\n\n#comments\n")).empty());
 
-    const std::vector<client::SessionScriptEntry> rows = client::LoadSessionScript(WriteScript(
-        folder, "ok.txt", "# a match\r\n0 team 1\r\n  0\tspawn auto 0\r\n\r\n1500 controls 0 1 0 0 0 0 0\n"));
-    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<client::SessionScriptEntry> rows = client::LoadSessionScript(
+        WriteScript(folder, "ok.txt",
+                    "# a match\r\n0 team 1\r\n  0\tspawn auto 0\r\n\r\n1500 controls 0 1 0 0 0 0 0\n\t+2000 quit\n"));
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].time, 0u);
     EXPECT_EQ(rows[0].command, "team 1");
     EXPECT_EQ(rows[1].command, "spawn auto 0");
     EXPECT_EQ(rows[2].time, 1500u);
     EXPECT_EQ(rows[2].command, "controls 0 1 0 0 0 0 0");
+    EXPECT_EQ(rows[3].time, 2000u);  // a "+" as the stream reads numbers
+    EXPECT_EQ(rows[3].command, "quit");
 
     const struct {
         const char* text;
@@ -69,6 +72,8 @@ TEST(SessionScriptTest, LoadingKeepsRowsInOrderAndFailsWithTheTextAndLineOfTheFi
         {"0 team 1\n# fine\n  # not a comment\n", ProtectedTextString(228) + "3"},
         {"\n\nsoon team 1\n", ProtectedTextString(228) + "3"},
         {"-5 team 1\n", ProtectedTextString(228) + "1"},
+        {"+ 5 team 1\n", ProtectedTextString(228) + "1"},
+        {"+-5 team 1\n", ProtectedTextString(228) + "1"},
         {"99999999999999999999999 quit\n", ProtectedTextString(228) + "1"},
         {"0 team 1\n100   \n", ProtectedTextString(229)},
         {"200 team 1\n100 quit\n", ProtectedTextString(229)},

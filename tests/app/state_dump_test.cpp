@@ -60,7 +60,7 @@ TEST(StateDumpTest, TheDumpParsesBackWithTheSessionsStateAndWritesNullForNonFini
     EXPECT_NE(text.find("\"hunter\":0.100000001490116}"), std::string::npos);
 
     EXPECT_EQ(dump.Member("graphics").StringMember("aspect_ratio"), "4:3 (Classic)");
-    EXPECT_EQ(dump.Member("replay").Member("camera_boost").kind, Json::kNumber);
+    EXPECT_EQ(dump.Member("replay").Member("camera_boost").number, 8.0) << "the free flight starts at level 3";
     EXPECT_EQ(dump.Member("prediction").Member("steps").kind, Json::kNumber);
     EXPECT_EQ(dump.Member("packets").Member("22").number, 1.0);
 

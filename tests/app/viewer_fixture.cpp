@@ -1,11 +1,6 @@
 #include "viewer_fixture.h"
 
 #include <array>
-#include <cstring>
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -14,18 +9,6 @@ namespace quarrix::test {
 
 std::filesystem::path ViewerDemoData() {
     return (HelperProgram("app_viewer_tests").parent_path() / QUARRIX_DEMO_DATA_RELATIVE).lexically_normal();
-}
-
-std::vector<std::uint32_t> DecodePng(const std::filesystem::path& path, int& width, int& height) {
-    const std::string bytes = ReadFile(path);
-    int channels = 0;
-    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-    if (data == nullptr) return {};
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    std::memcpy(pixels.data(), data, pixels.size() * 4);
-    stbi_image_free(data);
-    return pixels;
 }
 
 std::uint32_t PixelsCrc32(const std::vector<std::uint32_t>& pixels) {

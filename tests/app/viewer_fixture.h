@@ -1,19 +1,17 @@
 #pragma once
 // Helpers of the offline viewer tests: the demo data, screenshots read back
-// with stb_image (a PNG reader independent of both writers) and values picked
-// out of a report.
+// (png_pixels.h) and values picked out of a report.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "png_pixels.h"
+
 namespace quarrix::test {
 
 std::filesystem::path ViewerDemoData();
-
-// RGBA pixels, red in the low byte; empty when the file is no PNG.
-std::vector<std::uint32_t> DecodePng(const std::filesystem::path& path, int& width, int& height);
 
 // CRC-32 of the pixels' bytes, worked out here with a table of its own.
 std::uint32_t PixelsCrc32(const std::vector<std::uint32_t>& pixels);

@@ -40,13 +40,14 @@ client::GameOptions RigOptions(const std::filesystem::path& folder) {
     return options;
 }
 
-GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequest)
+GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequest, bool combat)
     : transport(std::make_shared<TransportScript>()),
       server(MakeScriptedLink(transport), std::move(script)),
       options(RigOptions(folder.Path())) {
     if (withMatch) {
         MatchSetup setup{GameRunDemoData()};
         setup.spawn_on_request = spawnOnRequest;
+        setup.combat = combat;
         match = std::make_unique<TestMatch>(server, setup);
     }
     options.connect = server.ClientSettings();

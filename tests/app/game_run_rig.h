@@ -37,8 +37,10 @@ client::GameOptions RigOptions(const std::filesystem::path& folder);
 class GameRunRig {
 public:
     // With a match, the server spawns the client's tank once it is in the
-    // game, or with spawnOnRequest once the client asks for a team and a spawn.
-    explicit GameRunRig(bool match = true, GameServerScript script = {}, bool spawnOnRequest = false);
+    // game, or with spawnOnRequest once the client asks for a team and a spawn;
+    // with combat the match plays combat (test_match_combat.h).
+    explicit GameRunRig(bool match = true, GameServerScript script = {}, bool spawnOnRequest = false,
+                        bool combat = false);
     ~GameRunRig();
 
     // Builds the run from the options (connecting at once to the server).

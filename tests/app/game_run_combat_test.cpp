@@ -50,7 +50,7 @@ TEST_F(GameRunCombatTest, TheScriptsShotsReachTheServerAndItsAnswerBecomesImpact
     const client::EffectsStatistics before = screen.effects->Statistics();
     Run("target enemy");
     Run("fire 8 1");
-    ASSERT_TRUE(rig.StepUntil([&] { return combat->RemotesDestroyed() == 1; }, 200)) << rig.Describe();
+    ASSERT_TRUE(rig.StepUntil([&] { return combat->RemotesDestroyed() == 1; }, 300)) << rig.Describe();
     // The enemy the script chose, unlocked, named in the control wrapper: not
     // the own tank, though this match never tells the player's team.
     ASSERT_FALSE(combat->OwnShots().empty());
@@ -64,8 +64,8 @@ TEST_F(GameRunCombatTest, TheScriptsShotsReachTheServerAndItsAnswerBecomesImpact
 
     // The own gun's shots, drawn while the server's block selected the gun.
     EXPECT_GT(after.weapon_fires, before.weapon_fires);
-    // Four hits and the explosion.
-    EXPECT_GE(after.effect_events, before.effect_events + 5);
+    // Ten hits and the explosion.
+    EXPECT_GE(after.effect_events, before.effect_events + 11);
     EXPECT_EQ(after.explosions, before.explosions + 1);
     EXPECT_EQ(screen.effects->Debris().front().unit_id, static_cast<std::int32_t>(MatchCombat::kGunner));
     EXPECT_EQ(screen.effects->Debris().front().cause, 1);

@@ -49,7 +49,7 @@ TEST(MatchCombatTest, TheOwnGunReachesTheServerInTheControlsAndItsHitsDestroyThe
     EXPECT_TRUE(combat.OwnShots().empty());
 
     rig.Session().ConnectionOf().SetControlHeader(kMatchTank, static_cast<std::int32_t>(kGunner), true);
-    ASSERT_TRUE(FramesUntil(rig, Hover(true), 150, [&] { return combat.RemotesDestroyed() == 1; }));
+    ASSERT_TRUE(FramesUntil(rig, Hover(true), 200, [&] { return combat.RemotesDestroyed() == 1; }));
     // The datagrams that carried the shots: the wrapper names the tank and the
     // locked target, and the gun's switch (field 8) is on.
     const std::vector<ClientControls> controls = rig.harness.server.Controls();
@@ -60,8 +60,8 @@ TEST(MatchCombatTest, TheOwnGunReachesTheServerInTheControlsAndItsHitsDestroyThe
     EXPECT_TRUE(firing->wrapped);
     EXPECT_EQ(firing->own_vehicle_id, static_cast<std::uint32_t>(kMatchTank));
     EXPECT_EQ(firing->target_word, kGunner | kLocked);
-    // Four shots of a quarter of the health each, all at the locked target.
-    ASSERT_EQ(combat.OwnShots().size(), 4u);
+    // Ten shots of a tenth of the health each, all at the locked target.
+    ASSERT_EQ(combat.OwnShots().size(), 10u);
     for (const OwnShot& shot : combat.OwnShots()) {
         EXPECT_EQ(shot.target_word, kGunner | kLocked);
         EXPECT_EQ(shot.target, kGunner);
@@ -73,7 +73,7 @@ TEST(MatchCombatTest, TheOwnGunReachesTheServerInTheControlsAndItsHitsDestroyThe
     for (int frame = 0; frame < 5; ++frame) rig.Frame(Hover(false));
     EXPECT_FALSE(rig.Session().World().Entities().contains(static_cast<std::int32_t>(kGunner)));
     EXPECT_EQ(rig.Session().Gauges().slot_mask, 0u) << "the gun is off again";
-    EXPECT_EQ(combat.OwnShots().size(), 4u) << "no shot without the gun";
+    EXPECT_EQ(combat.OwnShots().size(), 10u) << "no shot without the gun";
     EXPECT_EQ(rig.Session().World().Entities().at(MatchCombat::kLaser).health, 1.0f) << "the other was not hit";
 
     // It comes back where it stood, at full health.

@@ -23,6 +23,7 @@ constexpr std::uint32_t kLaserSlot = 11;
 constexpr std::uint8_t kEntryRequestOpcode = 37;
 constexpr std::uint32_t kFirstOwnPad = 501;
 constexpr float kShotRange = 500.0f;
+constexpr std::int32_t kTankHitPoints = 400;
 
 // The fight's beat, in ms since the first spawn: the gunner fires for 1 s of
 // every 3 (a hit every 250 ms), the laser shines for 0.5 s of every 4.
@@ -67,6 +68,8 @@ MatchCombat::MatchCombat(TestMatch& match) : match_(match) {
     gun.integers[0] = 100;  // refire, ms
     gun.launch_values = {0.0f, kShotRange, 0.0f, 0.01f};
     gun.real = 0.5f;
+    // A tank's full hit points, which the interface shows times its health.
+    settings.unit_kinds[0].hit_points = kTankHitPoints;
 }
 
 bool MatchCombat::OwnGunOn() const {

@@ -6,7 +6,8 @@
 // (id 31, facing the spawn) and a laser tank 60 units to the left (id 32,
 // its laser pointing at the spawn). The session settings make the gun (slot
 // 0) and the laser (slot 11) of weapon set 0 available and counted in the
-// slot masks, so a mask of 1 selects the gun and 2 the laser.
+// slot masks, so a mask of 1 selects the gun and 2 the laser, and give a tank
+// its full hit points.
 //
 // The gunner fires bursts at the own tank: its weapon block selects the gun
 // and its link names the own tank (the client draws the tracers towards it),
@@ -52,7 +53,7 @@ public:
     static constexpr std::uint32_t kGunner = 31;
     static constexpr std::uint32_t kLaser = 32;
     static constexpr std::uint32_t kShotMs = 200;
-    static constexpr float kShotDamage = 0.25f;
+    static constexpr float kShotDamage = 0.1f;
     static constexpr std::uint64_t kRemoteRespawnMs = 4000;
     static constexpr std::uint64_t kWreckMs = 600;
     static constexpr std::uint64_t kRespawnMs = 1000;

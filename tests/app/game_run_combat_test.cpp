@@ -8,6 +8,7 @@
 
 #include "app/session_script_commands.h"
 #include "game_run_rig.h"
+#include "net/protocol/state_messages.h"
 #include "support/recording_backend.h"
 
 namespace quarrix::test {
@@ -81,6 +82,13 @@ TEST_F(GameRunCombatTest, TheEnemysHitsTintTheScreenAndADeathTakesTheFrameToTheL
     ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Tint().Mode() == ScreenTint::kHitFlash; }, 300))
         << rig.Describe();
     EXPECT_LT(screen.session->Gauges().health, 1.0f);
+    // The enemies' fire as the effects see it: the gunner's gun simulated,
+    // the laser tank's laser selected.
+    EXPECT_TRUE(screen.effects->NextShots().contains(static_cast<std::int32_t>(MatchCombat::kGunner)));
+    const client::Entity& laser = screen.session->World().Entities().at(static_cast<std::int32_t>(MatchCombat::kLaser));
+    EXPECT_TRUE(server::protocol::IsWeaponSlotSelected(screen.session->ConnectionOf().GetDecoder().Settings(),
+                                                       static_cast<std::uint32_t>(laser.status_value_1), 11,
+                                                       static_cast<std::uint32_t>(laser.status_value_3)));
     for (int frame = 0; frame < 3 && TintRed() == 0.0f; ++frame) ASSERT_TRUE(rig.Step());
     EXPECT_GT(TintRed(), 0.0f) << "the hit flash reddens the frame";
 

@@ -103,8 +103,9 @@ TEST(MatchCombatTest, TheEnemysHitsReachTheGaugesUntilTheTankIsDestroyedAndRespa
 
     // The gunner's first burst starts 2 s after the spawn.
     ASSERT_TRUE(FramesUntil(rig, Hover(false), 200, [&] { return session.Gauges().health < 1.0f; }));
-    EXPECT_NEAR(session.Gauges().health, 0.7f, 0.01f);
-    EXPECT_NEAR(session.World().Entities().at(kMatchTank).health, 0.7f, 0.01f) << "the tank's record too";
+    // The gunner's hit and the laser's graze.
+    EXPECT_NEAR(session.Gauges().health, 0.68f, 0.001f);
+    EXPECT_NEAR(session.World().Entities().at(kMatchTank).health, 0.68f, 0.001f) << "the tank's record too";
     // Its fire: the weapon block selects the gun and the link names the tank.
     const client::Entity& gunner = session.World().Entities().at(static_cast<std::int32_t>(kGunner));
     EXPECT_EQ(gunner.status_value_3, static_cast<std::int32_t>(MatchCombat::kGunMask));

@@ -26,13 +26,13 @@ constexpr float kShotRange = 500.0f;
 constexpr std::int32_t kTankHitPoints = 400;
 
 // The fight's beat, in ms since the first spawn: the gunner fires for 1 s of
-// every 3 (a hit every 250 ms), the laser shines for 0.5 s of every 4.
+// every 3 (a hit every 250 ms), the laser shines for 0.5 s of every 4, both
+// from 2 s on.
 constexpr std::uint64_t kQuietStartMs = 2000;
 constexpr std::uint64_t kBurstPeriodMs = 3000;
 constexpr std::uint64_t kBurstMs = 1000;
 constexpr std::uint64_t kBurstHitMs = 250;
 constexpr std::uint64_t kBeamPeriodMs = 4000;
-constexpr std::uint64_t kBeamStartMs = 3000;
 constexpr std::uint64_t kBeamMs = 500;
 constexpr float kBeamDamage = 0.02f;
 
@@ -140,8 +140,7 @@ void MatchCombat::EnemyFire(std::uint64_t nowMs) {
     if (burst && (t - kQuietStartMs) % kBurstPeriodMs % kBurstHitMs < tickMs) HitOwnTank(enemy_damage_, nowMs);
 
     const bool beam = RemoteHealth(kLaser) > 0.0f && !hold_fire_ && t >= kQuietStartMs &&
-                      (t - kQuietStartMs) % kBeamPeriodMs >= kBeamStartMs &&
-                      (t - kQuietStartMs) % kBeamPeriodMs < kBeamStartMs + kBeamMs;
+                      (t - kQuietStartMs) % kBeamPeriodMs < kBeamMs;
     if (beam && !laser_on_ && match_.TankAlive() && !wreck_until_) HitOwnTank(kBeamDamage, nowMs);
     laser_on_ = beam;
 }

@@ -31,6 +31,10 @@
 // the script's ordered group), so that a lossy link cannot lose them;
 // otherwise spawns and removals are datagrams and the status a TCP message.
 //
+// With combat the match plays a fight around the tank (test_match_combat.h):
+// enemy tanks fire at it, its shots hit them, and it can be destroyed and
+// respawn.
+//
 // The test calls Pump after each TestGameServer::Pump with the same clock.
 
 #include <array>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <span>
@@ -479,22 +480,44 @@ std::size_t GlowingPixels(const std::vector<std::uint32_t>& pixels, int width) {
     return count;
 }
 
+// The glow of the pictures whose sky is blue: those the enemy's hits did not
+// tint red (none: no such picture).
+std::optional<std::size_t> UntintedGlow(const fs::path& folder, const std::string& name, int pictures) {
+    std::optional<std::size_t> glow;
+    for (int i = 0; i < pictures; ++i) {
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> pixels =
+            DecodePng(folder / (name + std::to_string(i) + ".png"), width, height);
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        if (width != 320 || height != 240) return std::nullopt;
+        const RegionColors sky = Colors(pixels, width, 40, 60);
+        if (sky.blue < sky.red + 30.0) continue;
+        glow = std::max(glow.value_or(0), GlowingPixels(pixels, width));
+    }
+    return glow;
+}
+
 // A fight under Wine: the script aims at the enemy tank ahead and fires. The
 // pictures taken while the gun is on show the impacts glowing on the enemy,
-// which the picture before the shots does not; the server's hits then
-// destroy it, and the dump counts the shots, the events and the explosion.
+// which the pictures before the shots do not; the server's hits then destroy
+// it, and the dump counts the shots, the events and the explosion. The
+// enemy's own fire tints some frames red (its hit flash): the pictures are
+// compared where the sky is blue.
 TEST(GameRunWindowsTest, TheTanksShotsShowTheirImpactsOnTheEnemyAheadAndDestroyIt) {
     TempDir folder;
     const fs::path player = folder / "player";
     fs::create_directories(player);
     MatchServer server(folder.Path(), true, true);
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
-    std::string script = "0 team 1\n0 spawn auto 0\n9000 snapshot " + (player / "before.png").string() +
-                         "\n9500 target enemy\n9500 fire 8 1\n";
-    // Each row waits for the picture before it: three frames in a row.
-    for (int i = 0; i < 3; ++i) {
+    // Each snapshot row waits for the picture before it: frames in a row.
+    std::string script = "0 team 1\n0 spawn auto 0\n";
+    for (int i = 0; i < 3; ++i)
+        script += "9000 snapshot " + (player / ("before" + std::to_string(i) + ".png")).string() + "\n";
+    script += "9500 target enemy\n9500 fire 8 1\n";
+    for (int i = 0; i < 5; ++i)
         script += "10100 snapshot " + (player / ("fire" + std::to_string(i) + ".png")).string() + "\n";
-    }
     script += "15000 fire 8 0\n15000 report " + (player / "dump.json").string() + "\n15100 quit\n";
     std::ofstream(folder / "script.txt") << script;
     const ProcessResult result =
@@ -507,20 +530,11 @@ TEST(GameRunWindowsTest, TheTanksShotsShowTheirImpactsOnTheEnemyAheadAndDestroyI
     EXPECT_GE(dump.Member("explosions").number, 1.0);
     EXPECT_GE(dump.Member("effect_events").number, 11.0) << "ten hits and the explosion";
 
-    int width = 0;
-    int height = 0;
-    const std::vector<std::uint32_t> before = DecodePng(player / "before.png", width, height);
-    ASSERT_EQ(width, 320);
-    ASSERT_EQ(height, 240);
-    const std::size_t calm = GlowingPixels(before, width);
-    std::size_t glowing = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::vector<std::uint32_t> fire =
-            DecodePng(player / ("fire" + std::to_string(i) + ".png"), width, height);
-        ASSERT_EQ(height, 240);
-        glowing = std::max(glowing, GlowingPixels(fire, width));
-    }
-    EXPECT_GT(glowing, calm + 100) << calm << " " << glowing;
+    const std::optional<std::size_t> calm = UntintedGlow(player, "before", 3);
+    const std::optional<std::size_t> glowing = UntintedGlow(player, "fire", 5);
+    ASSERT_TRUE(calm.has_value()) << "every picture before the shots was tinted";
+    ASSERT_TRUE(glowing.has_value()) << "every picture of the shots was tinted";
+    EXPECT_GT(*glowing, *calm + 100) << *calm << " " << *glowing;
 }
 
 TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineNumber) {

@@ -24,12 +24,16 @@ constexpr std::uint8_t kEntryRequestOpcode = 37;
 constexpr std::uint32_t kFirstOwnPad = 501;
 constexpr float kShotRange = 500.0f;
 constexpr std::int32_t kTankHitPoints = 400;
+constexpr std::int32_t kPulseShellKind = 6;
+constexpr std::uint32_t kFirstShellId = 701;
+constexpr float kShellSpeed = 120.0f;      // units per second
+constexpr float kShellStartOffset = 4.0f;  // before the gunner's centre
 
 // The fight's beat, in ms since the first spawn: the gunner fires for 1 s of
-// every 3 (a hit every 250 ms), the laser shines for 0.5 s of every 4, both
+// every 6 (a hit every 250 ms), the laser shines for 0.5 s of every 4, both
 // from 2 s on.
 constexpr std::uint64_t kQuietStartMs = 2000;
-constexpr std::uint64_t kBurstPeriodMs = 3000;
+constexpr std::uint64_t kBurstPeriodMs = 6000;
 constexpr std::uint64_t kBurstMs = 1000;
 constexpr std::uint64_t kBurstHitMs = 250;
 constexpr std::uint64_t kBeamPeriodMs = 4000;
@@ -104,6 +108,11 @@ void MatchCombat::AfterTick(std::uint64_t nowMs) {
     if (!match_.TankAlive() || wreck_until_) {
         gunner_firing_ = false;
         laser_on_ = false;
+        for (const Shell& shell : shells_) {
+            match_.SendEvent(WriteServerMessage(protocol::EntitiesRemoved{NextSequence(), {{shell.id, 0}}}),
+                             Carrier::Datagram);
+        }
+        shells_.clear();
         if (wreck_until_ && nowMs >= *wreck_until_) {
             // The wreck goes: removed with a cause, the player destroyed.
             wreck_until_.reset();
@@ -119,6 +128,7 @@ void MatchCombat::AfterTick(std::uint64_t nowMs) {
         }
         return;
     }
+    MoveShells(nowMs);
     EnemyFire(nowMs);
     OwnFire(nowMs);
 }
@@ -134,6 +144,7 @@ void MatchCombat::EnemyFire(std::uint64_t nowMs) {
         fire.attached_id = kGunner;
         fire.value = 0;  // the gun
     }
+    if (burst && !gunner_firing_) LaunchShell(nowMs);
     gunner_firing_ = burst;
     SendEvents(events);
     const std::uint64_t tickMs = match_.server_.Script().physics.tick_ms;
@@ -143,6 +154,37 @@ void MatchCombat::EnemyFire(std::uint64_t nowMs) {
                       (t - kQuietStartMs) % kBeamPeriodMs < kBeamMs;
     if (beam && !laser_on_ && match_.TankAlive() && !wreck_until_) HitOwnTank(kBeamDamage, nowMs);
     laser_on_ = beam;
+}
+
+void MatchCombat::LaunchShell(std::uint64_t nowMs) {
+    const physics::Vec3 from = match_.Remote(kGunner).position;
+    const physics::Vec3 to = match_.Tank().position;
+    const physics::Vec3 d = to - from;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > kShellStartOffset)) return;
+    const physics::Vec3 unit{d.x / length, d.y / length, d.z / length};
+    Shell shell;
+    shell.id = kFirstShellId + shells_launched_++;
+    shell.position = {from.x + unit.x * kShellStartOffset, from.y + unit.y * kShellStartOffset,
+                      from.z + unit.z * kShellStartOffset};
+    shell.velocity = {unit.x * kShellSpeed, unit.y * kShellSpeed, unit.z * kShellSpeed};
+    shell.bursts_at = nowMs + static_cast<std::uint64_t>((length - kShellStartOffset) / kShellSpeed * 1000.0f);
+    shells_.push_back(shell);
+}
+
+void MatchCombat::MoveShells(std::uint64_t nowMs) {
+    const float seconds = static_cast<float>(match_.server_.Script().physics.tick_ms) / 1000.0f;
+    for (auto shell = shells_.begin(); shell != shells_.end();) {
+        if (nowMs < shell->bursts_at) {
+            for (std::size_t i = 0; i < 3; ++i) shell->position[i] += shell->velocity[i] * seconds;
+            ++shell;
+            continue;
+        }
+        match_.SendEvent(WriteServerMessage(protocol::EntitiesRemoved{NextSequence(), {{shell->id, 1}}}),
+                         Carrier::Datagram);
+        shell = shells_.erase(shell);
+        HitOwnTank(enemy_damage_, nowMs);
+    }
 }
 
 void MatchCombat::HitOwnTank(float damage, std::uint64_t nowMs) {
@@ -247,6 +289,16 @@ void MatchCombat::Respawns(std::uint64_t nowMs) {
 void MatchCombat::Complete(protocol::Update& update) const {
     const std::uint32_t own = match_.setup_.vehicle_id;
     const bool alive = match_.TankAlive();
+    for (const Shell& shell : shells_) {
+        protocol::EntityRecord& record = update.entities.emplace_back();
+        record.id = shell.id;
+        record.field_mask = protocol::kEntityDefinition | protocol::kEntityPosition | protocol::kEntityVelocity;
+        record.unit_kind = kPulseShellKind;
+        record.definition_team = 2;
+        record.team = 2;
+        record.position = protocol::QuantizedVector{shell.position, {}};
+        record.velocity = protocol::QuantizedVector{shell.velocity, {}};
+    }
     if (update.own_vehicle.present) {
         update.own_vehicle.health = own_health_;
         update.own_vehicle.slot_mask = alive && !wreck_until_ && OwnGunOn() ? kGunMask : 0;

@@ -13,8 +13,10 @@
 // and its link names the own tank (the client draws the tracers towards it),
 // a fire event (kind 5, weapon 0) starts each burst, and each hit is a hit
 // event (kind 1) at the own tank and a drop of its health, in the own-vehicle
-// block and in its record. The laser tank switches its laser on now and then
-// (a beam the client draws) and grazes the tank once per beam.
+// block and in its record. With each burst it also launches a pulse shell
+// (unit kind 6, ids from 701) that flies at the tank in the updates and
+// bursts on it: removed with a cause, a hit and the same drop of health. The laser tank switches its laser on now and
+// then (a beam the client draws) and grazes the tank once per beam.
 //
 // The own tank's shots: while the client's control field 8 (the gun) is on,
 // the own-vehicle block selects the gun, and every kShotMs the server takes
@@ -29,6 +31,7 @@
 // next vehicle id) spawns at the pad once the client asks for it
 // (spawn_on_request) or kRespawnMs later.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -87,7 +90,15 @@ public:
     // Holds the enemies' fire (true) or lets them fire again.
     void HoldEnemyFire(bool hold) { hold_fire_ = hold; }
 
+    std::uint32_t ShellsLaunched() const { return shells_launched_; }
+
 private:
+    struct Shell {
+        std::uint32_t id = 0;
+        std::array<float, 3> position{};
+        std::array<float, 3> velocity{};  // units per second
+        std::uint64_t bursts_at = 0;      // ms
+    };
     struct Remote {
         float health = 1.0f;
         std::optional<std::uint64_t> back_at;  // ms: destroyed, returns then
@@ -95,6 +106,8 @@ private:
     void EnemyFire(std::uint64_t nowMs);
     void OwnFire(std::uint64_t nowMs);
     void HitOwnTank(float damage, std::uint64_t nowMs);
+    void LaunchShell(std::uint64_t nowMs);
+    void MoveShells(std::uint64_t nowMs);
     void Destroy(std::uint32_t id);
     void Respawns(std::uint64_t nowMs);
     std::uint32_t PickTarget() const;
@@ -115,6 +128,8 @@ private:
     std::uint32_t remotes_destroyed_ = 0;
     std::uint32_t own_deaths_ = 0;
     std::uint32_t enemy_hits_ = 0;
+    std::vector<Shell> shells_;
+    std::uint32_t shells_launched_ = 0;
     bool gunner_firing_ = false;
     bool laser_on_ = false;
 };

@@ -92,7 +92,7 @@ TEST_F(GameRunCombatTest, TheEnemysHitsTintTheScreenAndADeathTakesTheFrameToTheL
     for (int frame = 0; frame < 3 && TintRed() == 0.0f; ++frame) ASSERT_TRUE(rig.Step());
     EXPECT_GT(TintRed(), 0.0f) << "the hit flash reddens the frame";
 
-    // The gunner's pulse shell: launched, heard in flight, bursting on the tank.
+    // The gunner's pulse shell: launched, heard in flight, bursting behind the tank.
     const client::EffectsStatistics before = screen.effects->Statistics();
     ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Statistics().explosions > before.explosions; }, 100));
     EXPECT_GE(combat->ShellsLaunched(), 1u);

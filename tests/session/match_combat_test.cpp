@@ -110,11 +110,11 @@ TEST(MatchCombatTest, TheEnemysHitsReachTheGaugesUntilTheTankIsDestroyedAndRespa
     const client::Entity& gunner = session.World().Entities().at(static_cast<std::int32_t>(kGunner));
     EXPECT_EQ(gunner.status_value_3, static_cast<std::int32_t>(MatchCombat::kGunMask));
     EXPECT_EQ(gunner.stack_value, kMatchTank);
-    // Its pulse shell flies at the tank and bursts on it.
+    // Its pulse shell flies at the tank and bursts behind it.
     constexpr std::int32_t kShell = 701;
     ASSERT_TRUE(FramesUntil(rig, Hover(false), 10, [&] { return session.World().Entities().contains(kShell); }));
     EXPECT_EQ(session.World().Entities().at(kShell).unit_kind, 6);
-    ASSERT_TRUE(FramesUntil(rig, Hover(false), 30, [&] { return !session.World().Entities().contains(kShell); }));
+    ASSERT_TRUE(FramesUntil(rig, Hover(false), 60, [&] { return !session.World().Entities().contains(kShell); }));
     EXPECT_EQ(combat.ShellsLaunched(), 1u);
 
     // At no health the tank stays a wreck, then goes with its player.

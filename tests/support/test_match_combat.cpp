@@ -28,6 +28,7 @@ constexpr std::int32_t kPulseShellKind = 6;
 constexpr std::uint32_t kFirstShellId = 701;
 constexpr float kShellSpeed = 120.0f;      // units per second
 constexpr float kShellStartOffset = 4.0f;  // before the gunner's centre
+constexpr float kShellOvershoot = 30.0f;   // past the tank's centre
 
 // The fight's beat, in ms since the first spawn: the gunner fires for 1 s of
 // every 6 (a hit every 250 ms), the laser shines for 0.5 s of every 4, both
@@ -168,7 +169,10 @@ void MatchCombat::LaunchShell(std::uint64_t nowMs) {
     shell.position = {from.x + unit.x * kShellStartOffset, from.y + unit.y * kShellStartOffset,
                       from.z + unit.z * kShellStartOffset};
     shell.velocity = {unit.x * kShellSpeed, unit.y * kShellSpeed, unit.z * kShellSpeed};
-    shell.bursts_at = nowMs + static_cast<std::uint64_t>((length - kShellStartOffset) / kShellSpeed * 1000.0f);
+    // It bursts behind the tank, a near miss whose splash still hurts: a
+    // burst at the tank itself would fill the view from the cockpit.
+    shell.bursts_at =
+        nowMs + static_cast<std::uint64_t>((length + kShellOvershoot - kShellStartOffset) / kShellSpeed * 1000.0f);
     shells_.push_back(shell);
 }
 

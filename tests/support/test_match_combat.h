@@ -15,7 +15,8 @@
 // event (kind 1) at the own tank and a drop of its health, in the own-vehicle
 // block and in its record. With each burst it also launches a pulse shell
 // (unit kind 6, ids from 701) that flies at the tank in the updates and
-// bursts on it: removed with a cause, a hit and the same drop of health. The laser tank switches its laser on now and
+// bursts behind it: removed with a cause, a hit and the same drop of
+// health. The laser tank switches its laser on now and
 // then (a beam the client draws) and grazes the tank once per beam.
 //
 // The own tank's shots: while the client's control field 8 (the gun) is on,

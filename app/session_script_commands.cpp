@@ -106,7 +106,11 @@ std::int32_t NearestEnemy(const GameScreen& screen) {
     double best = 1e20;
     std::int32_t found = 0;
     for (const auto& [id, entity] : session.World().Entities()) {
-        if ((entity.unit_kind != 0 && entity.unit_kind != 1) || entity.team == 0 || entity.team == ownTeam) continue;
+        // The own vehicle is no enemy, even while the player's team is not yet known.
+        if ((entity.unit_kind != 0 && entity.unit_kind != 1) || entity.team == 0 || entity.team == ownTeam ||
+            id == session.OwnVehicleId()) {
+            continue;
+        }
         const double dx = entity.position[0] - own->position.x;
         const double dy = entity.position[1] - own->position.y;
         const double dz = entity.position[2] - own->position.z;

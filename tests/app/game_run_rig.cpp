@@ -42,7 +42,8 @@ client::GameOptions RigOptions(const std::filesystem::path& folder) {
     return options;
 }
 
-GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequest, std::vector<RemoteVehicle> remotes)
+GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequest, std::vector<RemoteVehicle> remotes,
+                       bool combat)
     : transport(std::make_shared<TransportScript>()),
       server(MakeScriptedLink(transport), std::move(script)),
       options(RigOptions(folder.Path())) {
@@ -50,6 +51,7 @@ GameRunRig::GameRunRig(bool withMatch, GameServerScript script, bool spawnOnRequ
         MatchSetup setup{GameRunDemoData()};
         setup.spawn_on_request = spawnOnRequest;
         setup.remotes = std::move(remotes);
+        setup.combat = combat;
         match = std::make_unique<TestMatch>(server, setup);
     }
     options.connect = server.ClientSettings();

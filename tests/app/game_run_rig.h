@@ -38,9 +38,10 @@ class GameRunRig {
 public:
     // With a match, the server spawns the client's tank once it is in the
     // game, or with spawnOnRequest once the client asks for a team and a spawn;
-    // the remotes are other players' vehicles the match drives beside it.
+    // the remotes are other players' vehicles the match drives beside it; with
+    // combat the match plays combat (test_match_combat.h).
     explicit GameRunRig(bool match = true, GameServerScript script = {}, bool spawnOnRequest = false,
-                        std::vector<RemoteVehicle> remotes = {});
+                        std::vector<RemoteVehicle> remotes = {}, bool combat = false);
     ~GameRunRig();
 
     // Builds the run from the options (connecting at once to the server).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <span>
@@ -39,15 +40,17 @@ fs::path ClientProgram() {
 
 // The test game server's match on the demo map, served through the relay
 // (the test relay peer beside it) as the client's built-in session provider
-// expects, or without it for a client without mods, with or without the
-// traffic of two tanks beside the spawn; its ports once it listens.
+// expects, or without it for a client without mods, quiet, with the traffic
+// of two tanks beside the spawn, or with combat; its ports once it listens.
+enum class MatchPlay { kQuiet, kTraffic, kCombat };
 class MatchServer {
 public:
-    explicit MatchServer(const fs::path& folder, bool relay = true, bool traffic = false)
+    explicit MatchServer(const fs::path& folder, bool relay = true, MatchPlay play = MatchPlay::kQuiet)
         : ports_(folder / "ports"),
           process_(HelperProgram("test_game_server"),
                    {ports_.string(), "--seconds", "240", "--match-lobby", GameRunDemoData().string(), "--relay",
-                    relay ? "1" : "0", "--traffic", traffic ? "1" : "0"}) {
+                    relay ? "1" : "0", "--traffic", play == MatchPlay::kTraffic ? "1" : "0", "--combat",
+                    play == MatchPlay::kCombat ? "1" : "0"}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!ReadPorts(relay) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -166,11 +169,10 @@ TEST(GameRunWindowsTest, AProfileOnDirect3D11RecordsTheRunsFrames) {
     MatchServer server(folder.Path());
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
     const fs::path profile = folder / "profiles" / "p.jsonl";
-    const ProcessResult result =
-        RunClient(folder / "player", server.Port(), server.RelayPort(),
-                  {"--team", "1", "--spawn", "0", "--frames", "5", "--profile", profile.string(), "--profile-delay-ms",
-                   "0"},
-                  "d3d11");
+    const ProcessResult result = RunClient(
+        folder / "player", server.Port(), server.RelayPort(),
+        {"--team", "1", "--spawn", "0", "--frames", "5", "--profile", profile.string(), "--profile-delay-ms", "0"},
+        "d3d11");
     const std::string log = ReadFile(folder / "player" / "client.log");
     // Once the world arrives, the Direct3D 11 world mesh needs a geometry
     // program, which Wine's HLSL compiler does not build.
@@ -286,12 +288,12 @@ std::vector<std::string> ScriptedState(const fs::path& dumpPath) {
     std::vector<std::string> state;
     for (const char* name : {"map", "state", "error", "ui_state", "renderer", "reconnecting"}) {
         const client::clan::Json& value = dump.Member(name);
-        const std::string text = value.kind == client::clan::Json::kBoolean ? (value.boolean ? "true" : "false")
-                                                                            : std::string(value.text);
+        const std::string text =
+            value.kind == client::clan::Json::kBoolean ? (value.boolean ? "true" : "false") : std::string(value.text);
         state.push_back(std::string(name) + "=" + text);
     }
-    for (const char* name : {"team", "camera_mode", "zoom_level", "target", "spawns", "deaths", "connections",
-                             "worlds", "health", "docked", "inventory_selection", "bandwidth_tier"}) {
+    for (const char* name : {"team", "camera_mode", "zoom_level", "target", "spawns", "deaths", "connections", "worlds",
+                             "health", "docked", "inventory_selection", "bandwidth_tier"}) {
         const client::clan::Json& value = dump.Member(name);
         state.push_back(std::string(name) + "=" +
                         (value.kind == client::clan::Json::kBoolean ? std::to_string(value.boolean)
@@ -393,7 +395,7 @@ TEST(GameRunWindowsTest, TheTargetOverlayPointsAtATargetBehindAndBracketsOneInVi
     TempDir folder;
     const fs::path player = folder / "player";
     fs::create_directories(player);
-    MatchServer server(folder.Path(), true, true);
+    MatchServer server(folder.Path(), true, MatchPlay::kTraffic);
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
     // The team's pad, under the spawn and the friend, is level.
     const client::assets::WorldAssets world =
@@ -543,6 +545,77 @@ TEST(GameRunWindowsTest, ARecordingPlaysAndAScriptSeeksPausesAndQuitsOnItsClock)
         if (line.find(",\"command\":") != std::string::npos) ++rows;
     }
     EXPECT_EQ(rows, 12u);
+}
+
+// The glowing pixels (near white) of a 320 x 240 picture around the middle
+// of the view, below the clouds and above the cockpit: where the enemy ahead
+// of the spawn stands.
+std::size_t GlowingPixels(const std::vector<std::uint32_t>& pixels, int width) {
+    std::size_t count = 0;
+    for (int y = 70; y < 130; ++y) {
+        for (int x = 100; x < 220; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+            if ((p & 0xFF) >= 0xD0 && ((p >> 8) & 0xFF) >= 0xD0 && ((p >> 16) & 0xFF) >= 0xA0) ++count;
+        }
+    }
+    return count;
+}
+
+// The glow of the pictures whose sky is blue: those the enemy's hits did not
+// tint red (none: no such picture).
+std::optional<std::size_t> UntintedGlow(const fs::path& folder, const std::string& name, int pictures) {
+    std::optional<std::size_t> glow;
+    for (int i = 0; i < pictures; ++i) {
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> pixels =
+            DecodePng(folder / (name + std::to_string(i) + ".png"), width, height);
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        if (width != 320 || height != 240) return std::nullopt;
+        const RegionColors sky = Colors(pixels, width, 40, 60);
+        if (sky.blue < sky.red + 30.0) continue;
+        glow = std::max(glow.value_or(0), GlowingPixels(pixels, width));
+    }
+    return glow;
+}
+
+// A fight under Wine: the script aims at the enemy tank ahead and fires. The
+// pictures taken while the gun is on show the impacts glowing on the enemy,
+// which the pictures before the shots do not; the server's hits then destroy
+// it, and the dump counts the shots, the events and the explosion. The
+// enemy's own fire tints some frames red (its hit flash): the pictures are
+// compared where the sky is blue.
+TEST(GameRunWindowsTest, TheTanksShotsShowTheirImpactsOnTheEnemyAheadAndDestroyIt) {
+    TempDir folder;
+    const fs::path player = folder / "player";
+    fs::create_directories(player);
+    MatchServer server(folder.Path(), true, MatchPlay::kCombat);
+    ASSERT_NE(server.Port(), 0u) << "the server did not start";
+    // Each snapshot row waits for the picture before it: frames in a row.
+    std::string script = "0 team 1\n0 spawn auto 0\n";
+    for (int i = 0; i < 3; ++i)
+        script += "9000 snapshot " + (player / ("before" + std::to_string(i) + ".png")).string() + "\n";
+    script += "9500 target enemy\n9500 fire 8 1\n";
+    for (int i = 0; i < 5; ++i)
+        script += "10100 snapshot " + (player / ("fire" + std::to_string(i) + ".png")).string() + "\n";
+    script += "15000 fire 8 0\n15000 report " + (player / "dump.json").string() + "\n15100 quit\n";
+    std::ofstream(folder / "script.txt") << script;
+    const ProcessResult result =
+        RunClient(player, server.Port(), server.RelayPort(),
+                  {"--session-script", (folder / "script.txt").string(), "--duration-ms", "90000"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+
+    const client::clan::Json dump = client::clan::Json::Parse(ReadFile(player / "dump.json"));
+    EXPECT_GT(dump.Member("weapon_fires").number, 0.0);
+    EXPECT_GE(dump.Member("explosions").number, 1.0);
+    EXPECT_GE(dump.Member("effect_events").number, 11.0) << "ten hits and the explosion";
+
+    const std::optional<std::size_t> calm = UntintedGlow(player, "before", 3);
+    const std::optional<std::size_t> glowing = UntintedGlow(player, "fire", 5);
+    ASSERT_TRUE(calm.has_value()) << "every picture before the shots was tinted";
+    ASSERT_TRUE(glowing.has_value()) << "every picture of the shots was tinted";
+    EXPECT_GT(*glowing, *calm + 100) << *calm << " " << *glowing;
 }
 
 TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineNumber) {

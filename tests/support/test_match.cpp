@@ -88,6 +88,7 @@ TestMatch::TestMatch(TestGameServer& server, MatchSetup setup) : server_(server)
     for (const std::uint32_t team : {1u, 2u}) {
         tank_shapes_[team - 1] = client::LoadCollisionShapes(setup_.data_folder, team == 2 ? "tank_1" : "tank_2");
     }
+    if (setup_.combat) combat_ = std::make_unique<MatchCombat>(*this);
 }
 
 TestMatch::~TestMatch() = default;
@@ -120,6 +121,7 @@ void TestMatch::Pump(std::uint64_t nowMs) {
         StepTick();
         if (tick_ % setup_.ticks_per_update == 0) SendUpdate(extra_mask_, 0);
         CheckCargo();
+        if (combat_) combat_->AfterTick(nowMs);
     }
 }
 
@@ -260,6 +262,7 @@ void TestMatch::TakeControls() {
         // A late datagram changes nothing: the newer state is in force.
         if (static_cast<std::int32_t>(c.sequence) <= received_sequence_) continue;
         received_sequence_ = static_cast<std::int32_t>(c.sequence);
+        if (c.wrapped) target_word_ = c.target_word;
         for (const auto& [field, value] : c.fields) controls_[field] = value;
     }
 }
@@ -285,7 +288,7 @@ void TestMatch::StepTick() {
         input.tilt = axis(6);
         input.roll = axis(7);
         input.jump = controls_[4] != 0.0f ? 1.0f : 0.0f;
-    } else {
+    } else if (TankAlive()) {
         // No control yet: the tank keeps what it was created with.
         const physics::ControlValues& held = world_->FindBody(id)->controls;
         input.turn = held.turn;
@@ -296,8 +299,11 @@ void TestMatch::StepTick() {
         input.roll = held.roll;
         input.jump = held.jump;
     }
-    if (!world_->QueueInput(id, input)) throw std::runtime_error("test match: the world refused an input");
+    // A tank that combat destroyed waits for its respawn.
+    const bool alive = TankAlive();
+    if (alive && !world_->QueueInput(id, input)) throw std::runtime_error("test match: the world refused an input");
     for (const RemoteVehicle& remote : setup_.remotes) {
+        if (world_->FindBody(remote.id) == nullptr) continue;
         physics::ControlInput driven;
         driven.sequence = tick_ + 1;
         driven.tick = tick_ + 1;
@@ -310,7 +316,7 @@ void TestMatch::StepTick() {
     ++tick_;
     world_->Step(tick_, tickMs);
     world_->TakeEvents();
-    history_[tick_] = Tank();
+    if (alive) history_[tick_] = Tank();
 }
 
 void TestMatch::Displace(const physics::Vec3& offset) {
@@ -324,10 +330,22 @@ void TestMatch::Displace(const physics::Vec3& offset) {
 }
 
 void TestMatch::SendUpdate(std::uint32_t extraMask, std::uint32_t after) {
-    const physics::BodyState& tank = Tank();
     const protocol::PhysicsSessionRecord& record = server_.Script().physics;
     protocol::Update update;
     update.sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * record.tick_ms) + after;
+    if (TankAlive()) AddOwnRecord(update, extraMask);
+    AddEntityRecords(update);
+    if (combat_) combat_->Complete(update);
+    update.server_tick = static_cast<std::uint32_t>(tick_);
+    update.acknowledged_control_sequence = applied_sequence_;
+    update.acknowledged_control_tick = applied_tick_;
+    server_.SendUpdate(update);
+    ++updates_sent_;
+}
+
+void TestMatch::AddOwnRecord(protocol::Update& update, std::uint32_t extraMask) {
+    const physics::BodyState& tank = Tank();
+    const protocol::PhysicsSessionRecord& record = server_.Script().physics;
     const float fuel = world_->GetFuel(setup_.vehicle_id).value_or(0.0f);
     const float energy = static_cast<float>(fuel / record.defaults.tank.tuning.maximum_fuel);
     update.own_vehicle = {true, 0, 0, 1.0f, ServerValue(server_.Script().quantizers[8], energy),
@@ -340,12 +358,6 @@ void TestMatch::SendUpdate(std::uint32_t extraMask, std::uint32_t after) {
     entity.velocity = Quantized(quantizers[17], tank.velocity);
     entity.orientation = Quantized(quantizers[18], tank.euler);
     entity.spin = Quantized(quantizers[19], tank.spin);
-    AddEntityRecords(update);
-    update.server_tick = static_cast<std::uint32_t>(tick_);
-    update.acknowledged_control_sequence = applied_sequence_;
-    update.acknowledged_control_tick = applied_tick_;
-    server_.SendUpdate(update);
-    ++updates_sent_;
 }
 
 
@@ -370,6 +382,7 @@ const physics::BodyState& TestMatch::Remote(std::uint32_t id) const {
 void TestMatch::AddEntityRecords(protocol::Update& update) {
     const protocol::QuantizerTable& quantizers = server_.Script().quantizers;
     for (const RemoteVehicle& remote : setup_.remotes) {
+        if (world_->FindBody(remote.id) == nullptr) continue;  // destroyed in combat
         const physics::BodyState& state = Remote(remote.id);
         protocol::EntityRecord& entity = update.entities.emplace_back();
         entity.id = remote.id;

@@ -31,6 +31,10 @@
 // the script's ordered group), so that a lossy link cannot lose them;
 // otherwise spawns and removals are datagrams and the status a TCP message.
 //
+// With combat the match plays a fight around the tank (test_match_combat.h):
+// enemy tanks fire at it, its shots hit them, and it can be destroyed and
+// respawn.
+//
 // The test calls Pump after each TestGameServer::Pump with the same clock.
 
 #include <array>
@@ -44,6 +48,7 @@
 
 #include "physics/world.h"
 #include "test_game_server.h"
+#include "test_match_combat.h"
 
 namespace quarrix::test {
 
@@ -101,6 +106,8 @@ struct MatchSetup {
     // channel, no sender), so that a client's script can give itself the
     // server's texts that switch the observer view and the map editor.
     bool announce_chat = false;
+    // Combat as a real server plays it (test_match_combat.h).
+    bool combat = false;
 };
 
 class TestMatch {
@@ -139,8 +146,14 @@ public:
     const physics::BodyState& Remote(std::uint32_t id) const;
     // The tank picked up the cargo pod at this tick.
     std::optional<std::uint64_t> CargoTakenAt() const { return cargo_taken_at_; }
+    // The fight, with combat.
+    MatchCombat* Combat() { return combat_.get(); }
+    // The own tank is in the world (combat may have destroyed it).
+    bool TankAlive() const { return spawned_ && world_->FindBody(setup_.vehicle_id) != nullptr; }
 
 private:
+    friend class MatchCombat;
+
     void Spawn(std::uint64_t nowMs);
     // A tank of the setup's class in the world, lifted onto the ground and
     // placed at the 16.16 values a spawn message carries.
@@ -153,6 +166,8 @@ private:
     // A spawn, removal or status: on the ordered stream with reliable_events.
     void SendEvent(const Bytes& message, Carrier plain);
     void AddEntityRecords(server::protocol::Update& update);
+    // The own-vehicle block and the tank's record.
+    void AddOwnRecord(server::protocol::Update& update, std::uint32_t extraMask);
     // spawn_on_request: the player and the pads, then the team and spawn requests.
     void OpenLobby();
     void TakeEntryRequests(std::uint64_t nowMs);
@@ -184,6 +199,8 @@ private:
     std::uint32_t updates_sent_ = 0;
     std::map<std::uint64_t, physics::BodyState> history_;
     std::optional<std::uint64_t> cargo_taken_at_;
+    std::uint32_t target_word_ = 0;  // of the newest control wrapper
+    std::unique_ptr<MatchCombat> combat_;
 };
 
 }  // namespace quarrix::test

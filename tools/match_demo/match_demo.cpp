@@ -1,5 +1,7 @@
 // The match demo: starts the test game server's match on the demo map beside
-// itself (with the relay its built-in session provider binds), runs
+// itself, with combat (two enemy tanks that fire at the client's tank and
+// that its shots can destroy) and the relay its built-in session provider
+// binds, runs
 // QuarrixClient.exe against it with a session script (hidden window, Direct3D
 // 9Ex; at most two minutes, the script quits sooner) and hands back the
 // client's exit code. The script writes the snapshot and the state dump; the
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
         fs::remove(ports);
         BackgroundProcess server(HelperProgram("test_game_server"),
                                  {ports.string(), "--seconds", "300", "--match-lobby", data.string(), "--relay", "1",
-                                  "--announce-chat", "1"});
+                                  "--announce-chat", "1", "--combat", "1"});
         std::uint32_t port = 0;
         std::uint32_t udpPort = 0;
         std::uint32_t relayPort = 0;

@@ -5,7 +5,7 @@
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
 //                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]
 //                    [--traffic 1] [--delay MS] [--loss PERCENT] [--seed N]
-//                    [--announce-chat 1]
+//                    [--announce-chat 1] [--combat 1]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
@@ -24,7 +24,8 @@
 // by the chance of PERCENT, drawn from SEED, and everything delayed by MS each
 // way); the match then sends its spawns, removals and cargo status on the
 // ordered stream. With --announce-chat 1 the match sends every chat line of
-// the client back as a system notice. It pumps every millisecond.
+// the client back as a system notice. With --combat 1 the match plays combat
+// (MatchSetup::combat). It pumps every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -58,7 +59,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
                  "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1] [--traffic 1] [--delay MS] "
-                 "[--loss PERCENT] [--seed N] [--announce-chat 1]\n");
+                 "[--loss PERCENT] [--seed N] [--announce-chat 1] [--combat 1]\n");
     return 1;
 }
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         bool relay = false;
         bool traffic = false;
         bool announceChat = false;
+        bool combat = false;
         quarrix::test::LinkImpairment impairment;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
                 relay = value == "1";
             } else if (option == "--traffic") {
                 traffic = value == "1";
+            } else if (option == "--combat") {
+                combat = value == "1";
             } else if (option == "--announce-chat") {
                 announceChat = value == "1";
             } else if (option == "--delay") {
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
             setup.spawn_on_request = spawnOnRequest;
             setup.reliable_events = impaired;
             setup.announce_chat = announceChat;
+            setup.combat = combat;
             if (traffic) setup.remotes = quarrix::test::TrafficBesideTheSpawn();
             match = std::make_unique<quarrix::test::TestMatch>(server, setup);
         }

@@ -88,6 +88,7 @@ TestMatch::TestMatch(TestGameServer& server, MatchSetup setup) : server_(server)
     for (const std::uint32_t team : {1u, 2u}) {
         tank_shapes_[team - 1] = client::LoadCollisionShapes(setup_.data_folder, team == 2 ? "tank_1" : "tank_2");
     }
+    if (setup_.combat) missions_ = std::make_unique<MatchMissions>(server_, setup_, *world_);
 }
 
 TestMatch::~TestMatch() = default;
@@ -115,6 +116,7 @@ void TestMatch::Pump(std::uint64_t nowMs) {
     }
     AnnounceChat();
     TakeControls();
+    if (missions_) missions_->TakeRequests(setup_.vehicle_id);
     const std::uint32_t tickMs = server_.Script().physics.tick_ms;
     while (nowMs >= spawn_ms_ + (tick_ + 1) * tickMs) {
         StepTick();
@@ -310,6 +312,10 @@ void TestMatch::StepTick() {
     ++tick_;
     world_->Step(tick_, tickMs);
     world_->TakeEvents();
+    if (missions_) {
+        const auto sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * tickMs);
+        missions_->AfterStep(*world_, id, tick_, sequence, controls_[4] != 0.0f);
+    }
     history_[tick_] = Tank();
 }
 
@@ -340,6 +346,7 @@ void TestMatch::SendUpdate(std::uint32_t extraMask, std::uint32_t after) {
     entity.velocity = Quantized(quantizers[17], tank.velocity);
     entity.orientation = Quantized(quantizers[18], tank.euler);
     entity.spin = Quantized(quantizers[19], tank.spin);
+    if (missions_) missions_->DescribeTank(entity);
     AddEntityRecords(update);
     update.server_tick = static_cast<std::uint32_t>(tick_);
     update.acknowledged_control_sequence = applied_sequence_;
@@ -383,6 +390,7 @@ void TestMatch::AddEntityRecords(protocol::Update& update) {
         entity.spin = Quantized(quantizers[19], state.spin);
         entity.health = 1.0f;
     }
+    if (missions_) missions_->AddEntityRecords(update);
     if (setup_.cargo && !cargo_taken_at_) {
         protocol::EntityRecord& pod = update.entities.emplace_back();
         pod.id = setup_.cargo->id;

@@ -44,6 +44,7 @@
 
 #include "physics/world.h"
 #include "test_game_server.h"
+#include "test_match_missions.h"
 
 namespace quarrix::test {
 
@@ -101,6 +102,8 @@ struct MatchSetup {
     // channel, no sender), so that a client's script can give itself the
     // server's texts that switch the observer view and the map editor.
     bool announce_chat = false;
+    // The match plays combat (test_match_missions.h for its missiles, cargo and load-out pad).
+    bool combat = false;
 };
 
 class TestMatch {
@@ -139,6 +142,8 @@ public:
     const physics::BodyState& Remote(std::uint32_t id) const;
     // The tank picked up the cargo pod at this tick.
     std::optional<std::uint64_t> CargoTakenAt() const { return cargo_taken_at_; }
+    // The combat match's missiles, cargo and load-out pad; null without combat.
+    const MatchMissions* Missions() const { return missions_.get(); }
 
 private:
     void Spawn(std::uint64_t nowMs);
@@ -184,6 +189,7 @@ private:
     std::uint32_t updates_sent_ = 0;
     std::map<std::uint64_t, physics::BodyState> history_;
     std::optional<std::uint64_t> cargo_taken_at_;
+    std::unique_ptr<MatchMissions> missions_;
 };
 
 }  // namespace quarrix::test

@@ -35,6 +35,7 @@ void BuildGameHudSnapshot(GameScreen& screen, ui::HudSnapshot& snapshot, std::ui
                          &screen.message_lines);
     ui::TargetInfo::Update(snapshot, session, screen.targeting->CurrentTarget(), timeMs);
     const Targeting& targeting = *screen.targeting;
+    snapshot.camera = screen.game_camera;  // the missile arrows and radar markers project with the view's camera
     snapshot.caption = targeting.LastQuery();
     snapshot.captionAgeMs = timeMs - std::min(timeMs, targeting.QueryTime());
     snapshot.mapShown = screen.tactical_map_shown;

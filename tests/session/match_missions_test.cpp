@@ -60,7 +60,7 @@ TEST(MatchMissionsTest, TheLaunchersMissileLocksOnTheOwnTankClosesInAndGoesWhenI
 
     // It arrives, the server removes it, and the launcher fires the next.
     ASSERT_TRUE(FrameUntil(
-        rig, {}, [&] { return Find(rig, kFirstMissileId) == nullptr; }, 800));
+        rig, {}, [&] { return Find(rig, kFirstMissileId) == nullptr; }, 900));
     EXPECT_EQ(missions.MissilesLaunched(), 1u);
     ASSERT_TRUE(FrameUntil(
         rig, {}, [&] { return Find(rig, kFirstMissileId + 1) != nullptr; }, 150));

@@ -57,8 +57,10 @@ MatchMissions::MatchMissions(TestGameServer& server, MatchSetup& setup, const ph
     // Beside the team's pad, on the way from the spawn to the load-out pad.
     const float podX = spawn[0] + 20.0f;
     setup.cargo = CargoPod{601, {podX, spawn[1], GroundAt(world, podX, spawn[1])}, 8.0f};
+    // Far enough behind the spawn that its missile flies for more than ten
+    // seconds, so that a client that spawns late still sees its lock.
     setup.remotes.push_back(
-        {kMissileLauncherId, 2, {spawn[0] - 60.0f, spawn[1] + 60.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.5f});
+        {kMissileLauncherId, 2, {spawn[0] - 110.0f, spawn[1] + 100.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.5f});
 
     protocol::SessionSettings& settings = server_.Script().settings;
     protocol::SetLoadCapacity(settings, 0, kTankCapacityMu);

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/frame_handlers.h"
+#include "app/state_dump.h"
 #include "game_run_rig.h"
+#include "lobby/json.h"
 #include "support/platform_events.h"
 #include "support/recording_backend.h"
 #include "test_lines.h"
@@ -130,6 +132,12 @@ TEST(GameRunMissionsTest, TheMissileWarnsTheCargoShowsAndThePadOpensTheLoadOutWh
     ASSERT_EQ(missions.LoadoutRequests().size(), 1u);
     EXPECT_EQ(missions.LoadoutRequests()[0], (LoadoutRequestRecord{5, 1, true, 1}));
     EXPECT_EQ(screen.load_select->Current().load, 15) << "10 Mu for the slot and 5 for the piercer";
+    client::WriteStateDump(screen, rig.folder / "dump.json", screen.now);
+    const client::clan::Json dump = client::clan::Json::Parse(ReadFile(rig.folder / "dump.json"));
+    EXPECT_TRUE(dump.Member("docked").boolean);
+    EXPECT_EQ(dump.Member("dock_target").number, kLoadoutPadId);
+    EXPECT_EQ(dump.Member("inventory_selection").number, kPiercerSlot);
+    EXPECT_EQ(dump.Member("weapon_load_mu").number, 15.0);
     rig.run.reset();
 
     // The trace names the pad while the selection is shown there.

@@ -109,9 +109,11 @@ TEST(GameRunMissionsTest, TheMissileWarnsTheCargoShowsAndThePadOpensTheLoadOutWh
     EXPECT_GE(panel.alike * 10, panel.drawn * 9);
     EXPECT_EQ(InsetClears(screen), 1u) << "one inset: the cargo's";
 
-    // At the load-out pad the tank docks and the selection opens on the
-    // lowest loadable slot, the piercer.
-    ASSERT_TRUE(rig.StepUntil([&] { return screen.load_select->IsOpen(); }, 300)) << rig.Describe();
+    // Stopped on the load-out pad, the tank docks and the selection opens on
+    // the lowest loadable slot, the piercer.
+    ASSERT_TRUE(rig.StepUntil([&] { return rig.match->Tank().position.x > 400.0f; }, 300)) << rig.Describe();
+    client::RouteInputEvent(screen, KeyEvent("w", false));
+    ASSERT_TRUE(rig.StepUntil([&] { return screen.load_select->IsOpen(); }, 50)) << rig.Describe();
     EXPECT_TRUE(session.Dock().docked);
     EXPECT_EQ(session.Dock().support_id, static_cast<std::int32_t>(kLoadoutPadId));
     EXPECT_EQ(screen.load_select->Current().padTeam, 1);

@@ -483,11 +483,11 @@ TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineN
     EXPECT_NE(log.find(client::ProtectedTextString(228) + "2"), std::string::npos) << log << result.err;
 }
 
-// The combat match's missions in the client program: a second before the
-// drive a missile of the other team is locked on the tank and its arrow is on
-// the cockpit; driven on, the tank picks up the cargo and docks at the
-// load-out pad, where the selection opens and "right" loads a piercer that
-// the server puts on the tank.
+// The combat match's missions in the client program: before the drive a
+// missile of the other team is locked on the tank and its arrow is on the
+// cockpit; driven on, the tank picks up the cargo and stops on the load-out
+// pad (after 1.3 s of driving, 45 units on), where it docks, the selection
+// opens and "right" loads a piercer that the server puts on the tank.
 TEST(GameRunWindowsTest, InTheCombatMatchAMissileWarnsTheCargoIsCarriedAndThePadLoadsAPiercer) {
     TempDir folder;
     const fs::path player = folder / "player";
@@ -498,7 +498,8 @@ TEST(GameRunWindowsTest, InTheCombatMatchAMissileWarnsTheCargoIsCarriedAndThePad
     const std::string pad = (player / "pad").string();
     std::ofstream(folder / "script.txt") << "0 team 1\n0 spawn auto 0\n"
                                          << "9500 snapshot " + warned + ".png\n9500 report " + warned + ".json\n"
-                                         << "10000 controls 0 1 0 0.3 0 0 0\n16000 key right 1\n16100 key right 0\n"
+                                         << "10000 controls 0 1 0 0.3 0 0 0\n11300 controls 0 0 0 0.3 0 0 0\n"
+                                         << "16000 key right 1\n16100 key right 0\n"
                                          << "17000 snapshot " + pad + ".png\n17000 report " + pad + ".json\n"
                                          << "17100 quit\n";
     const ProcessResult result =

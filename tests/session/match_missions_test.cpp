@@ -68,11 +68,13 @@ TEST(MatchMissionsTest, TheLaunchersMissileLocksOnTheOwnTankClosesInAndGoesWhenI
 }
 
 // Driven straight on, the tank passes the cargo pod (picked up) and reaches
-// the load-out pad, where the server docks it.
+// the load-out pad; it stops there and the server docks it.
 void DriveToThePad(MatchRig& rig) {
-    ASSERT_TRUE(FrameUntil(
-        rig, Drive(), [&] { return rig.Session().Dock().docked; }, 400))
-        << "the tank never docked; it is at x " << rig.match.Tank().position.x;
+    ASSERT_TRUE(FrameUntil(rig, Drive(), [&] { return rig.match.Tank().position.x > 400.0f; }, 400))
+        << "the tank never reached the pad; it is at x " << rig.match.Tank().position.x;
+    EXPECT_FALSE(rig.Session().Dock().docked) << "a tank that drives on passes the pad";
+    ASSERT_TRUE(FrameUntil(rig, {}, [&] { return rig.Session().Dock().docked; }, 20))
+        << "the tank did not dock; it is at x " << rig.match.Tank().position.x;
 }
 
 TEST(MatchMissionsTest, OnItsWayTheTankPicksUpTheCargoThenDocksAtTheLoadOutPadAndStaysThere) {
@@ -93,18 +95,17 @@ TEST(MatchMissionsTest, OnItsWayTheTankPicksUpTheCargoThenDocksAtTheLoadOutPadAn
     EXPECT_EQ(rig.Session().Dock().support_id, static_cast<std::int32_t>(kLoadoutPadId));
     EXPECT_TRUE(rig.match.Missions()->Docked());
 
-    // Held on the pad, however the client drives, and the client stays docked.
+    // Held on the pad, and the client stays docked.
     const physics::Vec3 docked = rig.match.Tank().position;
-    for (int frame = 0; frame < 50; ++frame) rig.Frame(Drive());
+    for (int frame = 0; frame < 50; ++frame) rig.Frame({});
     EXPECT_TRUE(rig.Session().Dock().docked);
     EXPECT_EQ(rig.match.Tank().position, docked);
 
-    // The jump switch takes it off the pad.
-    ControlState jump = Drive();
-    jump[4] = 1.0f;
-    ASSERT_TRUE(FrameUntil(
-        rig, jump, [&] { return !rig.Session().Dock().docked; }, 50));
+    // Driving again takes it off the pad, and on.
+    ASSERT_TRUE(FrameUntil(rig, Drive(), [&] { return !rig.Session().Dock().docked; }, 50));
     EXPECT_FALSE(rig.match.Missions()->Docked());
+    for (int frame = 0; frame < 25; ++frame) rig.Frame(Drive());
+    EXPECT_GT(rig.match.Tank().position.x, docked.x + 2.0f);
 }
 
 TEST(MatchMissionsTest, LoadOutChoicesAtThePadReachTheServerWhichLoadsWithinTheStockAndTheCapacity) {
@@ -135,7 +136,7 @@ TEST(MatchMissionsTest, LoadOutChoicesAtThePadReachTheServerWhichLoadsWithinTheS
     };
     for (const Case& c : cases) {
         rig.Session().SendMessage(server::protocol::EncodeLoadoutAdjust(c.slot, c.step));
-        for (int frame = 0; frame < 5; ++frame) rig.Frame(Drive());
+        for (int frame = 0; frame < 5; ++frame) rig.Frame({});
         const std::vector<LoadoutRequestRecord>& requests = rig.match.Missions()->LoadoutRequests();
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back(), (LoadoutRequestRecord{c.slot, c.step, true, c.loaded})) << c.slot << " " << c.step;
@@ -152,7 +153,7 @@ TEST(MatchMissionsTest, LoadOutChoicesAtThePadReachTheServerWhichLoadsWithinTheS
     const Bytes step2{46, 0, 0, 0, 0, 5, 0, 0, 0, 2};
     rig.Session().SendMessage(step2);
     const auto frames = [&] {
-        for (int frame = 0; frame < 10; ++frame) rig.Frame(Drive());
+        for (int frame = 0; frame < 10; ++frame) rig.Frame({});
     };
     EXPECT_THROW(frames(), std::runtime_error);
 }

@@ -314,7 +314,8 @@ void TestMatch::StepTick() {
     world_->TakeEvents();
     if (missions_) {
         const auto sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * tickMs);
-        missions_->AfterStep(*world_, id, tick_, sequence, controls_[4] != 0.0f);
+        const bool driven = controls_[2] != 0.0f || controls_[3] != 0.0f || controls_[4] != 0.0f;
+        missions_->AfterStep(*world_, id, tick_, sequence, driven);
     }
     history_[tick_] = Tank();
 }

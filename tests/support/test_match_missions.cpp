@@ -135,9 +135,9 @@ std::int32_t MatchMissions::Apply(std::uint32_t slot, std::int32_t step) {
 }
 
 void MatchMissions::AfterStep(physics::World& world, std::uint32_t tankId, std::uint64_t tick, std::uint32_t sequence,
-                              bool jump) {
+                              bool driven) {
     if (docked_ && tank_id_ != tankId) docked_ = false;  // that tank is gone
-    if (docked_ && jump) Undock(sequence);
+    if (docked_ && driven) Undock(sequence);
     const physics::Body* tank = world.FindBody(tankId);
     if (tank != nullptr) {
         const double dx = double{tank->state.position.x} - pad_[0];
@@ -154,7 +154,7 @@ void MatchMissions::AfterStep(physics::World& world, std::uint32_t tankId, std::
             hold.reset = true;
             world.StopBody(tankId);
             world.ApplyBodyState(tankId, hold);
-        } else if (onPad && left_pad_) {
+        } else if (onPad && left_pad_ && !driven) {
             Dock(world, tankId, sequence);
         }
     }

@@ -12,11 +12,13 @@
 // - A cargo pod lies on the ground 20 units ahead of the spawn (the own
 //   pad's side); the match's cargo check picks it up as the tank passes.
 // - A load-out pad (unit kind 26, id 503) of the own tank's team stands 45
-//   units ahead of the spawn and offers piercers and hunters. A tank whose
-//   centre comes within 8 units of it docks: the server says so (opcode 56
-//   with the pad as support), holds the tank at rest on the pad and marks
-//   its sub-record with the hard-synchronisation bit, which keeps a docked
-//   client docked. The jump switch in the client's controls undocks it.
+//   units ahead of the spawn and offers piercers and hunters. A tank that
+//   stops on it (its centre within 8 units, no move, strafe or jump in the
+//   client's controls) docks: the server says so (opcode 56 with the pad as
+//   support), holds the tank at rest on the pad and marks its sub-record
+//   with the hard-synchronisation bit, which keeps a docked client docked.
+//   Driving again (move, strafe or jump) undocks it, as the client's own
+//   session provider undocks a vehicle its player drives off.
 //   While docked, the client's load-out adjust messages (opcode 46) load or
 //   unload the tank's weapons against the pad's stock and the class's
 //   capacity; the tank's and the pad's weapon blocks then carry the counts.
@@ -66,8 +68,10 @@ public:
     void TakeRequests(std::uint32_t tankId);
     // After the world stepped to `tick`: holds a docked tank, docks or
     // undocks it, and moves, launches or removes the missile. `sequence` is
-    // the update sequence of the tick; `jump` the client's jump switch.
-    void AfterStep(physics::World& world, std::uint32_t tankId, std::uint64_t tick, std::uint32_t sequence, bool jump);
+    // the update sequence of the tick; `driven`: the client's controls move,
+    // strafe or jump.
+    void AfterStep(physics::World& world, std::uint32_t tankId, std::uint64_t tick, std::uint32_t sequence,
+                   bool driven);
     // The own tank's sub-record: the docked mark and the weapon counts.
     void DescribeTank(server::protocol::EntityRecord& tank) const;
     // The missile and the pad.

@@ -2,7 +2,9 @@
 // itself (with the relay its built-in session provider binds), runs
 // QuarrixClient.exe against it with a session script (hidden window, Direct3D
 // 9Ex; at most two minutes, the script quits sooner) and hands back the
-// client's exit code. The script writes the snapshot and the state dump; the
+// client's exit code. The match plays combat (--combat 1): a missile locks on
+// the tank, cargo lies on its way and a load-out pad stands ahead of the
+// spawn. The script writes the snapshot and the state dump; the
 // trace goes to OUT_FOLDER/match-trace.jsonl and the player folder is
 // OUT_FOLDER/player. The server sends the script's chat lines back as its
 // own notices, so a script can switch to the observer view ("You are
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
         fs::remove(ports);
         BackgroundProcess server(HelperProgram("test_game_server"),
                                  {ports.string(), "--seconds", "300", "--match-lobby", data.string(), "--relay", "1",
-                                  "--announce-chat", "1"});
+                                  "--announce-chat", "1", "--combat", "1"});
         std::uint32_t port = 0;
         std::uint32_t udpPort = 0;
         std::uint32_t relayPort = 0;

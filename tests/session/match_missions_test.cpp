@@ -70,10 +70,12 @@ TEST(MatchMissionsTest, TheLaunchersMissileLocksOnTheOwnTankClosesInAndGoesWhenI
 // Driven straight on, the tank passes the cargo pod (picked up) and reaches
 // the load-out pad; it stops there and the server docks it.
 void DriveToThePad(MatchRig& rig) {
-    ASSERT_TRUE(FrameUntil(rig, Drive(), [&] { return rig.match.Tank().position.x > 400.0f; }, 400))
+    ASSERT_TRUE(FrameUntil(
+        rig, Drive(), [&] { return rig.match.Tank().position.x > 400.0f; }, 400))
         << "the tank never reached the pad; it is at x " << rig.match.Tank().position.x;
     EXPECT_FALSE(rig.Session().Dock().docked) << "a tank that drives on passes the pad";
-    ASSERT_TRUE(FrameUntil(rig, {}, [&] { return rig.Session().Dock().docked; }, 20))
+    ASSERT_TRUE(FrameUntil(
+        rig, {}, [&] { return rig.Session().Dock().docked; }, 20))
         << "the tank did not dock; it is at x " << rig.match.Tank().position.x;
 }
 
@@ -102,7 +104,8 @@ TEST(MatchMissionsTest, OnItsWayTheTankPicksUpTheCargoThenDocksAtTheLoadOutPadAn
     EXPECT_EQ(rig.match.Tank().position, docked);
 
     // Driving again takes it off the pad, and on.
-    ASSERT_TRUE(FrameUntil(rig, Drive(), [&] { return !rig.Session().Dock().docked; }, 50));
+    ASSERT_TRUE(FrameUntil(
+        rig, Drive(), [&] { return !rig.Session().Dock().docked; }, 50));
     EXPECT_FALSE(rig.match.Missions()->Docked());
     for (int frame = 0; frame < 25; ++frame) rig.Frame(Drive());
     EXPECT_GT(rig.match.Tank().position.x, docked.x + 2.0f);

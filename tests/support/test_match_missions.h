@@ -2,13 +2,14 @@
 // The missions of a combat match (MatchSetup::combat) that are not fire: a
 // missile that locks on the own tank, cargo to pick up and a load-out pad.
 //
-// - A tank of team 2 (id 31) stands ahead of the spawn and, once a second
-//   after the spawn and again two seconds after each missile is gone,
-//   launches a hunter missile (unit kind 8, ids from 701) that homes on the
-//   own tank: every update carries it with the tank's id as its link value
-//   (its target), so the client warns of it. It flies slowly, so that a
-//   test sees its lock for seconds, and goes when it reaches the tank (what
-//   it does there is the match's fire) or after its fuel time.
+// - A tank of team 2 (id 31) stands about 150 units behind the spawn, to
+//   its left, and, a second after the spawn and again two seconds after each
+//   missile is gone, launches a hunter missile (unit kind 8, ids from 701)
+//   that homes on the own tank at 12 units a second: every update carries
+//   it with the tank's id as its link value (its target), so the client
+//   warns of it. Its lock lasts more than ten seconds; it goes when it
+//   reaches the tank (what it does there is the match's fire) or after its
+//   fuel time (20 s).
 // - A cargo pod lies on the ground 20 units ahead of the spawn (the own
 //   pad's side); the match's cargo check picks it up as the tank passes.
 // - A load-out pad (unit kind 26, id 503) of the own tank's team stands 45

@@ -70,7 +70,10 @@ void WriteOwner(std::ostream& out, GameScreen& screen) {
 
 void WriteRefuelRows(std::ostream& out, GameScreen& screen) {
     const GameSession& session = *screen.session;
-    const std::int32_t pad = -1;  // no load-out selection at a friendly pad
+    // The pad only while the selection is shown at a pad of the own team.
+    const ui::LoadSelectSnapshot& load = screen.load_select->Current();
+    const bool ownPad = screen.load_select->IsOpen() && load.ownTeam > 0 && load.ownTeam == load.padTeam;
+    const std::int32_t pad = ownPad ? session.Dock().support_id : -1;
     const RefuelTrace now{pad, screen.load_select->Cursor(), static_cast<std::uint32_t>(session.OwnVehicleId())};
     if (screen.refuel_trace && screen.refuel_trace->pad == now.pad && screen.refuel_trace->selection == now.selection &&
         screen.refuel_trace->own_vehicle == now.own_vehicle) {

@@ -153,13 +153,14 @@ bool HandleTacticalMapShown(GameScreen& screen, const PlatformInput& event, std:
     return HandleTacticalMapCommands(screen, converted, nowMs);
 }
 
-bool HandleLoadoutKeys(GameScreen& screen, const PlatformInput& event, std::uint64_t /*nowMs*/) {
+bool HandleLoadoutKeys(GameScreen& screen, const PlatformInput& event, std::uint64_t nowMs) {
     if (event.kind == kInputKey && event.key == "shift") screen.loadout_shift = event.down;
     if (event.kind == kInputFocusLost || (event.kind == kInputFocusGained && !event.down)) {
         screen.loadout_shift = false;
     }
-    // The selection without its rows consumes nothing.
-    return false;
+    // The selection takes its navigation keys while it is open; its keys
+    // place no pointer.
+    return screen.load_select->HandleInput(ToUiEvent(event, {0, 0}), screen.loadout_shift, nowMs);
 }
 
 bool DeliverModInput(GameScreen& screen, const PlatformInput& event, bool gameInputFree) {

@@ -251,7 +251,7 @@ void WriteMembers(JsonWriter& json, const GameScreen& screen, const std::filesys
     json.Integer("bandwidth_tier", static_cast<std::int32_t>(session.BandwidthTier()));
     json.Bool("bandwidth_pending", session.BandwidthPending());
     json.Integer("inventory_selection", screen.load_select->Cursor());
-    json.Integer("weapon_load_mu", std::int64_t{0});
+    json.Integer("weapon_load_mu", ui::BuildLoadSelectSnapshot(session).load);
     WriteGraphics(json, screen);
     WriteReplay(json, screen);
     if (const Prediction* prediction = session.GetPrediction()) WritePrediction(json, *prediction);

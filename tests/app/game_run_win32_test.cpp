@@ -23,6 +23,7 @@
 #include "support/background_process.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_match_missions.h"
 #include "test_lines.h"
 #include "ui/canvas.h"
 #include "ui/client_settings.h"
@@ -40,17 +41,14 @@ fs::path ClientProgram() {
 
 // The test game server's match on the demo map, served through the relay
 // (the test relay peer beside it) as the client's built-in session provider
-// expects, or without it for a client without mods, quiet, with the traffic
-// of two tanks beside the spawn, or with combat; its ports once it listens.
-enum class MatchPlay { kQuiet, kTraffic, kCombat };
+// expects, or without it for a client without mods, quiet or with the
+// server's options (the traffic of two tanks beside the spawn, combat); its
+// ports once it listens.
 class MatchServer {
 public:
-    explicit MatchServer(const fs::path& folder, bool relay = true, MatchPlay play = MatchPlay::kQuiet)
-        : ports_(folder / "ports"),
-          process_(HelperProgram("test_game_server"),
-                   {ports_.string(), "--seconds", "240", "--match-lobby", GameRunDemoData().string(), "--relay",
-                    relay ? "1" : "0", "--traffic", play == MatchPlay::kTraffic ? "1" : "0", "--combat",
-                    play == MatchPlay::kCombat ? "1" : "0"}) {
+    // `options` go to the server after the match's own.
+    explicit MatchServer(const fs::path& folder, bool relay = true, const std::vector<std::string>& options = {})
+        : ports_(folder / "ports"), process_(HelperProgram("test_game_server"), Arguments(relay, options)) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!ReadPorts(relay) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -61,6 +59,13 @@ public:
     std::optional<int> Wait() { return process_.Wait(std::chrono::seconds(60)); }
 
 private:
+    std::vector<std::string> Arguments(bool relay, const std::vector<std::string>& options) const {
+        std::vector<std::string> arguments = {
+            ports_.string(), "--seconds",      "240", "--match-lobby", GameRunDemoData().string(),
+            "--relay",       relay ? "1" : "0"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    }
     bool ReadPorts(bool relay) {
         std::ifstream in(ports_);
         return static_cast<bool>(in >> tcp_port_ >> udp_port_) && (!relay || static_cast<bool>(in >> relay_port_));
@@ -395,7 +400,7 @@ TEST(GameRunWindowsTest, TheTargetOverlayPointsAtATargetBehindAndBracketsOneInVi
     TempDir folder;
     const fs::path player = folder / "player";
     fs::create_directories(player);
-    MatchServer server(folder.Path(), true, MatchPlay::kTraffic);
+    MatchServer server(folder.Path(), true, {"--traffic", "1"});
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
     // The team's pad, under the spawn and the friend, is level.
     const client::assets::WorldAssets world =
@@ -590,7 +595,7 @@ TEST(GameRunWindowsTest, TheTanksShotsShowTheirImpactsOnTheEnemyAheadAndDestroyI
     TempDir folder;
     const fs::path player = folder / "player";
     fs::create_directories(player);
-    MatchServer server(folder.Path(), true, MatchPlay::kCombat);
+    MatchServer server(folder.Path(), true, {"--combat", "1"});
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
     // Each snapshot row waits for the picture before it: frames in a row.
     std::string script = "0 team 1\n0 spawn auto 0\n";
@@ -627,6 +632,68 @@ TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineN
     // The fatal error's report reaches the log, which takes the standard streams over.
     const std::string log = ReadFile(folder / "player" / "client.log");
     EXPECT_NE(log.find(client::ProtectedTextString(228) + "2"), std::string::npos) << log << result.err;
+}
+
+// The combat match's missions in the client program: before the drive a
+// missile of the other team is locked on the tank and its arrow is on the
+// cockpit; driven on, the tank picks up the cargo and stops on the load-out
+// pad (after 1.3 s of driving, 45 units on), where it docks, the selection
+// opens and "right" loads a piercer that the server puts on the tank.
+TEST(GameRunWindowsTest, InTheCombatMatchAMissileWarnsTheCargoIsCarriedAndThePadLoadsAPiercer) {
+    TempDir folder;
+    const fs::path player = folder / "player";
+    fs::create_directories(player);
+    MatchServer server(folder.Path(), false, {"--combat", "1"});
+    ASSERT_NE(server.Port(), 0u) << "the server did not start";
+    const std::string warned = (player / "warned").string();
+    const std::string pad = (player / "pad").string();
+    std::ofstream(folder / "script.txt") << "0 team 1\n0 spawn auto 0\n"
+                                         << "9500 snapshot " + warned + ".png\n9500 report " + warned + ".json\n"
+                                         << "10000 controls 0 1 0 0.3 0 0 0\n11300 controls 0 0 0 0.3 0 0 0\n"
+                                         << "16000 key right 1\n16100 key right 0\n"
+                                         << "17000 snapshot " + pad + ".png\n17000 report " + pad + ".json\n"
+                                         << "17100 quit\n";
+    const ProcessResult result =
+        RunClient(player, server.Port(), 0,
+                  {"--no-mods", "--session-script", (folder / "script.txt").string(), "--duration-ms", "60000"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+
+    // Before the drive: the missile in flight, its arrow on the left border
+    // of the view (the launcher stands behind the tank's left), where the sky
+    // is otherwise blue.
+    const client::clan::Json before = client::clan::Json::Parse(ReadFile(warned + ".json"));
+    ASSERT_EQ(before.Member("spawns").number, 1.0);
+    bool missile = false;
+    for (const client::clan::Json& entity : before.Member("entities").items) {
+        missile = missile || (entity.Member("unit").number == kMissileKind && entity.Member("team").number == 2.0);
+    }
+    EXPECT_TRUE(missile);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> shot = DecodePng(warned + ".png", width, height);
+    ASSERT_EQ(width, 320);
+    std::size_t arrow = 0;
+    for (int y = 60; y < 100; ++y) {
+        for (int x = 5; x < 35; ++x) {
+            const std::uint32_t p = shot[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)];
+            const int red = p & 0xFF;
+            const int blue = (p >> 16) & 0xFF;
+            if (red > 150 && red > blue + 60) ++arrow;
+        }
+    }
+    EXPECT_GT(arrow, 20u) << "the missile's arrow";
+
+    // At the pad: docked, carrying the cargo, the selection on the piercer
+    // and one piercer loaded by the server.
+    const client::clan::Json after = client::clan::Json::Parse(ReadFile(pad + ".json"));
+    EXPECT_TRUE(after.Member("docked").boolean);
+    EXPECT_EQ(after.Member("dock_target").number, kLoadoutPadId);
+    EXPECT_EQ(after.Member("inventory_selection").number, kPiercerSlot);
+    EXPECT_EQ(after.Member("weapon_load_mu").number, 15.0) << "10 Mu for the slot and 5 for the piercer";
+    EXPECT_EQ(OwnEntity(after).Member("quantities").items[kPiercerSlot].number, 1.0);
+    ASSERT_EQ(after.Member("cargo").items.size(), 1u);
+    EXPECT_TRUE(after.Member("cargo").items[0].Member("carrying").boolean);
+    EXPECT_EQ(server.Wait(), 0);
 }
 
 }  // namespace

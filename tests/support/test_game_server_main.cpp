@@ -25,8 +25,10 @@
 // way); the match then sends its spawns, removals and cargo status on the
 // ordered stream. With --announce-chat 1 the match sends every chat line of
 // the client back as a system notice. With --combat 1 the match plays combat
-// (test_match_combat.h): two enemy tanks fire at the client's, its shots hit
-// them, and it can be destroyed and respawn. It pumps every millisecond.
+// (test_match_combat.h, test_match_missions.h): two enemy tanks fire at the
+// client's, its shots hit them, and it can be destroyed and respawn; a third
+// launches missiles that lock on it; cargo lies on its way to a load-out pad
+// of its team. It pumps every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS

@@ -89,6 +89,7 @@ TestMatch::TestMatch(TestGameServer& server, MatchSetup setup) : server_(server)
         tank_shapes_[team - 1] = client::LoadCollisionShapes(setup_.data_folder, team == 2 ? "tank_1" : "tank_2");
     }
     if (setup_.combat) combat_ = std::make_unique<MatchCombat>(*this);
+    if (setup_.combat) missions_ = std::make_unique<MatchMissions>(server_, setup_, *world_);
 }
 
 TestMatch::~TestMatch() = default;
@@ -116,6 +117,7 @@ void TestMatch::Pump(std::uint64_t nowMs) {
     }
     AnnounceChat();
     TakeControls();
+    if (missions_) missions_->TakeRequests(setup_.vehicle_id);
     const std::uint32_t tickMs = server_.Script().physics.tick_ms;
     while (nowMs >= spawn_ms_ + (tick_ + 1) * tickMs) {
         StepTick();
@@ -316,6 +318,11 @@ void TestMatch::StepTick() {
     ++tick_;
     world_->Step(tick_, tickMs);
     world_->TakeEvents();
+    if (missions_) {
+        const auto sequence = setup_.spawn_sequence + static_cast<std::uint32_t>(tick_ * tickMs);
+        const bool driven = controls_[2] != 0.0f || controls_[3] != 0.0f || controls_[4] != 0.0f;
+        missions_->AfterStep(*world_, id, tick_, sequence, driven);
+    }
     if (alive) history_[tick_] = Tank();
 }
 
@@ -358,6 +365,7 @@ void TestMatch::AddOwnRecord(protocol::Update& update, std::uint32_t extraMask) 
     entity.velocity = Quantized(quantizers[17], tank.velocity);
     entity.orientation = Quantized(quantizers[18], tank.euler);
     entity.spin = Quantized(quantizers[19], tank.spin);
+    if (missions_) missions_->DescribeTank(entity);
 }
 
 
@@ -396,6 +404,7 @@ void TestMatch::AddEntityRecords(protocol::Update& update) {
         entity.spin = Quantized(quantizers[19], state.spin);
         entity.health = 1.0f;
     }
+    if (missions_) missions_->AddEntityRecords(update);
     if (setup_.cargo && !cargo_taken_at_) {
         protocol::EntityRecord& pod = update.entities.emplace_back();
         pod.id = setup_.cargo->id;

@@ -49,6 +49,7 @@
 #include "physics/world.h"
 #include "test_game_server.h"
 #include "test_match_combat.h"
+#include "test_match_missions.h"
 
 namespace quarrix::test {
 
@@ -106,7 +107,8 @@ struct MatchSetup {
     // channel, no sender), so that a client's script can give itself the
     // server's texts that switch the observer view and the map editor.
     bool announce_chat = false;
-    // Combat as a real server plays it (test_match_combat.h).
+    // Combat as a real server plays it: the fight (test_match_combat.h) and
+    // the missiles, cargo and load-out pad (test_match_missions.h).
     bool combat = false;
 };
 
@@ -150,6 +152,8 @@ public:
     MatchCombat* Combat() { return combat_.get(); }
     // The own tank is in the world (combat may have destroyed it).
     bool TankAlive() const { return spawned_ && world_->FindBody(setup_.vehicle_id) != nullptr; }
+    // The combat match's missiles, cargo and load-out pad; null without combat.
+    const MatchMissions* Missions() const { return missions_.get(); }
 
 private:
     friend class MatchCombat;
@@ -201,6 +205,7 @@ private:
     std::optional<std::uint64_t> cargo_taken_at_;
     std::uint32_t target_word_ = 0;  // of the newest control wrapper
     std::unique_ptr<MatchCombat> combat_;
+    std::unique_ptr<MatchMissions> missions_;
 };
 
 }  // namespace quarrix::test

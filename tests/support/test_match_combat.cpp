@@ -54,8 +54,11 @@ float Heading(float fromX, float fromY, float toX, float toY) {
 
 MatchCombat::MatchCombat(TestMatch& match) : match_(match) {
     const std::array<float, 3>& spawn = match_.setup_.spawn_position;
-    const float gx = spawn[0] + 40.0f, gy = spawn[1];
-    const float lx = spawn[0] + 20.0f, ly = spawn[1] + 60.0f;
+    // The gunner stands beyond the load-out pad (45 units ahead), so a tank
+    // that drives to the pad stops short of it; the laser tank stands farther
+    // than the gunner, which stays the nearest enemy.
+    const float gx = spawn[0] + 70.0f, gy = spawn[1];
+    const float lx = spawn[0] + 30.0f, ly = spawn[1] + 80.0f;
     match_.setup_.remotes.push_back(
         {kGunner, 2, {gx, gy, 0.0f}, Heading(gx, gy, spawn[0], spawn[1]), 0.0f, 0.0f, 0.5f});
     match_.setup_.remotes.push_back({kLaser, 2, {lx, ly, 0.0f}, Heading(lx, ly, spawn[0], spawn[1]), 0.0f, 0.0f, 0.5f});

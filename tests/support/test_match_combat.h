@@ -2,8 +2,8 @@
 // Combat in the test match (MatchSetup::combat): what a real server adds to
 // the match once shots are fired, with the messages a real server sends.
 //
-// Two tanks of team 2 stand before the own spawn: a gunner 40 units ahead
-// (id 31, facing the spawn) and a laser tank 60 units to the left (id 32,
+// Two tanks of team 2 stand before the own spawn: a gunner 70 units ahead
+// (id 31, facing the spawn) and a laser tank 80 units to the left (id 32,
 // its laser pointing at the spawn). The session settings make the gun (slot
 // 0) and the laser (slot 11) of weapon set 0 available and counted in the
 // slot masks, so a mask of 1 selects the gun and 2 the laser, and give a tank

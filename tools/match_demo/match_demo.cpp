@@ -1,10 +1,11 @@
 // The match demo: starts the test game server's match on the demo map beside
-// itself, with combat (two enemy tanks that fire at the client's tank and
-// that its shots can destroy) and the relay its built-in session provider
-// binds, runs
-// QuarrixClient.exe against it with a session script (hidden window, Direct3D
-// 9Ex; at most two minutes, the script quits sooner) and hands back the
-// client's exit code. The script writes the snapshot and the state dump; the
+// itself, with combat (--combat 1: two enemy tanks that fire at the client's
+// tank and that its shots can destroy, a missile that locks on it, cargo on
+// its way and a load-out pad ahead of the spawn) and the relay its built-in
+// session provider binds, runs QuarrixClient.exe against it with a session
+// script (hidden window, Direct3D 9Ex; at most two minutes, the script quits
+// sooner) and hands back the client's exit code. The script writes the
+// snapshot and the state dump; the
 // trace goes to OUT_FOLDER/match-trace.jsonl and the player folder is
 // OUT_FOLDER/player. The server sends the script's chat lines back as its
 // own notices, so a script can switch to the observer view ("You are

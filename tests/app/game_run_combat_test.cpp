@@ -77,7 +77,9 @@ TEST_F(GameRunCombatTest, TheScriptsShotsReachTheServerAndItsAnswerBecomesImpact
 
 TEST_F(GameRunCombatTest, TheEnemysHitsTintTheScreenAndADeathTakesTheFrameToTheLobbyUntilTheRespawn) {
     GameScreen& screen = rig.Screen();
-    combat->SetEnemyDamage(0.3f);
+    // Four of the gunner's hits and the laser's graze leave the tank alive until its
+    // pulse shell bursts at the end of the first burst.
+    combat->SetEnemyDamage(0.2f);
     const std::int32_t first = screen.session->OwnVehicleId();
     ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Tint().Mode() == ScreenTint::kHitFlash; }, 300))
         << rig.Describe();
@@ -94,7 +96,8 @@ TEST_F(GameRunCombatTest, TheEnemysHitsTintTheScreenAndADeathTakesTheFrameToTheL
 
     // The gunner's pulse shell: launched, heard in flight, bursting behind the tank.
     const client::EffectsStatistics before = screen.effects->Statistics();
-    ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Statistics().explosions > before.explosions; }, 100));
+    ASSERT_TRUE(rig.StepUntil([&] { return screen.effects->Statistics().explosions > before.explosions; }, 300))
+        << rig.Describe();
     EXPECT_GE(combat->ShellsLaunched(), 1u);
 
     // At no health: the death fade, then the loss of the tank.

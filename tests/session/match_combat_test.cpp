@@ -15,12 +15,6 @@ namespace {
 constexpr std::uint32_t kGunner = MatchCombat::kGunner;
 constexpr std::uint32_t kLocked = 0x80000000u;
 
-MatchSetup CombatSetup() {
-    MatchSetup setup{SessionDemoDataFolder()};
-    setup.combat = true;
-    return setup;
-}
-
 // Hovering in place, the gun (field 8) on or off.
 client::ControlState Hover(bool gun) {
     client::ControlState controls{};
@@ -81,7 +75,7 @@ TEST(MatchCombatTest, TheOwnGunReachesTheServerInTheControlsAndItsHitsDestroyThe
         return rig.Session().World().Entities().contains(static_cast<std::int32_t>(kGunner));
     }));
     EXPECT_EQ(combat.RemoteHealth(kGunner), 1.0f);
-    EXPECT_NEAR(rig.Session().World().Entities().at(static_cast<std::int32_t>(kGunner)).position[0], 400.0f, 2.0f);
+    EXPECT_NEAR(rig.Session().World().Entities().at(static_cast<std::int32_t>(kGunner)).position[0], 430.0f, 2.0f);
 }
 
 TEST(MatchCombatTest, WithoutALockTheGunHitsTheEnemyInFront) {

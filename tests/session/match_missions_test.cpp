@@ -17,12 +17,6 @@ namespace {
 
 using client::ControlState;
 
-MatchSetup CombatSetup() {
-    MatchSetup setup{SessionDemoDataFolder()};
-    setup.combat = true;
-    return setup;
-}
-
 bool FrameUntil(MatchRig& rig, const ControlState& controls, const std::function<bool()>& done, int frames) {
     for (int frame = 0; frame < frames && !done(); ++frame) rig.Frame(controls);
     return done();

@@ -137,4 +137,12 @@ private:
     }
 };
 
+// The demo map's match with combat (the fight, the missile, the cargo and the
+// load-out pad).
+inline MatchSetup CombatSetup() {
+    MatchSetup setup{SessionDemoDataFolder()};
+    setup.combat = true;
+    return setup;
+}
+
 }  // namespace quarrix::test

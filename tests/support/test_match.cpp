@@ -420,7 +420,8 @@ void TestMatch::AddEntityRecords(protocol::Update& update) {
 }
 
 void TestMatch::CheckCargo() {
-    if (!setup_.cargo || cargo_taken_at_) return;
+    // A tank that combat destroyed picks up nothing until it respawns.
+    if (!setup_.cargo || cargo_taken_at_ || !TankAlive()) return;
     const physics::Vec3 tank = Tank().position;
     const std::array<float, 3>& pod = setup_.cargo->position;
     const double dx = double{tank.x} - pod[0];

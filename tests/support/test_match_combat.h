@@ -38,6 +38,7 @@
 #include <optional>
 #include <vector>
 
+#include "net/protocol/server_messages.h"
 #include "net/protocol/state_messages.h"
 
 namespace quarrix::test {

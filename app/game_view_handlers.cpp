@@ -18,7 +18,7 @@
 #include "app/ui_event.h"
 #include "audio/audio.h"
 #include "base/secure_wipe.h"
-#include "lobby/detached_task.h"
+#include "base/detached_task.h"
 #include "ui/lobby_snapshot.h"
 
 namespace quarrix::client {

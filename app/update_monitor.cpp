@@ -1,16 +1,16 @@
 #include "app/update_monitor.h"
 
 #include <exception>
-#include <thread>
 
 #include "app/log.h"
+#include "base/detached_task.h"
 #include "update/install_state.h"
 
 namespace quarrix::client {
 
 UpdateMonitor::Environment UpdateMonitor::ProgramEnvironment() {
     return {ProgramVersion(), ge::update::SigningKey(), ge::update::DownloadWithWinHttp,
-            [](std::function<void()> body) { std::thread(std::move(body)).detach(); }};
+            [](std::function<void()> body) { StartDetachedTask(std::move(body)); }};
 }
 
 UpdateMonitor::UpdateMonitor(const std::filesystem::path& root) : UpdateMonitor(root, ProgramEnvironment()) {}

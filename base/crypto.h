@@ -119,6 +119,13 @@ private:
 // Fills the bytes from the system's cryptographically strong generator.
 void RandomBytes(MutableByteView out);
 
+// Frees what the cryptography keeps for the calling thread (OpenSSL's error
+// queue and thread state on Linux; nothing on Windows). A thread that may
+// still be ending when the process exits calls it when its work is done: the
+// state would otherwise go with the thread's exit, which the process's own
+// exit may cut short. Any later call on the thread sets the state up again.
+void ReleaseThreadState() noexcept;
+
 // Compares two byte strings in time that depends only on their lengths; for
 // tags and signatures.
 [[nodiscard]] bool ConstantTimeEqual(ByteView a, ByteView b);

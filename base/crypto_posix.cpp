@@ -2,6 +2,7 @@
 #include "base/crypto.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/ecdsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -15,6 +16,12 @@
 
 namespace quarrix::crypto {
 namespace {
+
+// libcrypto is set up before anything of it runs, without its cleanup at
+// exit: work on a detached thread (a map search, an update check) may still
+// be using it while the process exits, and a cleanup then would tear the
+// library down under it. The system takes the memory back with the process.
+[[maybe_unused]] const bool kLibraryReady = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 [[noreturn]] void Fail(CryptoFailure failure, const char* step) {
     ERR_clear_error();
@@ -56,7 +63,8 @@ using Signature = std::unique_ptr<ECDSA_SIG, SignatureDeleter>;
 
 // Algorithms are fetched from the provider once per process: an implicit
 // fetch on every call costs more than hashing a short message. A failed fetch
-// is retried by the next call.
+// is retried by the next call. A fetched algorithm is never freed, like the
+// library itself (kLibraryReady).
 template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*), void (*Free)(T*)>
 class Fetched {
 public:
@@ -95,12 +103,12 @@ int IntLength(std::size_t size) {
 
 
 const EVP_MD* Sha256Algorithm() {
-    static const Fetched<EVP_MD, EVP_MD_fetch, EVP_MD_free> sha256("SHA2-256");
+    static const auto& sha256 = *new Fetched<EVP_MD, EVP_MD_fetch, EVP_MD_free>("SHA2-256");
     return sha256.Get();
 }
 
 EVP_MAC* HmacAlgorithm() {
-    static const Fetched<EVP_MAC, EVP_MAC_fetch, EVP_MAC_free> hmac("HMAC");
+    static const auto& hmac = *new Fetched<EVP_MAC, EVP_MAC_fetch, EVP_MAC_free>("HMAC");
     return hmac.Get();
 }
 
@@ -284,6 +292,10 @@ void RandomBytes(MutableByteView out) {
         const std::size_t n = std::min(kMaxSlice, out.size() - at);
         if (RAND_bytes(out.data() + at, IntLength(n)) != 1) Fail(CryptoFailure::kOperationFailed, "random bytes");
     }
+}
+
+void ReleaseThreadState() noexcept {
+    OPENSSL_thread_stop();
 }
 
 }  // namespace quarrix::crypto

@@ -102,13 +102,17 @@ using cng::AlgorithmHandle;
 using cng::HashHandle;
 using cng::KeyHandle;
 
+// The providers are opened once and never closed: work on a detached thread
+// (a map search, an update check) may still hash while the process exits and
+// destroys its statics. The system closes them with the process.
 const AlgorithmHandle& Sha256Provider() {
-    static const AlgorithmHandle provider(BCRYPT_SHA256_ALGORITHM, 0, "SHA-256");
+    static const AlgorithmHandle& provider = *new AlgorithmHandle(BCRYPT_SHA256_ALGORITHM, 0, "SHA-256");
     return provider;
 }
 
 const AlgorithmHandle& HmacSha256Provider() {
-    static const AlgorithmHandle provider(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG, "HMAC-SHA256");
+    static const AlgorithmHandle& provider =
+        *new AlgorithmHandle(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG, "HMAC-SHA256");
     return provider;
 }
 
@@ -265,6 +269,10 @@ void RandomBytes(MutableByteView out) {
             BCryptGenRandom(nullptr, out.data() + at, static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (!BCRYPT_SUCCESS(status)) Fail(CryptoFailure::kOperationFailed, "random bytes", status);
     }
+}
+
+void ReleaseThreadState() noexcept {
+    // CNG keeps nothing per thread.
 }
 
 }  // namespace quarrix::crypto

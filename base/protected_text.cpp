@@ -14,8 +14,11 @@ extern ProtectedTextRecord g_protectedTextRecords[ProtectedText::kTextCount];
 
 namespace {
 
+// Never destroyed: work on a detached thread (a map search, a web request)
+// may still look texts up while the process exits and destroys its statics.
+// Its pages go with the process.
 ProtectedTextStore& ProcessStore() {
-    static ProtectedTextStore store(g_protectedTextRecords);
+    static ProtectedTextStore& store = *new ProtectedTextStore(g_protectedTextRecords);
     return store;
 }
 

@@ -1,5 +1,6 @@
 #include "data/asset_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/regular_file.h"
@@ -19,9 +20,9 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-Bytes ReadAssetFile(const std::filesystem::path& path) {
+Bytes ReadAssetFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     Bytes bytes;
-    switch (ReadRegularFile(path, kMaxAssetFileBytes, bytes)) {
+    switch (ReadRegularFile(path, std::min(maxBytes, kMaxAssetFileBytes), bytes)) {
         case FileReadResult::Ok:
             return bytes;
         case FileReadResult::CannotOpen:
@@ -36,10 +37,10 @@ Bytes ReadAssetFile(const std::filesystem::path& path) {
 }
 
 Bytes ReadTrackedFile(const std::filesystem::path& folder, std::string_view name,
-                      std::vector<std::filesystem::path>& openedFiles) {
+                      std::vector<std::filesystem::path>& openedFiles, std::uint64_t maxBytes) {
     std::filesystem::path path = std::filesystem::absolute(folder / PathFromUtf8(name)).lexically_normal();
     openedFiles.push_back(path);
-    return ReadAssetFile(path);
+    return ReadAssetFile(path, maxBytes);
 }
 
 std::string BytesToString(const Bytes& bytes) {

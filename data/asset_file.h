@@ -28,15 +28,16 @@ std::string PathToUtf8(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view text);
 
 // The whole file, read while other processes may still read and write it.
-// Throws "Cannot open asset: ", "Invalid asset length: " (over 512 MiB, or a
-// size that cannot be known) or "Cannot read asset: " followed by the path.
-Bytes ReadAssetFile(const std::filesystem::path& path);
+// Throws "Cannot open asset: ", "Invalid asset length: " (over maxBytes, at
+// most 512 MiB, or a size that cannot be known) or "Cannot read asset: "
+// followed by the path.
+Bytes ReadAssetFile(const std::filesystem::path& path, std::uint64_t maxBytes = kMaxAssetFileBytes);
 
 // Reads folder/name (name: a plain name or a relative path, UTF-8) after
 // appending its absolute, lexically normal form to openedFiles; a file that
 // then fails to open stays listed.
 Bytes ReadTrackedFile(const std::filesystem::path& folder, std::string_view name,
-                      std::vector<std::filesystem::path>& openedFiles);
+                      std::vector<std::filesystem::path>& openedFiles, std::uint64_t maxBytes = kMaxAssetFileBytes);
 
 // The same bytes as text, for the text parsers.
 std::string BytesToString(const Bytes& bytes);

@@ -28,6 +28,11 @@ namespace quarrix::client::assets {
 
 inline constexpr std::uint32_t kMinLandSamples = 2;
 inline constexpr std::uint32_t kMaxLandSamples = 2048;
+// The largest land file any reader takes: 256 MiB, exactly that many allowed.
+// A 2048 x 2048 land written with 9 significant digits and the widest tag
+// needs at most 27 bytes a sample, about 108 MiB; the demo data's lands take
+// far less.
+inline constexpr std::uint64_t kMaxLandFileBytes = 0x10000000;
 
 struct LandVertex {
     float x = 0;       // world units

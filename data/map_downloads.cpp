@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/detached_task.h"
 #include "base/protected_text.h"
 #include "data/asset_file.h"
 #include "data/land_grid.h"
@@ -103,7 +104,7 @@ std::optional<std::filesystem::path> FindCachedMap(const std::filesystem::path& 
         const std::filesystem::path entry = entries->path();
         try {
             if (IsMapHash(entry.filename().string())) {
-                const Manifest manifest = ParseManifest(ReadFileText(entry / "manifest"), mapName);
+                const Manifest manifest = ParseManifest(ReadFileText(entry / "manifest", kMaxManifestBytes), mapName);
                 if ((terrainHash == 0 || terrainHash == manifest.terrain_hash) && VerifyFiles(entry, manifest)) {
                     return entry;
                 }
@@ -182,7 +183,7 @@ std::filesystem::path FetchMap(const std::filesystem::path& cacheFolder, const s
     std::string manifestRequest = base + "/" + mapName + "/manifest";
     if (terrainHash != 0) manifestRequest += "?terrain=" + std::to_string(terrainHash);
     download(manifestRequest, staging.Path() / "manifest", kMaxManifestBytes);
-    const Manifest manifest = ParseManifest(ReadFileText(staging.Path() / "manifest"), mapName);
+    const Manifest manifest = ParseManifest(ReadFileText(staging.Path() / "manifest", kMaxManifestBytes), mapName);
     if (terrainHash != 0 && terrainHash != manifest.terrain_hash)
         assets::ThrowAssetError("Matching replay map is unavailable");
 
@@ -210,13 +211,13 @@ std::filesystem::path FindReplayMap(const std::filesystem::path& dataFolder, con
 
 std::future<std::filesystem::path> Begin(const std::string& environment, const std::string& mapName,
                                          std::uint32_t terrainHash) {
-    return RunDetached<std::filesystem::path>(
+    return StartDetachedTask(
         [environment, mapName, terrainHash] { return FetchMap(CacheRoot(), environment, mapName, terrainHash, {}); });
 }
 
 std::future<std::filesystem::path> BeginReplay(const std::filesystem::path& dataFolder, const std::string& mapName,
                                                std::uint32_t terrainHash) {
-    return RunDetached<std::filesystem::path>(
+    return StartDetachedTask(
         [dataFolder, mapName, terrainHash] { return FindReplayMap(dataFolder, mapName, terrainHash); });
 }
 

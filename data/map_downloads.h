@@ -84,23 +84,4 @@ std::future<std::filesystem::path> Begin(const std::string& environment, const s
 std::future<std::filesystem::path> BeginReplay(const std::filesystem::path& dataFolder, const std::string& mapName,
                                                std::uint32_t terrainHash);
 
-// Runs the task on a new detached thread; its result or exception arrives in
-// the future. Throws std::system_error when no thread can be started.
-template <typename Result>
-std::future<Result> RunDetached(std::function<Result()> task);
-
-}  // namespace quarrix::client::map_assets
-
-#include <thread>
-
-namespace quarrix::client::map_assets {
-
-template <typename Result>
-std::future<Result> RunDetached(std::function<Result()> task) {
-    std::packaged_task<Result()> packaged(std::move(task));
-    std::future<Result> future = packaged.get_future();
-    std::thread(std::move(packaged)).detach();
-    return future;
-}
-
 }  // namespace quarrix::client::map_assets

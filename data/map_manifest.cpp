@@ -98,9 +98,9 @@ std::filesystem::path CacheRoot() {
     return *base / "Quarrix" / "map-cache-v1";
 }
 
-std::string ReadFileText(const std::filesystem::path& path) {
+std::string ReadFileText(const std::filesystem::path& path, std::uint64_t maxBytes) {
     std::string text;
-    if (ReadRegularFile(path, kMaxGeometryBytes, text) != FileReadResult::Ok) {
+    if (ReadRegularFile(path, maxBytes, text) != FileReadResult::Ok) {
         assets::ThrowAssetError("Cannot read map manifest");
     }
     return text;

@@ -56,10 +56,11 @@ bool IsMapHash(std::string_view text);
 std::filesystem::path CacheRoot();
 
 // The whole regular file (a manifest or a map's land), bytes as they are, at
-// most as large as the largest map file; std::runtime_error "Cannot read map
-// manifest" when it cannot be opened or read, is no regular file (a device name
-// among its path's elements included) or is larger.
-std::string ReadFileText(const std::filesystem::path& path);
+// most maxBytes of them (by default as many as a land may have);
+// std::runtime_error "Cannot read map manifest" when it cannot be opened or
+// read, is no regular file (a device name among its path's elements included)
+// or is larger.
+std::string ReadFileText(const std::filesystem::path& path, std::uint64_t maxBytes = assets::kMaxLandFileBytes);
 
 // Throws std::runtime_error with "Invalid map manifest", "Invalid map manifest
 // identity", "Invalid map terrain hash", "Invalid map file record", "Invalid

@@ -55,8 +55,9 @@ std::set<std::string> NeededBitmapNames(const Shape& shape, const std::vector<Te
     return names;
 }
 
-std::string ReadTrackedText(const std::filesystem::path& folder, std::string_view name, WorldAssets& world) {
-    return BytesToString(ReadTrackedFile(folder, name, world.opened_files));
+std::string ReadTrackedText(const std::filesystem::path& folder, std::string_view name, WorldAssets& world,
+                            std::uint64_t maxBytes = kMaxAssetFileBytes) {
+    return BytesToString(ReadTrackedFile(folder, name, world.opened_files, maxBytes));
 }
 
 }  // namespace
@@ -92,7 +93,9 @@ WorldAssets LoadWorldAssets(const std::filesystem::path& dataFolder, std::string
         std::make_shared<const std::vector<physics::CollisionShape>>(client::BuildMapCollisionShapes(world));
     world.bitmaps.Insert(std::string(kMapGeometryTexture), MapGeometryBitmap());
 
-    world.land = ParseLand(ReadTrackedText(folder, "land", world));
+    // The same cap as every other reader of a land, so that a land loads
+    // here exactly when a replay's search for its map takes it.
+    world.land = ParseLand(ReadTrackedText(folder, "land", world, kMaxLandFileBytes));
     world.land.terrain_tags = ParseTagMap2(ReadTrackedText(folder, "tagmap2", world));
 
     if (std::filesystem::exists(folder / "start_script")) {

@@ -6,7 +6,8 @@
 // LoadWorldAssets reads, in this order (every read is listed in opened_files):
 //   data folder: palette0, bitmaps/{load_screen,base,landscape,skies,res_640x480}.zip,
 //                shapes.zip
-//   map folder:  geometry.qfg (optional, at most 32 MiB), land, tagmap2,
+//   map folder:  geometry.qfg (optional, at most 32 MiB), land (at most
+//                kMaxLandFileBytes), tagmap2,
 //                start_script (optional)
 //   data folder: client_params (optional)
 // The map folder is the given one, else <data folder>/maps/<map name>.

@@ -8,13 +8,6 @@
 
 namespace quarrix::client {
 
-namespace {
-
-// Twice the largest map file (the static geometry): no draft file comes near it.
-constexpr std::uint64_t kMaxDraftFileBytes = 64u << 20;
-
-}  // namespace
-
 bool IsValidDraftName(std::string_view name) {
     if (name.empty() || name.size() > kMaxDraftNameLength) return false;
     for (char c : name) {
@@ -25,9 +18,9 @@ bool IsValidDraftName(std::string_view name) {
     return true;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+std::string ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     std::string bytes;
-    if (ReadRegularFile(path, kMaxDraftFileBytes, bytes) != FileReadResult::Ok) {
+    if (ReadRegularFile(path, maxBytes, bytes) != FileReadResult::Ok) {
         throw std::runtime_error("Cannot read " + path.string());
     }
     return bytes;

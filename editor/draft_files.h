@@ -3,6 +3,8 @@
 // read and written byte for byte (no line-end translation); paths in messages
 // are the platform's narrow form.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,10 +17,14 @@ inline constexpr std::size_t kMaxDraftNameLength = 40;
 // names and map names must pass it.
 bool IsValidDraftName(std::string_view name);
 
-// The regular file's bytes (at most 64 MiB); throws std::runtime_error
+// The largest file the editor reads whole, a land excepted: 64 MiB, twice the
+// largest of the other map files (the static geometry).
+inline constexpr std::uint64_t kMaxDraftFileBytes = 64u << 20;
+
+// The regular file's bytes (at most maxBytes); throws std::runtime_error
 // "Cannot read <path>" when it cannot be opened or read, is larger, or is no
 // regular file (a device name among the path's elements included).
-std::string ReadWholeFile(const std::filesystem::path& path);
+std::string ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes = kMaxDraftFileBytes);
 
 // Creates or truncates the file and writes the bytes; throws
 // std::runtime_error "Cannot save <path>" when opening, writing or closing

@@ -27,7 +27,7 @@
 
 namespace quarrix::client {
 
-inline constexpr std::uint64_t kMaxEditableFileBytes = 33554432;  // land, caves: 32 MiB
+inline constexpr std::uint64_t kMaxEditableFileBytes = 33554432;  // caves: 32 MiB
 inline constexpr std::uint64_t kMaxStateFileBytes = 2097152;      // 2 MiB
 
 // One decoration the editor seeds on entering and lets the player edit.

@@ -23,7 +23,9 @@ namespace quarrix::client {
 namespace {
 
 constexpr std::string_view kCompleteMarker = "quarrix-map-draft 1\n";
-constexpr std::uint64_t kMaxDraftLandBytes = kMaxEditableFileBytes;
+// A draft's land is taken as large as any reader of a land takes it, so every
+// land the editor saves loads back.
+constexpr std::uint64_t kMaxDraftLandBytes = assets::kMaxLandFileBytes;
 
 bool FileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path);  // throws the platform's error when it cannot tell
@@ -120,7 +122,7 @@ void MapEditor::LoadDraft() {
     }
 
     EditableMap loaded;
-    const std::string landText = ReadWholeFile(folder / "land");
+    const std::string landText = ReadWholeFile(folder / "land", kMaxDraftLandBytes);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     if (!ReadGridHeader(landText, width, height) || width != map.land.width || height != map.land.height) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/secure_wipe.h"
-#include "lobby/detached_task.h"
+#include "base/detached_task.h"
 #include "lobby/lobby_pages.h"
 
 namespace quarrix::client::ui {

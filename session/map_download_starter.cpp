@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/detached_task.h"
 #include "data/map_manifest.h"
 
 namespace quarrix::client {
@@ -16,7 +17,7 @@ MapDownloadStarter MapDownloadStarterFor(std::string environment, std::filesyste
                                          map_assets::Downloader downloader) {
     return [environment = std::move(environment), cacheFolder = std::move(cacheFolder),
             downloader = std::move(downloader)](const std::string& mapName) {
-        return map_assets::RunDetached<std::wstring>([environment, cacheFolder, downloader, mapName] {
+        return StartDetachedTask([environment, cacheFolder, downloader, mapName] {
             // Located on the fetch's thread, so that a failure reaches the future.
             const std::filesystem::path cache = cacheFolder.empty() ? map_assets::CacheRoot() : cacheFolder;
             return map_assets::FetchMap(cache, environment, mapName, 0, downloader).wstring();

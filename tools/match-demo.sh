@@ -11,9 +11,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash tools/setup.sh
-tools/wine/qx-wine --prepare
-cmake --preset win64 >/dev/null
+source tools/common.sh
+wine_root_start
+configure_preset win64
 cmake --build --preset win64 --target match_demo
+wine_root_wait
 mkdir -p out
 rm -f out/match.png out/match-fire.png out/match.json
 tools/wine/qx-wine build/win64/tests/app/match_demo.exe \

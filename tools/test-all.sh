@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, compiling each source as few times as it can
 # (CI may have two cores):
-#   win64      the Windows build first; its Windows tests (the programs and
+#   win64      the Windows build first, which also compiles every header on
+#              its own (quarrix_header_check); its Windows tests (the programs and
 #              sources cmake/QuarrixWineTests.cmake selects) then run under
 #              Wine 10 in the background (one program at a time on the one Wine prefix, which
 #              leaves cores idle) while the Linux build goes on at a lower
@@ -148,27 +149,14 @@ stop_background() {
 }
 trap stop_background EXIT
 
-# A compiler cache shared by every clone on this machine: a CI run right after
-# a session, or the next session, compiles only what changed.
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+# configure_preset: the one configuration of each preset (tools/common.sh).
+source tools/common.sh
 
-# Every target compiles its sources in batches of QX_UNITY_BATCH, each batch as
-# one source (CMake's unity build): the headers, templates and inline functions
-# the sources share are compiled once per batch instead of once per source,
-# which more than halves the work. File-local names must therefore differ
-# between the sources of one target (see CONTRIBUTING.md).
-unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE="${QX_UNITY_BATCH:-8}")
-
-# configure_and_build PRESET [CMAKE OPTION...]: configures and builds the preset.
+# configure_and_build PRESET: configures and builds the preset.
 configure_and_build() {
-    local preset=$1; shift
     # Called as a stage (in a || list), where set -e does not reach: check each step.
-    cmake --preset "$preset" "${launcher[@]}" "${unity[@]}" "$@" >/dev/null || return 1
-    cmake --build --preset "$preset" -j "$jobs" -- -k 0
+    configure_preset "$1" || return 1
+    cmake --build --preset "$1" -j "$jobs" -- -k 0
 }
 
 # Each fuzz target runs briefly from its seeds: the committed corpus
@@ -224,14 +212,9 @@ if stage_failed "set-up"; then
 fi
 # The Wine root is made (first run on a machine) while the Windows build runs.
 background_start "wine root" build/wine-root.log tools/wine/qx-wine --prepare
-# CI compiles without debug information (-g changes no generated code) and
-# the fuzz targets at -O1 with line tables, enough for their stack traces.
-no_debug_info=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
-fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 # A build that fails still builds every target it can (ninja -k 0), and the
 # tests run: a test whose program could not be built fails by name.
-stage "win64 build" configure_and_build win64 "${no_debug_info[@]}"
+stage "win64 build" configure_and_build win64
 stage "wine root" background_wait "wine root"
 wine_tests=false
 if ! stage_failed "wine root" && [ -f build/win64/CTestTestfile.cmake ]; then
@@ -242,7 +225,7 @@ fi
 # the cores first, and the Linux build (this shell's later children) takes what
 # is left.
 renice -n 10 -p $$ >/dev/null
-stage "host-asan build" configure_and_build host-asan -DQUARRIX_BENCH=ON
+stage "host-asan build" configure_and_build host-asan
 if $wine_tests; then
     stage "win64 tests" wine_tests_wait
 else
@@ -253,7 +236,7 @@ if [ -f build/host-asan/CTestTestfile.cmake ]; then
 else
     skip "host-asan tests" "host-asan did not configure"
 fi
-stage "fuzz build" configure_and_build fuzz "${fuzz_flags[@]}"
+stage "fuzz build" configure_and_build fuzz
 stage "fuzz smoke runs" fuzz_smoke
 
 print_summary

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The main job: builds QuarrixClient.exe and the demo data, then runs the
-# offline viewer under Wine 10 on the Direct3D 9Ex renderer, hidden, with a
-# fixed step, driving the tank for three seconds by tools/viewer-demo-input.txt
-# with the chase camera behind it, and writes out/viewer.png, out/viewer.json
-# and the movement trace out/viewer-trace.jsonl.
+# The offline viewer: builds QuarrixClient.exe and the demo data, then runs
+# the viewer under Wine 10 on the Direct3D 9Ex renderer, hidden, with a fixed
+# step, driving the tank for three seconds by tools/viewer-demo-input.txt with
+# the chase camera behind it, and writes out/viewer.png, out/viewer.json and
+# the movement trace out/viewer-trace.jsonl.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash tools/setup.sh
-tools/wine/qx-wine --prepare
-cmake --preset win64 >/dev/null
+source tools/common.sh
+wine_root_start
+configure_preset win64
 cmake --build --preset win64 --target quarrix_client demo_data
+wine_root_wait
 mkdir -p out
 tools/wine/qx-wine build/win64/app/QuarrixClient.exe \
     --data build/win64/demo_data --map melee --shape tank_1 \

@@ -238,7 +238,12 @@ TEST_F(ReplayInput, TheTimelineDragSnapsToAMarkAndTheButtonsWork) {
 // A file that fails to open leaves the browser listed anew, its selection on
 // the first file and the failure as its status.
 TEST_F(ReplayInput, AReplayThatFailsToOpenListsTheBrowserAgainFromItsFirstFile) {
+    // The recording plays first, so that its map search (on a thread of its
+    // own) has ended before the test does; then back to the browser.
+    StartPlaying();
+    ScriptKey("escape");
     client::ui::LobbyMenu& lobby = *S().lobby;
+    ASSERT_EQ(lobby.screen, client::ui::LobbyMenu::kReplayBrowser);
     std::filesystem::create_directories(lobby.replaysFolder);
     WriteFile(lobby.replaysFolder / "a.qxreplay", "not a replay");
     WriteFile(lobby.replaysFolder / "b.qxreplay", "not a replay either");

@@ -12,6 +12,7 @@
 #include "base/protected_text.h"
 #include "data/land_grid.h"
 #include "data/map_manifest.h"
+#include "largest_land.h"
 #include "map_service_fixture.h"
 #include "support/temp_dir.h"
 
@@ -190,6 +191,15 @@ TEST_F(ReplaySearchTest, TakesTheLocalMapWhenItsTerrainMatches) {
 
     fs::remove(Local() / "tagmap2");
     EXPECT_EQ(Find(0), cache_ / other_.map_hash) << "a map without a tag map is not usable";
+}
+
+TEST_F(ReplaySearchTest, TakesALocalMapWithTheLargestLand) {
+    const std::string land = assets::test::LargestLandText();
+    quarrix::test::WriteFile(Local() / "land", land);
+    other_.terrain_hash = TerrainHash(assets::ParseLand(land));
+    other_.WriteTo(cache_ / other_.map_hash);
+    EXPECT_EQ(Find(other_.terrain_hash), Local()) << "the local map before the cache's revision of the same terrain";
+    EXPECT_TRUE(service_.Requests().empty());
 }
 
 TEST_F(ReplaySearchTest, TakesAVerifiedCachedRevisionWithTheTerrain) {

@@ -12,6 +12,7 @@
 #include "data/sky_theme.h"
 #include "data/terrain_heightfield.h"
 #include "demo_data_folder.h"
+#include "largest_land.h"
 #include "support/temp_dir.h"
 
 namespace quarrix::client::assets {
@@ -174,6 +175,20 @@ TEST_F(WorldAssetsTest, GeometryIsRefusedByItsSizeBeforeItIsRead) {
     EXPECT_TRUE(Load().static_geometry.meshes.empty());
     Write(map_ / "geometry.qfg", text + " ");
     EXPECT_THAT([&] { Load(); }, ThrowsMessage<std::runtime_error>("Map geometry exceeds32MiB"));
+}
+
+TEST_F(WorldAssetsTest, TakesTheLargestLandAndRefusesOneOverTheLandLimit) {
+    const std::string land = test::LargestLandText();
+    ASSERT_GT(land.size(), std::size_t{32} << 20) << "larger than the other map files may be";
+    Write(map_ / "land", land);
+    const WorldAssets world = Load();
+    EXPECT_EQ(world.land.width, 2048u);
+    EXPECT_EQ(world.land.heights.back(), static_cast<float>((std::uint64_t{4194303} * 2654435761u) % 99991u) * 0.0625f - 1000.0f);
+
+    // Sized without being written: refused before a byte of it is read.
+    fs::resize_file(map_ / "land", kMaxLandFileBytes + 1);
+    EXPECT_THAT([&] { Load(); }, ThrowsMessage<std::runtime_error>("Invalid asset length: " +
+                                                                   PathToUtf8(Absolute(map_ / "land"))));
 }
 
 TEST_F(WorldAssetsTest, RefusesBrokenMapsAndNames) {

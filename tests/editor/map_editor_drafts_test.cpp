@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "data/land_grid.h"
 #include "editor/draft_files.h"
 #include "editor/editor_fixtures.h"
 #include "editor/map_editor.h"
@@ -192,6 +193,14 @@ TEST_F(MapEditorDraftsTest, LoadingRefusesWhatDoesNotFitAndChangesNothing) {
         EXPECT_EQ(editor().undo_stack.size(), history) << k.name;
         WriteFile(folder / k.file, original);
     }
+    // A land is taken as large as the largest grid's may be (what follows its
+    // last sample is ignored), one byte more is refused by its size.
+    std::filesystem::resize_file(folder / "land", assets::kMaxLandFileBytes);
+    editor().LoadDraft();
+    EXPECT_EQ(editor().map.land.heights, world_.land.heights);
+    std::filesystem::resize_file(folder / "land", assets::kMaxLandFileBytes + 1);
+    EXPECT_EQ(Failure([&] { editor().LoadDraft(); }), "Draft files exceed size limits");
+
     // A height of exactly 8192 loads; without "map-name" the name is the folder's up to its first '-'.
     WriteFile(folder / "land", replaced(land, "\n0 0\n", "\n0 8192\n"));
     std::filesystem::remove(folder / "map-name");

@@ -6,18 +6,31 @@
 // work finishes on its own and its result is dropped with its shared state.
 //
 // The work must own everything it uses (copies, shared pointers): nothing it
-// refers to may die before it ends.
+// refers to may die before it ends. Throws std::system_error when no thread
+// can be started.
 
+#include <chrono>
 #include <future>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
+#include "base/crypto.h"
+
 namespace quarrix::client {
 
 template <typename Work>
 std::future<std::invoke_result_t<Work&>> StartDetachedTask(Work work) {
-    std::packaged_task<std::invoke_result_t<Work&>()> task(std::move(work));
+    using Result = std::invoke_result_t<Work&>;
+    // The thread's cryptography state is freed before the result is handed
+    // over: once the future is ready, the process may end at any moment.
+    struct ReleaseOnReturn {
+        ~ReleaseOnReturn() { crypto::ReleaseThreadState(); }
+    };
+    std::packaged_task<Result()> task([work = std::move(work)]() mutable -> Result {
+        const ReleaseOnReturn release;
+        return work();
+    });
     auto future = task.get_future();
     std::thread(std::move(task)).detach();
     return future;

@@ -292,15 +292,15 @@ TEST(DemoMapTest, LoadsIntoOneWorldTheSceneCanDraw) {
             }
         }
     }
-    // Buildings and walls, each with its collision shape, painted with tags.
+    // Buildings and walls, each with its collision shape, every face painted
+    // with a tag (an unpainted face is drawn flat grey beside the painted ones).
     EXPECT_EQ(world.static_geometry.meshes.size(), 3u);
     EXPECT_GE(world.static_geometry.instances.size(), 10u);
     EXPECT_EQ(world.collision_shapes->size(), world.static_geometry.instances.size());
     for (const GeometryMesh& mesh : world.static_geometry.meshes) {
-        for (std::uint32_t recipe : mesh.paint_recipes) {
-            if (recipe != kUnpaintedFace) {
-                EXPECT_LT(recipe, world.land.terrain_tags.size());
-            }
+        EXPECT_EQ(mesh.paint_recipes.size(), mesh.faces.size()) << mesh.name;
+        for (std::size_t face = 0; face < mesh.paint_recipes.size(); ++face) {
+            EXPECT_LT(mesh.paint_recipes[face], world.land.terrain_tags.size()) << mesh.name << " face " << face;
         }
     }
     for (const GeometryInstance& instance : world.static_geometry.instances) {

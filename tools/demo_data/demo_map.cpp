@@ -307,46 +307,47 @@ MapFiles BuildLandAndTags() {
 // ------------------------------------------------------------- geometry ---
 
 // A box whose top ring is scaled: 8 vertices and 12 triangles facing out,
-// in the order bottom (2), top (2), sides -y, +x, +y, -x (2 each).
+// in the order bottom (2), top (2), sides -y, +x, +y, -x (2 each). Its top is
+// painted with one recipe, its sides and bottom with the other: every face
+// names a recipe, since an unpainted one is drawn flat grey.
 void AddBlock(client::GeometryMesh& mesh, double cx, double cy, double z0, double z1, double hx0, double hy0,
-              double hx1, double hy1) {
+              double hx1, double hy1, int sidesRecipe, int topRecipe) {
     const auto first = static_cast<std::uint32_t>(mesh.vertices.size());
     const std::array<std::array<double, 2>, 4> ring{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
     for (const auto& [sx, sy] : ring) mesh.vertices.push_back({cx + sx * hx0, cy + sy * hy0, z0});
     for (const auto& [sx, sy] : ring) mesh.vertices.push_back({cx + sx * hx1, cy + sy * hy1, z1});
     const auto b = [&](std::uint32_t k) { return first + k % 4; };
     const auto t = [&](std::uint32_t k) { return first + 4 + k % 4; };
-    mesh.faces.push_back({b(0), b(2), b(1)});
-    mesh.faces.push_back({b(0), b(3), b(2)});
-    mesh.faces.push_back({t(0), t(1), t(2)});
-    mesh.faces.push_back({t(0), t(2), t(3)});
+    const auto face = [&](std::array<std::uint32_t, 3> corners, int recipe) {
+        mesh.faces.push_back(corners);
+        mesh.paint_recipes.push_back(static_cast<std::uint32_t>(recipe));
+    };
+    face({b(0), b(2), b(1)}, sidesRecipe);
+    face({b(0), b(3), b(2)}, sidesRecipe);
+    face({t(0), t(1), t(2)}, topRecipe);
+    face({t(0), t(2), t(3)}, topRecipe);
     for (std::uint32_t k = 0; k < 4; ++k) {
-        mesh.faces.push_back({b(k), b(k + 1), t(k + 1)});
-        mesh.faces.push_back({b(k), t(k + 1), t(k)});
+        face({b(k), b(k + 1), t(k + 1)}, sidesRecipe);
+        face({b(k), t(k + 1), t(k)}, sidesRecipe);
     }
-}
-
-// Paints the faces [first, first + count) of a mesh with a recipe.
-void Paint(client::GeometryMesh& mesh, std::size_t first, std::size_t count, int recipe) {
-    mesh.paint_recipes.resize(mesh.faces.size(), client::kUnpaintedFace);
-    for (std::size_t f = first; f < first + count; ++f) mesh.paint_recipes[f] = static_cast<std::uint32_t>(recipe);
 }
 
 client::StaticGeometry BuildGeometry(const std::string& landText, const MapFiles& files) {
     client::StaticGeometry geometry;
+    const int rock = files.wall_recipe;
+    const int metal = files.roof_recipe;
     // Every mesh stands on its origin and reaches 2 units into the ground, so
-    // it sits on slopes without a gap.
+    // it sits on slopes without a gap. Walls are rock through and through;
+    // bunkers are rock under a metal roof and hatch, towers rock columns
+    // under a metal platform.
     client::GeometryMesh bunker{"bunker", {}, {}, {}};
-    AddBlock(bunker, 0, 0, -2, 7, 12, 8, 9, 6);
-    AddBlock(bunker, -3, 0, 7, 9, 3, 3, 2.5, 2.5);  // the hatch
-    Paint(bunker, 2, 2, files.roof_recipe);
+    AddBlock(bunker, 0, 0, -2, 7, 12, 8, 9, 6, rock, metal);
+    AddBlock(bunker, -3, 0, 7, 9, 3, 3, 2.5, 2.5, metal, metal);  // the hatch
     client::GeometryMesh wall{"wall", {}, {}, {}};
-    AddBlock(wall, 0, 0, -2, 6, 20, 1.5, 20, 1.25);
-    Paint(wall, 4, 8, files.wall_recipe);
+    AddBlock(wall, 0, 0, -2, 6, 20, 1.5, 20, 1.25, rock, rock);
     client::GeometryMesh tower{"tower", {}, {}, {}};
-    AddBlock(tower, 0, 0, -2, 22, 4, 4, 3, 3);
-    AddBlock(tower, 0, 0, 22, 26, 5, 5, 5, 5);  // the platform
-    Paint(tower, 4, 8, files.wall_recipe);
+    AddBlock(tower, 0, 0, -2, 22, 4, 4, 3, 3, rock, rock);
+    AddBlock(tower, 0, 0, 22, 26, 5, 5, 5, 5, metal, metal);  // the platform
     geometry.meshes = {std::move(bunker), std::move(wall), std::move(tower)};
 
     const client::assets::LandGrid land = client::assets::ParseLand(landText);

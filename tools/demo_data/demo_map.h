@@ -12,7 +12,9 @@
 //                            on the pads, blended at their edges
 //   maps/melee/start_script  its sky names ("bluesky" first)
 //   maps/melee/geometry.qfg  bunkers, walls and towers on the plateau and at
-//                            both bases, some faces painted with terrain tags
+//                            both bases, every face painted with a terrain
+//                            tag: rock walls and columns, metal roofs and
+//                            platforms
 //   client_params            the data folder's client tuning
 //
 // Heights and tags come from integer arithmetic alone, so every build writes

@@ -266,7 +266,7 @@ std::string WaitFrames(std::uint64_t timeMs, int frames, const fs::path& picture
 // the one that loads the world), then for its tank (asked for in the frame
 // after the spawn row, there two or three frames later).
 constexpr int kJoinFrames = 14;
-constexpr int kSpawnFrames = 5;
+constexpr int kSpawnFrames = 6;
 
 // The longest a scripted run may take: a script's rows wait for frames, which
 // take seconds each on a busy machine.

@@ -97,14 +97,15 @@ struct LauncherLayout {
         std::filesystem::copy_file(ClientProgram(), client);
     }
 
-    // The arguments the fake launcher recorded, once it has run.
+    // The arguments the fake launcher recorded, once it has run (it writes
+    // the record whole; a busy machine may take long to start it).
     std::optional<std::vector<std::string>> LauncherArguments() const {
         const std::filesystem::path record = root / "launcher-args.txt";
-        for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (!std::filesystem::exists(record)) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it finish writing
         std::vector<std::string> arguments;
         for (const std::string& hex : test::Lines(test::ReadFile(record))) {
             std::string bytes;

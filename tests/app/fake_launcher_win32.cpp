@@ -1,6 +1,7 @@
 // Stands in for the launcher: records the arguments it got, split from its
 // command line by the Windows rules, one per line as UTF-8 in hexadecimal, in
-// "launcher-args.txt" beside itself.
+// "launcher-args.txt" beside itself, written whole under another name first,
+// so that the test never reads half of it.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,8 +14,11 @@
 int wmain() {
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::ofstream out(std::filesystem::path(std::wstring(self, length)).parent_path() / "launcher-args.txt",
-                      std::ios::binary);
+    const std::filesystem::path record =
+        std::filesystem::path(std::wstring(self, length)).parent_path() / "launcher-args.txt";
+    std::filesystem::path part = record;
+    part += ".part";
+    std::ofstream out(part, std::ios::binary);
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     static const char digits[] = "0123456789abcdef";
@@ -28,5 +32,7 @@ int wmain() {
         out << hex << '\n';
     }
     LocalFree(arguments);
+    out.close();
+    std::filesystem::rename(part, record);
     return 0;
 }

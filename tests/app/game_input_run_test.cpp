@@ -437,9 +437,12 @@ TEST_F(GameInput, AChangedTextureFilteringReachesEveryRenderer) {
 // Recorded device states reach the run through the real window path: the
 // run's platform hands the window a driver, the joystick phase polls it, and
 // the stick (bound to driving here) and a button reach the game mapper, which
-// builds the controls the server then drives the tank by.
+// builds the controls the server then drives the tank by. Each frame moves
+// the clock on by 20 ms, so that the frames the drive takes do not depend on
+// how long they take.
 TEST(GameJoystick, RecordedDeviceStatesDriveTheTankThroughTheWindow) {
     GameRunRig rig;
+    rig.UseFixedClock(20'000'000);
     const std::filesystem::path keymaps = rig.folder / "keymaps";
     std::filesystem::create_directories(keymaps);
     for (const char* name : {"keymap", "keymap_tank", "keymap_scout"}) {

@@ -14,6 +14,7 @@
 #include <span>
 #include <thread>
 
+#include "base/json_string.h"
 #include "base/protected_text.h"
 #include "data/world_assets.h"
 #include "game_run_rig.h"
@@ -79,7 +80,7 @@ private:
 };
 
 ProcessResult RunClient(const fs::path& folder, std::uint32_t port, std::uint32_t relayPort,
-                        std::vector<std::string> arguments = {"--team", "1", "--spawn", "0", "--frames", "120"},
+                        std::vector<std::string> arguments = {"--team", "1", "--spawn", "0", "--frames", "60"},
                         const std::string& renderer = "d3d9") {
     ProcessOptions options;
     options.unset_env = {"QUARRIX_LAUNCHER", "QUARRIX3_LAUNCHER"};
@@ -134,7 +135,7 @@ TEST(GameRunWindowsTest, TheClientLogsInSpawnsAndEndsAfterItsFramesAgainstTheSer
     EXPECT_EQ(server.Wait(), 0) << "the server saw a whole game";
     // The summary goes to standard output, which the log takes over.
     const std::string log = ReadFile(folder / "player" / "client.log");
-    EXPECT_TRUE(std::regex_search(log, std::regex("120 frames, 1 spawns, 0 deaths"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("60 frames, 1 spawns, 0 deaths"))) << log;
     // The built-in session provider bound the relay and released readiness.
     const std::string network = ReadFile(folder / "player" / "client-network.log");
     EXPECT_NE(network.find("Relay bound; server tick rate "), std::string::npos) << network;
@@ -247,30 +248,77 @@ RegionColors Colors(const std::vector<std::uint32_t>& pixels, int width, int top
     return colors;
 }
 
+// Script rows that hold the rows after them back by `frames` frames from
+// `timeMs` on: a snapshot row ends its frame's rows, so the next row runs in
+// the frame after the one that drew its picture. A row that needs the game to
+// have moved on waits for frames as well as for time, so that a client that
+// draws a frame a second still has its tank when it drives and holds a key for
+// frames, not for a part of one. The pictures go to `picture`, each over the
+// one before.
+std::string WaitFrames(std::uint64_t timeMs, int frames, const fs::path& picture) {
+    std::string rows;
+    for (int i = 0; i < frames; ++i) rows += std::to_string(timeMs) + " snapshot " + picture.string() + "\n";
+    return rows;
+}
+
+// The frames a script waits at its start: for the way into the game and onto
+// the team (about eight frames at any frame rate, quick ones in the lobby but
+// the one that loads the world), then for its tank (asked for in the frame
+// after the spawn row, there two or three frames later).
+constexpr int kJoinFrames = 14;
+constexpr int kSpawnFrames = 6;
+
+// The longest a scripted run may take: a script's rows wait for frames, which
+// take seconds each on a busy machine.
+constexpr const char* kScriptedRunMs = "180000";
+
+// The start of a script: team 1 and a tank at the team's pad, each after its
+// wait, so that the rows after them have the tank however long the frames
+// take. The spawn is asked for once the team is there, so that few of the
+// frames waited for draw the world, the slow ones.
+std::string JoinAndSpawn(const fs::path& picture) {
+    return "0 team 1\n" + WaitFrames(0, kJoinFrames, picture) + "0 spawn auto 0\n" +
+           WaitFrames(0, kSpawnFrames, picture);
+}
+
+// The run's trace holds the spawn before the first row that begins with
+// `row`: the way in was over when the script went on.
+void ExpectSpawnBefore(const fs::path& trace, const std::string& row) {
+    std::string command = ",\"command\":" + client::JsonString(row);
+    command.pop_back();  // a prefix: without the closing quote
+    std::optional<std::uint64_t> spawn;
+    for (const std::string& line : Lines(ReadFile(trace))) {
+        if (!spawn && line.find("\"opcode\":24,") != std::string::npos) spawn = TimeOf(line);
+        if (line.find(command) == std::string::npos) continue;
+        ASSERT_TRUE(spawn.has_value()) << "no spawn before \"" << row << "\"";
+        EXPECT_LE(*spawn, TimeOf(line)) << row;
+        return;
+    }
+    ADD_FAILURE() << "no row \"" << row << "\"";
+}
+
 // A session script that joins team 1, spawns a tank at the team's pad,
-// drives it forward for three seconds, takes a snapshot, writes the state
-// dump and quits.
-const char* const kDriveScript =
-    "0 team 1\n"
-    "0 spawn auto 0\n"
-    "10000 controls 0 1 0 0.3 0 0 0\n"
-    "13000 controls 0 0 0 0.3 0 0 0\n"
-    "13400 snapshot SNAPSHOT\n"
-    "13500 report REPORT\n"
-    "13600 quit\n";
+// drives it forward for three seconds (and two frames at least), takes a
+// snapshot, writes the state dump and quits.
+std::string DriveScript(const fs::path& player) {
+    return JoinAndSpawn(player / "wait.png") + "10000 controls 0 1 0 0.3 0 0 0\n" +
+           WaitFrames(10000, 2, player / "wait.png") +
+           "13000 controls 0 0 0 0.3 0 0 0\n"
+           "13400 snapshot " +
+           (player / "shot.png").string() + "\n13500 report " + (player / "dump.json").string() + "\n13600 quit\n";
+}
+constexpr std::size_t kDriveScriptRows = 9 + kJoinFrames + kSpawnFrames;
 
 std::vector<std::string> ScriptedRun(const fs::path& folder) {
     fs::create_directories(folder / "player");
     MatchServer server(folder);
     EXPECT_NE(server.Port(), 0u) << "the server did not start";
-    std::string script = kDriveScript;
-    script.replace(script.find("SNAPSHOT"), 8, (folder / "player" / "shot.png").string());
-    script.replace(script.find("REPORT"), 6, (folder / "player" / "dump.json").string());
-    std::ofstream(folder / "script.txt") << script;
+    std::ofstream(folder / "script.txt") << DriveScript(folder / "player");
     const ProcessResult result =
         RunClient(folder / "player", server.Port(), server.RelayPort(),
-                  {"--session-script", (folder / "script.txt").string(), "--duration-ms", "90000"});
+                  {"--session-script", (folder / "script.txt").string(), "--duration-ms", kScriptedRunMs});
     EXPECT_EQ(result.exit_code, 0) << result.err;
+    ExpectSpawnBefore(folder / "player" / "t.jsonl", "controls 0 1 ");
     std::vector<std::string> commands;
     for (const std::string& line : Lines(ReadFile(folder / "player" / "t.jsonl"))) {
         const std::size_t at = line.find(",\"command\":");
@@ -324,7 +372,7 @@ const client::clan::Json& OwnEntity(const client::clan::Json& dump) {
 TEST(GameRunWindowsTest, ASessionScriptDrivesTheTankWritesTheDumpAndQuitsTheSameWayTwice) {
     TempDir folder;
     const std::vector<std::string> first = ScriptedRun(folder / "first");
-    ASSERT_EQ(first.size(), 7u);
+    ASSERT_EQ(first.size(), kDriveScriptRows);
     EXPECT_EQ(first.back(), ",\"command\":\"quit\"}");
     EXPECT_EQ(ScriptedRun(folder / "second"), first);
     const std::vector<std::string> state = ScriptedState(folder / "first" / "player" / "dump.json");
@@ -406,9 +454,8 @@ TEST(GameRunWindowsTest, TheTargetOverlayPointsAtATargetBehindAndBracketsOneInVi
     const client::assets::WorldAssets world =
         client::assets::LoadWorldAssets(GameRunDemoData(), "melee", "tank_2", 1, {});
     const float ground = world.land.HeightAt(330.0f, 1290.0f);
-    std::ofstream(folder / "script.txt") << "0 team 1\n"
-                                            "0 spawn auto 0\n"
-                                            "10000 target 22\n"
+    std::ofstream(folder / "script.txt") << JoinAndSpawn(player / "wait.png")
+                                         << "10000 target 22\n"
                                             "10000 key = 1\n"
                                             "10000 key = 0\n"
                                             "10500 snapshot "
@@ -417,8 +464,9 @@ TEST(GameRunWindowsTest, TheTargetOverlayPointsAtATargetBehindAndBracketsOneInVi
                                          << (player / "seen.png").string() << "\n11000 quit\n";
     const ProcessResult result = RunClient(player, server.Port(), server.RelayPort(),
                                            {"--width", "640", "--height", "480", "--session-script",
-                                            (folder / "script.txt").string(), "--duration-ms", "60000"});
+                                            (folder / "script.txt").string(), "--duration-ms", kScriptedRunMs});
     ASSERT_EQ(result.exit_code, 0) << result.err;
+    ExpectSpawnBefore(player / "t.jsonl", "target 22");
 
     const client::ui::UiResources resources(GameRunDemoData());
     // A friendly target's brackets and pointer: with or without line of sight.
@@ -458,23 +506,19 @@ TEST(GameRunWindowsTest, KeyRowsDriveTheTankAndThePredictionAgreesWithTheServer)
     // server is held against the prediction.
     MatchServer server(folder.Path(), false);
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
-    std::ofstream(folder / "script.txt") << "0 team 1\n"
-                                            "0 spawn auto 0\n"
-                                            "8000 key w 1\n"
-                                            "10000 report "
-                                         << (player / "straight.json").string()
-                                         << "\n"
-                                            "10000 key e 1\n"
-                                            "11000 key w 0\n"
-                                            "11000 key e 0\n"
-                                            "11500 report "
-                                         << (player / "end.json").string()
-                                         << "\n"
-                                            "11500 quit\n";
+    // Each key is held for two frames at least.
+    const fs::path wait = player / "wait.png";
+    std::ofstream(folder / "script.txt") << JoinAndSpawn(wait) << "8000 key w 1\n"
+                                         << WaitFrames(8000, 2, wait) << "10000 report "
+                                         << (player / "straight.json").string() << "\n"
+                                         << "10000 key e 1\n"
+                                         << WaitFrames(10000, 2, wait) << "11000 key w 0\n11000 key e 0\n"
+                                         << "11500 report " << (player / "end.json").string() << "\n11500 quit\n";
     const ProcessResult result =
         RunClient(player, server.Port(), 0,
-                  {"--no-mods", "--session-script", (folder / "script.txt").string(), "--duration-ms", "60000"});
+                  {"--no-mods", "--session-script", (folder / "script.txt").string(), "--duration-ms", kScriptedRunMs});
     ASSERT_EQ(result.exit_code, 0) << result.err;
+    ExpectSpawnBefore(player / "t.jsonl", "key w 1");
 
     // Straight on along +x from the spawn at (360, 1320), then round.
     const client::clan::Json straight = client::clan::Json::Parse(ReadFile(player / "straight.json"));
@@ -521,7 +565,7 @@ TEST(GameRunWindowsTest, ARecordingPlaysAndAScriptSeeksPausesAndQuitsOnItsClock)
         ClientProgram(),
         {"--replay", recording.string(), "--data", GameRunDemoData().string(), "--renderer", "d3d9", "--width", "320",
          "--height", "240", "--hidden", "--user-dir", player.string(), "--trace", (player / "t.jsonl").string(),
-         "--session-script", (folder / "script.txt").string(), "--duration-ms", "60000"},
+         "--session-script", (folder / "script.txt").string(), "--duration-ms", kScriptedRunMs},
         options);
     ASSERT_EQ(result.exit_code, 0) << result.err << ReadFile(player / "client.log");
 
@@ -586,19 +630,21 @@ std::optional<std::size_t> UntintedGlow(const fs::path& folder, const std::strin
 }
 
 // A fight under Wine: the script aims at the enemy tank ahead and fires. The
-// pictures taken while the gun is on show the impacts glowing on the enemy,
-// which the pictures before the shots do not; the server's hits then destroy
-// it, and the dump counts the shots, the events and the explosion. The
-// enemy's own fire tints some frames red (its hit flash): the pictures are
-// compared where the sky is blue.
+// pictures taken while the gun is on show the impacts glowing on the enemy
+// (or, from two seconds on, its explosion and burning wreck), which the
+// pictures before the shots do not; the server's hits then destroy it, and
+// the dump counts the shots, the events and the explosion. The enemies hold
+// their fire, whose flashes would glow on the pictures before the shots, whose
+// hits would tint frames red and which could destroy the tank of a slow run
+// before it fires; the pictures are still compared where the sky is blue.
 TEST(GameRunWindowsTest, TheTanksShotsShowTheirImpactsOnTheEnemyAheadAndDestroyIt) {
     TempDir folder;
     const fs::path player = folder / "player";
     fs::create_directories(player);
-    MatchServer server(folder.Path(), true, {"--combat", "1"});
+    MatchServer server(folder.Path(), true, {"--combat", "1", "--hold-fire", "1"});
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
     // Each snapshot row waits for the picture before it: frames in a row.
-    std::string script = "0 team 1\n0 spawn auto 0\n";
+    std::string script = JoinAndSpawn(player / "wait.png");
     for (int i = 0; i < 3; ++i)
         script += "9000 snapshot " + (player / ("before" + std::to_string(i) + ".png")).string() + "\n";
     script += "9500 target enemy\n9500 fire 8 1\n";
@@ -608,8 +654,9 @@ TEST(GameRunWindowsTest, TheTanksShotsShowTheirImpactsOnTheEnemyAheadAndDestroyI
     std::ofstream(folder / "script.txt") << script;
     const ProcessResult result =
         RunClient(player, server.Port(), server.RelayPort(),
-                  {"--session-script", (folder / "script.txt").string(), "--duration-ms", "90000"});
+                  {"--session-script", (folder / "script.txt").string(), "--duration-ms", kScriptedRunMs});
     ASSERT_EQ(result.exit_code, 0) << result.err;
+    ExpectSpawnBefore(player / "t.jsonl", "snapshot " + (player / "before0.png").string());
 
     const client::clan::Json dump = client::clan::Json::Parse(ReadFile(player / "dump.json"));
     EXPECT_GT(dump.Member("weapon_fires").number, 0.0);
@@ -636,52 +683,79 @@ TEST(GameRunWindowsTest, AMalformedScriptRowEndsTheRunBeforeItStartsWithItsLineN
 
 // The combat match's missions in the client program: before the drive a
 // missile of the other team is locked on the tank and its arrow is on the
-// cockpit; driven on, the tank picks up the cargo and stops on the load-out
-// pad (after 1.3 s of driving, 45 units on), where it docks, the selection
-// opens and "right" loads a piercer that the server puts on the tank.
+// cockpit; driven on, the tank picks up the cargo and reaches the load-out
+// pad 45 units on, where it docks, the selection opens and "right" loads a
+// piercer that the server puts on the tank. The pad docks the tank as it
+// arrives (--dock-on-arrival): the script lets go of the drive by time, and a
+// client whose frames come a second apart would stop anywhere within a
+// second's drive, some 40 units. The enemy tanks hold their fire, which
+// would tint pictures and could destroy the tank of a slow run.
 TEST(GameRunWindowsTest, InTheCombatMatchAMissileWarnsTheCargoIsCarriedAndThePadLoadsAPiercer) {
+    constexpr int kWarnedFrames = 6;
     TempDir folder;
     const fs::path player = folder / "player";
     fs::create_directories(player);
-    MatchServer server(folder.Path(), false, {"--combat", "1"});
+    MatchServer server(folder.Path(), false, {"--combat", "1", "--hold-fire", "1", "--dock-on-arrival", "1"});
     ASSERT_NE(server.Port(), 0u) << "the server did not start";
+    const fs::path wait = player / "wait.png";
     const std::string warned = (player / "warned").string();
     const std::string pad = (player / "pad").string();
-    std::ofstream(folder / "script.txt") << "0 team 1\n0 spawn auto 0\n"
-                                         << "9500 snapshot " + warned + ".png\n9500 report " + warned + ".json\n"
-                                         << "10000 controls 0 1 0 0.3 0 0 0\n11300 controls 0 0 0 0.3 0 0 0\n"
-                                         << "16000 key right 1\n16100 key right 0\n"
-                                         << "17000 snapshot " + pad + ".png\n17000 report " + pad + ".json\n"
-                                         << "17100 quit\n";
+    // The dump and picture of frames in a row before the drive, some of them
+    // while the missile is still far (between two missiles the launcher
+    // waits two seconds, after one has closed in for three). The drive takes
+    // two frames at least, to be on the pad; the load-out and the server's
+    // answer a frame each.
+    std::string script = JoinAndSpawn(wait);
+    for (int i = 0; i < kWarnedFrames; ++i) {
+        const std::string name = warned + std::to_string(i);
+        script += "9500 report " + name + ".json\n9500 snapshot " + name + ".png\n";
+    }
+    script += "10000 controls 0 1 0 0.3 0 0 0\n" + WaitFrames(10000, 2, wait) + "12000 controls 0 0 0 0.3 0 0 0\n" +
+              WaitFrames(12000, 1, wait) + "16000 key right 1\n16000 key right 0\n" + WaitFrames(16000, 1, wait) +
+              "17000 snapshot " + pad + ".png\n17000 report " + pad + ".json\n17100 quit\n";
+    std::ofstream(folder / "script.txt") << script;
     const ProcessResult result =
         RunClient(player, server.Port(), 0,
-                  {"--no-mods", "--session-script", (folder / "script.txt").string(), "--duration-ms", "60000"});
+                  {"--no-mods", "--session-script", (folder / "script.txt").string(), "--duration-ms", kScriptedRunMs});
     ASSERT_EQ(result.exit_code, 0) << result.err;
+    ExpectSpawnBefore(player / "t.jsonl", "report " + warned + "0");
 
-    // Before the drive: the missile in flight, its arrow on the left border
-    // of the view (the launcher stands behind the tank's left), where the sky
-    // is otherwise blue.
-    const client::clan::Json before = client::clan::Json::Parse(ReadFile(warned + ".json"));
-    ASSERT_EQ(before.Member("spawns").number, 1.0);
-    bool missile = false;
-    for (const client::clan::Json& entity : before.Member("entities").items) {
-        missile = missile || (entity.Member("unit").number == kMissileKind && entity.Member("team").number == 2.0);
-    }
-    EXPECT_TRUE(missile);
-    int width = 0;
-    int height = 0;
-    const std::vector<std::uint32_t> shot = DecodePng(warned + ".png", width, height);
-    ASSERT_EQ(width, 320);
-    std::size_t arrow = 0;
-    for (int y = 60; y < 100; ++y) {
-        for (int x = 5; x < 35; ++x) {
-            const std::uint32_t p = shot[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)];
-            const int red = p & 0xFF;
-            const int blue = (p >> 16) & 0xFF;
-            if (red > 150 && red > blue + 60) ++arrow;
+    // Before the drive: the missile in flight. While it is still far its
+    // arrow is on the left border of the view (the launcher stands behind
+    // the tank's left), where the sky is otherwise blue; closer in, the arrow
+    // slides down to the lower left corner.
+    int far = 0;
+    for (int i = 0; i < kWarnedFrames; ++i) {
+        const std::string name = warned + std::to_string(i);
+        SCOPED_TRACE(name);
+        const client::clan::Json before = client::clan::Json::Parse(ReadFile(name + ".json"));
+        ASSERT_EQ(before.Member("spawns").number, 1.0);
+        const std::span<const client::clan::Json> own = OwnEntity(before).Member("position").items;
+        ASSERT_EQ(own.size(), 3u);
+        std::optional<double> distance;
+        for (const client::clan::Json& entity : before.Member("entities").items) {
+            if (entity.Member("unit").number != kMissileKind || entity.Member("team").number != 2.0) continue;
+            const std::span<const client::clan::Json> at = entity.Member("position").items;
+            distance = std::hypot(at[0].number - own[0].number, at[1].number - own[1].number);
         }
+        if (!distance || *distance < 40.0) continue;
+        ++far;
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> shot = DecodePng(name + ".png", width, height);
+        ASSERT_EQ(width, 320);
+        std::size_t arrow = 0;
+        for (int y = 60; y < 100; ++y) {
+            for (int x = 5; x < 35; ++x) {
+                const std::uint32_t p = shot[static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)];
+                const int red = p & 0xFF;
+                const int blue = (p >> 16) & 0xFF;
+                if (red > 150 && red > blue + 60) ++arrow;
+            }
+        }
+        EXPECT_GT(arrow, 20u) << "the missile's arrow, " << *distance << " units off";
     }
-    EXPECT_GT(arrow, 20u) << "the missile's arrow";
+    EXPECT_GE(far, 1) << "no frame with the missile far in flight";
 
     // At the pad: docked, carrying the cargo, the selection on the piercer
     // and one piercer loaded by the server.

@@ -134,14 +134,17 @@ TEST(GameServer, AClientReachesReadyAgainstTheServerProgram) {
     using Clock = std::chrono::steady_clock;
     test::TempDir folder;
     const auto portFile = folder / "ports";
-    test::BackgroundProcess server(test::HelperProgram("test_game_server"), {portFile.string(), "--seconds", "30"});
+    test::BackgroundProcess server(test::HelperProgram("test_game_server"), {portFile.string(), "--seconds", "120"});
     std::uint32_t tcpPort = 0;
     std::uint32_t udpPort = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    // Bounds for a busy machine, on which the server and the way in may each
+    // take many seconds.
+    auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!(std::ifstream(portFile) >> tcpPort >> udpPort) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_NE(tcpPort, 0u) << "the server did not start";
+    deadline = Clock::now() + std::chrono::seconds(60);
 
     Connection connection(MakeNativeTransport);
     ConnectionSettings settings;

@@ -105,6 +105,33 @@ TEST(MatchMissionsTest, OnItsWayTheTankPicksUpTheCargoThenDocksAtTheLoadOutPadAn
     EXPECT_GT(rig.match.Tank().position.x, docked.x + 2.0f);
 }
 
+// A pad that docks on arrival takes the tank as its centre comes within the
+// pad's 8 units, though it is still driven, and holds it while that drive
+// lasts; once the controls have let go, driving again takes it off.
+TEST(MatchMissionsTest, APadThatDocksOnArrivalHoldsTheStillDrivenTankUntilItDrivesAgain) {
+    MatchSetup setup = CombatSetup();
+    setup.dock_on_arrival = true;
+    MatchRig rig(setup);
+    ASSERT_TRUE(rig.Start());
+    const MatchMissions& missions = *rig.match.Missions();
+    ASSERT_TRUE(FrameUntil(
+        rig, Drive(), [&] { return missions.Docked(); }, 400))
+        << "the tank never docked; it is at x " << rig.match.Tank().position.x;
+    const physics::Vec3 docked = rig.match.Tank().position;
+    const client::Entity& pad = *Find(rig, kLoadoutPadId);
+    EXPECT_LE(std::hypot(docked.x - pad.position[0], docked.y - pad.position[1]), 8.0);
+    EXPECT_GT(std::hypot(docked.x - pad.position[0], docked.y - pad.position[1]), 6.0) << "as it arrived";
+
+    for (int frame = 0; frame < 50; ++frame) rig.Frame(Drive());
+    EXPECT_TRUE(rig.Session().Dock().docked);
+    EXPECT_EQ(rig.match.Tank().position, docked);
+    for (int frame = 0; frame < 5; ++frame) rig.Frame({});
+    EXPECT_TRUE(missions.Docked());
+    ASSERT_TRUE(FrameUntil(
+        rig, Drive(), [&] { return !rig.Session().Dock().docked; }, 50));
+    EXPECT_FALSE(missions.Docked());
+}
+
 TEST(MatchMissionsTest, LoadOutChoicesAtThePadReachTheServerWhichLoadsWithinTheStockAndTheCapacity) {
     MatchRig rig(CombatSetup());
     ASSERT_TRUE(rig.Start());

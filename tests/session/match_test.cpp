@@ -146,7 +146,7 @@ TEST_P(ProgramMatchTest, TheTankGoesWhereDrivenAndThePredictionStaysWithinTheUpd
     TempDir folder;
     const auto portFile = folder / "ports";
     std::vector<std::string> arguments = {
-        portFile.string(), "--seconds", "30", "--match", SessionDemoDataFolder().string(), "--traffic", "1"};
+        portFile.string(), "--seconds", "120", "--match", SessionDemoDataFolder().string(), "--traffic", "1"};
     arguments.insert(arguments.end(), GetParam().link.begin(), GetParam().link.end());
     BackgroundProcess server(HelperProgram("test_game_server"), arguments);
     std::uint32_t tcpPort = 0;
@@ -167,10 +167,16 @@ TEST_P(ProgramMatchTest, TheTankGoesWhereDrivenAndThePredictionStaysWithinTheUpd
                static_cast<std::uint64_t>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
     };
     session.Connect(settings, sessionMs());
-    // Three seconds in the tank: straight on, then turning; the way in may
-    // take long on a busy machine.
-    const auto driveDeadline = Clock::now() + std::chrono::seconds(40);
+    // In the tank: straight on for 1.5 s, round for 1.5 s, then at rest until
+    // more than 20 frames have reconciled updates (a frame of a busy machine
+    // may take a second and reconcile many at once); the way in may take long.
+    constexpr std::size_t kLoggedFrames = 21;
+    const auto driveDeadline = Clock::now() + std::chrono::seconds(100);
+    ControlState rest{};
+    rest[5] = 0.5f;
     std::uint64_t spawned = 0;
+    std::uint64_t turned = 0;
+    std::uint64_t stopped = 0;
     std::optional<std::array<float, 3>> straight;
     ErrorLog log;
     const auto own = [&] { return session.World().Entities().at(session.OwnVehicleId()); };
@@ -178,15 +184,19 @@ TEST_P(ProgramMatchTest, TheTankGoesWhereDrivenAndThePredictionStaysWithinTheUpd
         const std::uint64_t now = sessionMs();
         session.Pump(now);
         if (spawned == 0 && session.OwnVehicleId() != 0) spawned = now;
-        if (spawned != 0 && now - spawned >= 3000) break;
-        const bool turning = spawned != 0 && now - spawned >= 1500;
-        if (turning && !straight) straight = own().position;
-        session.SubmitActions(turning ? Drive(0.5f) : Drive(), now);
+        if (spawned != 0 && turned == 0 && now - spawned >= 1500) {
+            turned = now;
+            straight = own().position;
+        }
+        if (turned != 0 && stopped == 0 && now - turned >= 1500) stopped = now;
+        if (stopped != 0 && log.errors.size() >= kLoggedFrames) break;
+        session.SubmitActions(stopped != 0 ? rest : turned != 0 ? Drive(0.5f) : Drive(), now);
         session.Tick(now);
         if (session.GetPrediction() != nullptr) log.Take(*session.GetPrediction());
         std::this_thread::sleep_for(milliseconds(5));
     }
     ASSERT_NE(spawned, 0u) << (session.Notices().empty() ? "" : session.Notices().back());
+    ASSERT_NE(stopped, 0u) << "the drive did not end";
     EXPECT_EQ(session.MapName(), "melee");
     ASSERT_NE(session.GetPrediction(), nullptr);
     const client::PredictionStats& stats = session.GetPrediction()->Stats();

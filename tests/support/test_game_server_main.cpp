@@ -5,7 +5,7 @@
 //   test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME]
 //                    [--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1]
 //                    [--traffic 1] [--delay MS] [--loss PERCENT] [--seed N]
-//                    [--announce-chat 1] [--combat 1]
+//                    [--announce-chat 1] [--combat 1] [--hold-fire 1] [--dock-on-arrival 1]
 //
 // Once listening on 127.0.0.1 it writes "TCP_PORT UDP_PORT" to PORT_FILE and
 // serves clients with the default script: --login gives the status codes
@@ -28,7 +28,10 @@
 // (test_match_combat.h, test_match_missions.h): two enemy tanks fire at the
 // client's, its shots hit them, and it can be destroyed and respawn; a third
 // launches missiles that lock on it; cargo lies on its way to a load-out pad
-// of its team. It pumps every millisecond.
+// of its team. With --hold-fire 1 the enemy tanks of the combat match hold
+// their fire (MatchCombat::HoldEnemyFire); with --dock-on-arrival 1 the
+// load-out pad docks the tank as it arrives, driven or not
+// (MatchSetup::dock_on_arrival). It pumps every millisecond.
 //
 // Exit codes: 0 when a client reached the game and then ended its stream; 3
 // when a client ended its stream before reaching the game; 2 when SECONDS
@@ -62,7 +65,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: test_game_server PORT_FILE [--seconds N] [--login CODE]... [--map NAME] "
                  "[--match DATA_FOLDER] [--match-lobby DATA_FOLDER] [--relay 1] [--traffic 1] [--delay MS] "
-                 "[--loss PERCENT] [--seed N] [--announce-chat 1] [--combat 1]\n");
+                 "[--loss PERCENT] [--seed N] [--announce-chat 1] [--combat 1] [--hold-fire 1] "
+                 "[--dock-on-arrival 1]\n");
     return 1;
 }
 
@@ -83,6 +87,8 @@ int main(int argc, char** argv) {
         bool traffic = false;
         bool announceChat = false;
         bool combat = false;
+        bool holdFire = false;
+        bool dockOnArrival = false;
         quarrix::test::LinkImpairment impairment;
         for (int i = 2; i < argc; i += 2) {
             const std::string option = argv[i];
@@ -103,6 +109,10 @@ int main(int argc, char** argv) {
                 traffic = value == "1";
             } else if (option == "--combat") {
                 combat = value == "1";
+            } else if (option == "--hold-fire") {
+                holdFire = value == "1";
+            } else if (option == "--dock-on-arrival") {
+                dockOnArrival = value == "1";
             } else if (option == "--announce-chat") {
                 announceChat = value == "1";
             } else if (option == "--delay") {
@@ -150,8 +160,10 @@ int main(int argc, char** argv) {
             setup.reliable_events = impaired;
             setup.announce_chat = announceChat;
             setup.combat = combat;
+            setup.dock_on_arrival = dockOnArrival;
             if (traffic) setup.remotes = quarrix::test::TrafficBesideTheSpawn();
             match = std::make_unique<quarrix::test::TestMatch>(server, setup);
+            if (holdFire && match->Combat() != nullptr) match->Combat()->HoldEnemyFire(true);
         }
         const std::filesystem::path partial = portFile.string() + ".part";
         {

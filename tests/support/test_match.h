@@ -110,6 +110,11 @@ struct MatchSetup {
     // Combat as a real server plays it: the fight (test_match_combat.h) and
     // the missiles, cargo and load-out pad (test_match_missions.h).
     bool combat = false;
+    // The load-out pad docks the tank as it arrives, even while it is driven,
+    // and holds it until its controls let go and then drive again: a client
+    // whose frames come seconds apart changes its controls only that often,
+    // too seldom to stop on the pad itself.
+    bool dock_on_arrival = false;
 };
 
 class TestMatch {

@@ -137,7 +137,8 @@ std::int32_t MatchMissions::Apply(std::uint32_t slot, std::int32_t step) {
 void MatchMissions::AfterStep(physics::World& world, std::uint32_t tankId, std::uint64_t tick, std::uint32_t sequence,
                               bool driven) {
     if (docked_ && tank_id_ != tankId) docked_ = false;  // that tank is gone
-    if (docked_ && driven) Undock(sequence);
+    if (!driven) arrival_drive_ = false;
+    if (docked_ && driven && !arrival_drive_) Undock(sequence);
     const physics::Body* tank = world.FindBody(tankId);
     if (tank != nullptr) {
         const double dx = double{tank->state.position.x} - pad_[0];
@@ -154,8 +155,9 @@ void MatchMissions::AfterStep(physics::World& world, std::uint32_t tankId, std::
             hold.reset = true;
             world.StopBody(tankId);
             world.ApplyBodyState(tankId, hold);
-        } else if (onPad && left_pad_ && !driven) {
+        } else if (onPad && left_pad_ && (!driven || setup_.dock_on_arrival)) {
             Dock(world, tankId, sequence);
+            arrival_drive_ = driven;
         }
     }
     FlyMissile(world, tankId, tick, sequence);

@@ -19,7 +19,11 @@
 //   support), holds the tank at rest on the pad and marks its sub-record
 //   with the hard-synchronisation bit, which keeps a docked client docked.
 //   Driving again (move, strafe or jump) undocks it, as the client's own
-//   session provider undocks a vehicle its player drives off.
+//   session provider undocks a vehicle its player drives off. With
+//   MatchSetup::dock_on_arrival the pad docks the tank as its centre comes
+//   within the 8 units, driven or not; a tank that docked driven stays
+//   docked while that drive lasts, and undocks when it drives again after
+//   its controls let go.
 //   While docked, the client's load-out adjust messages (opcode 46) load or
 //   unload the tank's weapons against the pad's stock and the class's
 //   capacity; the tank's and the pad's weapon blocks then carry the counts.
@@ -97,7 +101,8 @@ private:
     std::array<float, 3> pad_{};  // on the ground
     std::size_t read_ = 0;
     bool docked_ = false;
-    bool left_pad_ = true;  // a tank that undocked docks again only once it left the pad
+    bool left_pad_ = true;        // a tank that undocked docks again only once it left the pad
+    bool arrival_drive_ = false;  // docked on arrival and still driven since
     physics::Vec3 dock_pose_{};
     std::uint32_t tank_id_ = 0;  // the tank docked
     std::array<std::int32_t, 13> loaded_{};
